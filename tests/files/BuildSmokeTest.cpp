@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+#include "processor/PluginProcessor.h"
+
+TEST (Build, ProcessorHasOneStereoOutputAndNoInput)
+{
+    CorradoProcessor p;
+    EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getName(), juce::String ("Tavolin"));
+}
