@@ -40,6 +40,8 @@ void DronePad::postMaster (bool startIt)
     c.type = startIt ? palisade::PadCommand::MasterStart : palisade::PadCommand::MasterStop;
     c.slot = -1;
     c.fadeSeconds = kMasterFade;
+    if (startIt)
+        masterResetCount = engine.resetCount.load();
     engine.post (c);
 }
 
@@ -127,6 +129,7 @@ bool DronePad::playKey (int k, float fade)
         slotStates[currentSlot].state = SlotState::Releasing;
     currentSlot = s;
 
+    slotResetCount[s] = engine.resetCount.load();
     palisade::PadCommand c;
     c.type = palisade::PadCommand::PlaySlot;
     c.slot = s;
@@ -184,14 +187,25 @@ void DronePad::timerCallback()
     const int resets = engine.resetCount.load();
     if (resets != lastResetCount)
     {
+        // The engine was re-prepared: it freed its slots and dropped waiting commands.
+        // A slot posted after that (a start between the prepare and this tick) is
+        // alive in the engine and keeps its state; freeing it would leave it waiting
+        // for a stream that is handed out again.
         lastResetCount = resets;
-        for (auto& s : slotStates)
-            s = SlotState {};
-        currentSlot = -1;
-        if (playing)
+        bool currentKept = false;
+        for (int s = 0; s < palisade::PadEngine::kNumSlots; ++s)
+        {
+            if (slotStates[s].state != SlotState::Free && slotResetCount[s] == resets)
+                currentKept = currentKept || s == currentSlot;
+            else
+                slotStates[s] = SlotState {};
+        }
+        if (! currentKept)
+            currentSlot = -1;
+        if (playing && (! currentKept || masterResetCount != resets))
         {
             playing = false;
-            start(); // the host re-prepared the audio: bring a running drone back
+            start(); // bring a running drone back after the host re-prepared the audio
         }
     }
 

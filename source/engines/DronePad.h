@@ -86,6 +86,12 @@ public:
     float lowPassState[2][2] {};
 
 private:
+    // The engine's resetCount when each slot's PlaySlot and the last MasterStart were
+    // posted: commands posted after a re-prepare are alive in the engine even when
+    // the timer notices that re-prepare only later.
+    int slotResetCount[palisade::PadEngine::kNumSlots] {};
+    int masterResetCount = 0;
+
     void setStatus (const juce::String& text);
     void postMaster (bool startIt);
     static juce::String noteName (int pitchClass);

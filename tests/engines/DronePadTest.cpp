@@ -215,6 +215,56 @@ TEST (DronePad, TimerFreesSlotsOnlyForTheirOwnRelease)
         EXPECT_EQ (pad.slotStates[s].state, Slot::Free);
 }
 
+// The host re-prepares, the user starts the drone, and only then does the timer
+// notice the re-prepare: the start was posted to the prepared engine and stands.
+TEST (DronePad, AReprepareNoticedLateKeepsALaterStart)
+{
+    struct Case
+    {
+        const char* what;
+        bool keyChangeAfterPrepare; // a drone already on before the prepare changes key
+    };
+    const Case cases[] = {
+        { "start after the prepare", false },
+        { "key change after the prepare", true },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        DronePad pad;
+        pad.setFolder (padFolder (tmp, "Pads", { "C", "G" }));
+        if (c.keyChangeAfterPrepare)
+            pad.start();
+        pad.prepare (48000.0, 512);
+        takeCommands (pad); // the prepare dropped them
+        if (c.keyChangeAfterPrepare)
+            pad.changeKey (7);
+        else
+            pad.start();
+        const int slot = pad.currentSlot;
+        const int generation = pad.slotStates[slot].generation;
+        auto before = takeCommands (pad);
+        pad.timerCallback();
+        auto after = takeCommands (pad);
+
+        EXPECT_TRUE (pad.playing) << c.what;
+        EXPECT_EQ (pad.currentSlot, slot) << c.what;
+        EXPECT_EQ (pad.slotStates[slot].state, Slot::Active) << c.what;
+        EXPECT_EQ (pad.slotStates[slot].generation, generation) << c.what << ": no second request";
+        if (c.keyChangeAfterPrepare)
+        {
+            // The master start was lost to the prepare: only it is posted again.
+            ASSERT_EQ (after.size(), 1u) << c.what;
+            EXPECT_TRUE (isCommand (after[0], PadCommand::MasterStart, -1, 3.0f)) << c.what;
+        }
+        else
+        {
+            ASSERT_EQ (before.size(), 2u) << c.what;
+            EXPECT_TRUE (after.empty()) << c.what;
+        }
+    }
+}
+
 // The engine finishes a stop, and the user starts again before the next timer
 // tick has drained the engine's replies.
 TEST (DronePad, StartBetweenTheEnginesStopAndTheNextTick)

@@ -26,7 +26,7 @@ inline bool waitUntil (const std::function<bool()>& done, int ms = 15000)
 // so a test never hears an underrun that only a slow machine produced. With
 // waitForPending, a slot waiting for its stream is given time to become ready too
 // (the audio clock then never outruns the disk).
-inline void processFed (palisade::PadEngine& engine, float* left, float* right, int n, bool waitForPending = false)
+inline void feedSlots (palisade::PadEngine& engine, int n, bool waitForPending)
 {
     for (int s = 0; s < palisade::PadEngine::kNumSlots; ++s)
         if (engine.slots[(size_t) s].state == palisade::PadEngine::Slot::Sounding
@@ -40,6 +40,11 @@ inline void processFed (palisade::PadEngine& engine, float* left, float* right, 
             if (! pending || stream.getReadyGeneration() == generation)
                 waitUntil ([&] { return stream.getNumReady() >= n; });
         }
+}
+
+inline void processFed (palisade::PadEngine& engine, float* left, float* right, int n, bool waitForPending = false)
+{
+    feedSlots (engine, n, waitForPending);
     engine.process (left, right, n);
 }
 } // namespace testsupport
