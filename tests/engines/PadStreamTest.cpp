@@ -113,6 +113,11 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
 TEST (PadStream, ReadsEveryFormatTheFrameworkDecodes)
 {
     Fixture fx;
+    // MP3 has no writer here, so its reader is only checked to be switched on;
+    // .m4a and .caf have no reader on this platform.
+    EXPECT_NE (fx.formats.findFormatForFileExtension ("mp3"), nullptr);
+    EXPECT_EQ (fx.formats.findFormatForFileExtension ("m4a"), nullptr);
+    EXPECT_EQ (fx.formats.findFormatForFileExtension ("caf"), nullptr);
     for (const char* name : { "C.wav", "C.aiff", "C.flac", "C.ogg" })
     {
         const auto f = fx.tmp.file (name);
