@@ -120,15 +120,6 @@ namespace
         return out;
     }
 
-    float noteNameAsFloat (const juce::String& text)
-    {
-        return (float) noteNameValue (text);
-    }
-
-    juce::String noteNameOfFloat (float value, int maximumLength)
-    {
-        return noteNameText (juce::roundToInt (value), maximumLength);
-    }
 }
 
 const char* layerSuffix (int layer)
@@ -183,7 +174,7 @@ ValueToText valueToText (Text text)
         case Text::hertz:         return hertzText;
         case Text::octave:        return octaveText;
         case Text::bpm:           return bpmText;
-        case Text::noteName:      return noteNameOfFloat;
+        case Text::noteName:
         case Text::none:          break;
     }
     return nullptr;
@@ -204,7 +195,7 @@ TextToValue textToValue (Text text)
         case Text::hertz:         return hertzValue;
         case Text::octave:        return octaveValue;
         case Text::bpm:           return bpmValue;
-        case Text::noteName:      return noteNameAsFloat;
+        case Text::noteName:
         case Text::none:          break;
     }
     return nullptr;
