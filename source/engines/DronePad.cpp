@@ -291,38 +291,25 @@ juce::File DronePad::chooseFolder (const juce::String& stored, const juce::File&
     return chosen;
 }
 
-void DronePad::restoreSettings (juce::PropertiesFile* settings, const juce::File& userDataFolder,
+void DronePad::restoreSettings (const tvlsettings::PadSettings& stored, const juce::File& userDataFolder,
                                 const std::vector<juce::File>& candidates)
 {
-    const juce::String stored = settings != nullptr ? settings->getValue ("padFolder") : juce::String();
-    setFolder (chooseFolder (stored, userDataFolder, candidates));
-
-    const auto read = [settings] (const char* name, double fallback) {
-        return settings != nullptr ? settings->getDoubleValue (name, fallback) : fallback;
-    };
-    const int storedKey = settings != nullptr ? settings->getIntValue ("padKey", 0) : 0;
-    changeKey (juce::jlimit (0, 11, storedKey));
+    setFolder (chooseFolder (stored.folder, userDataFolder, candidates));
+    changeKey (juce::jlimit (0, 11, stored.key));
     if (onStatus)
         onStatus();
-
-    setVolume ((float) juce::jlimit (-60.0, 6.0, read ("padVolume", -6.0)));
-    setLowCut ((float) juce::jlimit (20.0, 1000.0, read ("padLowCut", 20.0)));
-    setHighCut ((float) juce::jlimit (500.0, 20000.0, read ("padHighCut", 20000.0)));
+    setVolume ((float) stored.volumeDb);
+    setLowCut ((float) stored.lowCutHz);
+    setHighCut ((float) stored.highCutHz);
 }
 
-void DronePad::saveSettings (juce::PropertiesFile* settings) const
+tvlsettings::PadSettings DronePad::currentSettings() const
 {
-    if (settings == nullptr)
-        return;
-    settings->reload();
-    settings->setValue ("padFolder", padSet.folderPath);
-    settings->setValue ("padKey", key);
-    settings->setValue ("padVolume", (double) volumeDb);
-    const float low = lowCutHz.load();
-    const float high = highCutHz.load();
-    if (low > 20.0f || settings->containsKey ("padLowCut"))
-        settings->setValue ("padLowCut", (double) low);
-    if (high < 20000.0f || settings->containsKey ("padHighCut"))
-        settings->setValue ("padHighCut", (double) high);
-    settings->saveIfNeeded();
+    tvlsettings::PadSettings out;
+    out.folder = padSet.folderPath;
+    out.key = key;
+    out.volumeDb = volumeDb;
+    out.lowCutHz = lowCutHz.load();
+    out.highCutHz = highCutHz.load();
+    return out;
 }

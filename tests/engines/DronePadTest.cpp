@@ -393,7 +393,7 @@ TEST (DronePad, SettingsAreClampedWhenRead)
             settings.setValue ("padHighCut", c.high);
         }
         DronePad pad;
-        pad.restoreSettings (&settings, tmp.file ("data"), {});
+        pad.restoreSettings (tvlsettings::readPadSettings (settings), tmp.file ("data"), {});
         EXPECT_EQ (pad.key, c.expectedKey) << c.what;
         EXPECT_FLOAT_EQ (pad.volumeDb, c.expectedVolume) << c.what;
         EXPECT_FLOAT_EQ (pad.engine.gainDb.load(), c.expectedVolume) << c.what;
@@ -404,48 +404,37 @@ TEST (DronePad, SettingsAreClampedWhenRead)
     }
 }
 
-TEST (DronePad, SavingWritesCutsOnlyOnceMoved)
+TEST (DronePad, SettingsSurviveASaveAndARestore)
 {
     testsupport::TempFolder tmp;
     const auto file = tmp.file ("Tavolin.settings");
-    const auto folder = padFolder (tmp, "Pads", { "C" });
+    const auto folder = padFolder (tmp, "Pads", { "C", "F" });
     juce::PropertiesFile settings (file, {});
-    DronePad pad;
-    pad.setFolder (folder);
-    pad.changeKey (5);
-    pad.setVolume (-9.5f);
-    pad.saveSettings (&settings);
     {
-        juce::PropertiesFile onDisk (file, {});
-        EXPECT_EQ (onDisk.getValue ("padFolder"), folder.getFullPathName());
-        EXPECT_EQ (onDisk.getIntValue ("padKey"), 5);
-        EXPECT_DOUBLE_EQ (onDisk.getDoubleValue ("padVolume"), -9.5);
-        EXPECT_FALSE (onDisk.containsKey ("padLowCut"));
-        EXPECT_FALSE (onDisk.containsKey ("padHighCut"));
+        DronePad pad;
+        pad.setFolder (folder);
+        pad.changeKey (5);
+        pad.setVolume (-9.5f);
+        pad.setHighCut (9000.0f);
+        ASSERT_TRUE (tvlsettings::writePadSettings (settings, pad.currentSettings()));
     }
-
-    pad.setLowCut (120.0f);
-    pad.saveSettings (&settings);
-    pad.setLowCut (20.0f);
-    pad.saveSettings (&settings);
-    {
-        juce::PropertiesFile onDisk (file, {});
-        ASSERT_TRUE (onDisk.containsKey ("padLowCut"));
-        EXPECT_DOUBLE_EQ (onDisk.getDoubleValue ("padLowCut"), 20.0) << "once present, always written";
-        EXPECT_FALSE (onDisk.containsKey ("padHighCut"));
-    }
-
-    // Another instance saved a key meanwhile: the reload keeps it.
-    {
-        juce::PropertiesFile other (file, {});
-        other.setValue ("skin", 2);
-        other.saveIfNeeded();
-    }
-    pad.setHighCut (9000.0f);
-    pad.saveSettings (&settings);
     juce::PropertiesFile onDisk (file, {});
-    EXPECT_EQ (onDisk.getIntValue ("skin"), 2);
-    EXPECT_DOUBLE_EQ (onDisk.getDoubleValue ("padHighCut"), 9000.0);
+    EXPECT_EQ (onDisk.getValue ("padFolder"), folder.getFullPathName());
+    EXPECT_FALSE (onDisk.containsKey ("padLowCut")) << "a cut never moved from off is not written";
+
+    DronePad restored;
+    int calls = 0;
+    restored.onStatus = [&] { ++calls; };
+    restored.restoreSettings (tvlsettings::readPadSettings (onDisk), tmp.file ("data"), {});
+    EXPECT_EQ (restored.padSet.folderPath, folder.getFullPathName());
+    EXPECT_EQ (restored.statusText, "Pads: Pads (missing C#, D, D#, E, F#, G, G#, A, A#, B)");
+    EXPECT_EQ (restored.key, 5);
+    EXPECT_FLOAT_EQ (restored.volumeDb, -9.5f);
+    EXPECT_FLOAT_EQ (restored.engine.gainDb.load(), -9.5f);
+    EXPECT_FLOAT_EQ (restored.lowCutHz.load(), 20.0f);
+    EXPECT_FLOAT_EQ (restored.highCutHz.load(), 9000.0f);
+    EXPECT_FALSE (restored.playing);
+    EXPECT_GE (calls, 1);
 }
 
 TEST (DronePad, DefaultFolderChoice)
