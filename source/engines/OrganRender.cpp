@@ -241,49 +241,55 @@ void OrganCore::updateGain()
 
 void OrganCore::renderOscillators (int len)
 {
+    // Within a sub-block the phase runs as a 32-bit fraction of a cycle: the top 11 bits
+    // index the table, the next 21 give the interpolation fraction. It is derived again
+    // from the clock at every sub-block, so the rounding of the step never accumulates.
+    constexpr double kCycle = 4294967296.0;
+    constexpr int kFractionBits = 32 - 11;
+    constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1u;
+    constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
+    static_assert ((1 << 11) == kTableSize);
+
     for (int i = 0; i < activeCount; ++i)
     {
         Oscillator& o = *active[(size_t) i];
         const float* t = o.table;
-        const double inc = o.increment;
         // Free running from clock 0, sounding or not, like a tonewheel.
-        double ph = inc * (double) clock + o.phaseOffset;
-        ph -= std::floor (ph);
+        double start = o.increment * (double) clock + o.phaseOffset;
+        start -= std::floor (start);
+        double cycles = o.increment - std::floor (o.increment);
+        uint32_t ph = (uint32_t) (int64_t) (start * kCycle);
+        const uint32_t inc = (uint32_t) (int64_t) std::llround (cycles * kCycle);
         const bool percPath = o.percLevel > 0.0 || o.percTarget > 0.0;
+        float* mix = mixBuffer;
 
         if (o.level == o.target && ! percPath)
         {
             const float lv = (float) o.level;
             for (int s = 0; s < len; ++s)
             {
-                const double x = ph * kTableSize;
-                const int idx = (int) x;
-                const float fr = (float) (x - idx);
+                const uint32_t idx = ph >> kFractionBits;
+                const float fr = (float) (ph & kFractionMask) * kFractionScale;
                 const float w = t[idx] + fr * (t[idx + 1] - t[idx]);
-                mixBuffer[s] += lv * w;
+                mix[s] += lv * w;
                 ph += inc;
-                if (ph >= 1.0)
-                    ph -= std::floor (ph);
             }
             continue;
         }
 
         for (int s = 0; s < len; ++s)
         {
-            const double x = ph * kTableSize;
-            const int idx = (int) x;
-            const float fr = (float) (x - idx);
+            const uint32_t idx = ph >> kFractionBits;
+            const float fr = (float) (ph & kFractionMask) * kFractionScale;
             const float w = t[idx] + fr * (t[idx + 1] - t[idx]);
             moveToward (o.level, o.target, o.step);
-            mixBuffer[s] += (float) (o.level * w);
+            mix[s] += (float) (o.level * w);
             if (percPath)
             {
                 moveToward (o.percLevel, o.percTarget, o.percStep);
                 percBuffer[s] += (float) (o.percLevel * w);
             }
             ph += inc;
-            if (ph >= 1.0)
-                ph -= std::floor (ph);
         }
     }
 

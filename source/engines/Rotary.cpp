@@ -14,7 +14,8 @@ constexpr int kDelayMask = Rotary::Rotor::kDelaySize - 1; // & is a non-negative
 double antiderivative (double x)
 {
     const double a = std::abs (x);
-    return a + std::log1p (std::exp (-2.0 * a));
+    // log(1 + e) instead of log1p: the same absolute accuracy here, at a lower cost.
+    return a + std::log (1.0 + std::exp (-2.0 * a));
 }
 
 float section (Rotary::Biquad& q, float x)
@@ -23,6 +24,41 @@ float section (Rotary::Biquad& q, float x)
     q.s1 = q.b1 * x - q.a1 * y + q.s2;
     q.s2 = q.b2 * x - q.a2 * y;
     return (float) y;
+}
+
+// floor for values well inside the int range, without a library call.
+inline int floorToInt (double x)
+{
+    const int i = (int) x;
+    return i - (x < (double) i ? 1 : 0);
+}
+
+// The 16-tap read of a rotor line `samples` behind writePos (see Rotor::read).
+inline float readDelay (const float* row, const float* line, int32_t writePos, double samples)
+{
+    const double p = writePos - samples;
+    const int m = floorToInt (p);
+    float c[resample::kTaps];
+    resample::coefficientsFor (row, (float) (p - m), c);
+
+    const int first = (m - 7) & kDelayMask;
+    float product[resample::kTaps];
+    if (first <= Rotary::Rotor::kDelaySize - resample::kTaps)
+    {
+        const float* d = line + first;
+        for (int k = 0; k < resample::kTaps; ++k)
+            product[k] = c[k] * d[k];
+    }
+    else
+    {
+        for (int k = 0; k < resample::kTaps; ++k)
+            product[k] = c[k] * line[(first + k) & kDelayMask];
+    }
+    // Four interleaved partial sums: short dependency chains, and vector-friendly.
+    float lane[4];
+    for (int j = 0; j < 4; ++j)
+        lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 } // namespace
 
@@ -37,16 +73,12 @@ void Rotary::Rotor::prepare (double)
 
 float Rotary::Rotor::read (double samples) const
 {
-    const double p = writePos - samples;
-    const double m = std::floor (p);
-    float c[resample::kTaps];
-    resample::coefficientsFor (resample::tables().row (0), (float) (p - m), c);
-    const int base = (int) m - 7;
-    const float* d = delay.data();
-    float sum = 0.0f;
-    for (int k = 0; k < resample::kTaps; ++k)
-        sum += c[k] * d[(base + k) & kDelayMask];
-    return sum;
+    return readLine (resample::tables().row (0), delay.data(), writePos, samples);
+}
+
+float Rotary::Rotor::readLine (const float* row, const float* line, int32_t writePos, double samples)
+{
+    return readDelay (row, line, writePos, samples);
 }
 
 void Rotary::prepare (double rate)
@@ -92,8 +124,14 @@ void Rotary::prepare (double rate)
 
     for (auto* q : { &drumLow[0], &drumLow[1], &hornHigh[0], &hornHigh[1] })
         q->s1 = q->s2 = 0.0;
+    for (int t = 0; t < 16; ++t)
+        for (int q = 0; q < 4; ++q)
+            quarterTaps[t][q] = taps[(64 * q) * resample::kTaps + t];
+
     std::fill (std::begin (oversampled), std::end (oversampled), 0.0f);
     std::fill (std::begin (input), std::end (input), 0.0f);
+    std::fill (std::begin (oversampledMirror), std::end (oversampledMirror), 0.0f);
+    std::fill (std::begin (inputMirror), std::end (inputMirror), 0.0f);
     shaperIn = 0.0;
     shaperInF = antiderivative (0.0);
     dryIn = 0.0;
@@ -115,58 +153,62 @@ void Rotary::process (const float* in, float* left, float* right, int n)
     const double amount = drive.load (std::memory_order_relaxed);
     const double g = 1.0 + 9.0 * amount;
     const double norm = 1.0 / std::tanh (g / 2.0);
-    const float* phase0 = taps;
+    const double wetShare = 0.5 * amount * norm;
+    const double dryShare = 0.5 * (1.0 - amount);
+    const bool driven = amount > 0.001;
+    const float* row = taps;
 
     // One-pole speed coefficients: accelerate, decelerate, per rotor.
     Rotor* rotors[2] = { &horn, &drum };
-    double accel[2], decel[2];
+    double accel[2], decel[2], depth[2];
+    double sn[2], cs[2]; // sine and cosine of each rotor's angle, carried by rotation
     for (int r = 0; r < 2; ++r)
     {
         accel[r] = 1.0 - std::exp (-1.0 / (rotors[r]->accelSeconds * sampleRate));
         decel[r] = 1.0 - std::exp (-1.0 / (rotors[r]->decelSeconds * sampleRate));
+        depth[r] = rotors[r]->dopplerMs * sampleRate / 1000.0;
     }
     const double base = 1.5 * sampleRate / 1000.0;
 
     for (int i = 0; i < n; ++i)
     {
-        input[inputPos] = in[i];
+        const float x = in[i];
+        input[inputPos] = x;
+        inputMirror[inputPos] = inputMirror[inputPos + 32] = x;
 
-        // Four quarter-sample phases of the input, oldest first (t = 15 is the newest).
+        // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the newest.
+        double u[4] = { 0.0, 0.0, 0.0, 0.0 };
+        const float* window = inputMirror + inputPos + 17;
+        for (int t = 0; t < 16; ++t)
+            for (int q = 0; q < 4; ++q)
+                u[q] += (double) (quarterTaps[t][q] * window[t]);
+
+        // tanh with first-order antiderivative anti-aliasing, one step per phase.
         for (int q = 0; q < 4; ++q)
         {
-            const float* c = phase0 + 64 * q * resample::kTaps;
-            double u = 0.0;
-            for (int t = 0; t < 16; ++t)
-                u += (double) (c[t] * input[(inputPos + 17 + t) & 31]);
-
-            // tanh with first-order antiderivative anti-aliasing.
-            const double v = g * u;
-            double y;
-            double vF = 0.0;
-            bool haveF = false;
-            if (std::abs (v - shaperIn) > 1.0e-6)
-            {
-                vF = antiderivative (v);
-                haveF = true;
-                y = (vF - shaperInF) / (v - shaperIn);
-            }
-            else
-                y = std::tanh ((v + shaperIn) / 2.0);
-            oversampled[oversampledPos] = (float) (0.5 * amount * y * norm + 0.5 * (1.0 - amount) * (u + dryIn));
+            const double v = g * u[q];
+            const double vF = antiderivative (v);
+            const double y = std::abs (v - shaperIn) > 1.0e-6 ? (vF - shaperInF) / (v - shaperIn)
+                                                               : std::tanh ((v + shaperIn) / 2.0);
+            const float driven4 = (float) (wetShare * y + dryShare * (u[q] + dryIn));
+            oversampled[oversampledPos] = driven4;
+            oversampledMirror[oversampledPos] = oversampledMirror[oversampledPos + 64] = driven4;
             oversampledPos = (oversampledPos + 1) & 63;
             shaperIn = v;
-            shaperInF = haveF ? vF : antiderivative (v);
-            dryIn = u;
+            shaperInF = vF;
+            dryIn = u[q];
         }
 
         float xs;
-        if (amount > 0.001)
+        if (driven)
         {
             // Oldest first: the entry after the newest is the oldest.
-            float sum = 0.0f;
-            for (int k = 0; k < 64; ++k)
-                sum += decimator[k] * oversampled[(oversampledPos + k) & 63];
-            xs = sum;
+            const float* w = oversampledMirror + oversampledPos;
+            float lane[8] {};
+            for (int k = 0; k < 64; k += 8)
+                for (int j = 0; j < 8; ++j)
+                    lane[j] += decimator[k + j] * w[k + j];
+            xs = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
         }
         else
             xs = input[(inputPos + 17) & 31]; // 15 samples back, the oversampled path's delay
@@ -183,21 +225,36 @@ void Rotary::process (const float* in, float* left, float* right, int n)
             Rotor& rotor = *rotors[r];
             const double target = fast ? rotor.fastHz : rotor.slowHz;
             rotor.speedHz += (target > rotor.speedHz ? accel[r] : decel[r]) * (target - rotor.speedHz);
-            rotor.phase += rotor.speedHz / sampleRate;
+            const double turn = rotor.speedHz / sampleRate;
+            rotor.phase += turn;
             if (rotor.phase >= 1.0)
                 rotor.phase -= 1.0;
+
+            // Exact at the start of every 256 samples, rotated by the step in between.
+            if ((i & 255) == 0)
+            {
+                sn[r] = std::sin (kTwoPi * rotor.phase);
+                cs[r] = std::cos (kTwoPi * rotor.phase);
+            }
+            else
+            {
+                const double d = kTwoPi * turn; // below 0.001 rad: the series is exact to double
+                const double d2 = d * d;
+                const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0)));
+                const double cd = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12.0));
+                const double s0 = sn[r];
+                sn[r] = s0 * cd + cs[r] * sd;
+                cs[r] = cs[r] * cd - s0 * sd;
+            }
 
             rotor.delay[(size_t) rotor.writePos] = signal[r];
 
             // Pick-up B is a quarter turn ahead: sin(x + pi/2) = cos x, cos(x + pi/2) = -sin x.
-            const double angle = kTwoPi * rotor.phase;
-            const double sn = std::sin (angle);
-            const double cs = std::cos (angle);
-            const double depth = rotor.dopplerMs * sampleRate / 1000.0;
-            const float a = rotor.read (base + depth * sn);
-            const float b = rotor.read (base + depth * cs);
-            pickA += (float) (a * (1.0 - 0.5 * rotor.amDepth * (1.0 - cs)));
-            pickB += (float) (b * (1.0 - 0.5 * rotor.amDepth * (1.0 + sn)));
+            const float* line = rotor.delay.data();
+            const float a = readDelay (row, line, rotor.writePos, base + depth[r] * sn[r]);
+            const float b = readDelay (row, line, rotor.writePos, base + depth[r] * cs[r]);
+            pickA += (float) (a * (1.0 - 0.5 * rotor.amDepth * (1.0 - cs[r])));
+            pickB += (float) (b * (1.0 - 0.5 * rotor.amDepth * (1.0 + sn[r])));
 
             rotor.writePos = (rotor.writePos + 1) & kDelayMask;
         }
