@@ -17,7 +17,7 @@ constexpr int kBlock = 256;
 
 // One organ layer feeding the rotary speaker, as the scene renders it: render(256) at
 // 48 kHz with every drawbar out, scanner and percussion on, keys held.
-void organWithRotary (benchmark::State& state, int model, int firstKey, int keyCount, int keyStep)
+void organWithRotary (benchmark::State& state, int model, int firstKey, int keyCount, int keyStep, bool withRotary = true)
 {
     const juce::ScopedNoDenormals noDenormals; // as in the audio callback
     auto core = std::make_unique<organ::OrganCore>();
@@ -49,7 +49,9 @@ void organWithRotary (benchmark::State& state, int model, int firstKey, int keyC
     for (auto _ : state)
     {
         core->render (mono.data(), kBlock);
-        rotary->process (mono.data(), left.data(), right.data(), kBlock);
+        if (withRotary)
+            rotary->process (mono.data(), left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize (mono.data());
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
@@ -67,6 +69,12 @@ void BM_OrganLayerWithRotary (benchmark::State& state)
 {
     // Ten keys of a two-handed chord spread over four octaves.
     organWithRotary (state, (int) state.range (0), 41, 10, 4);
+}
+
+// The organ's share of the figures above.
+void BM_OrganLayerAlone (benchmark::State& state)
+{
+    organWithRotary (state, (int) state.range (0), 41, 10, 4, false);
 }
 
 void BM_OrganPipeFullChordWithRotary (benchmark::State& state)
@@ -99,5 +107,6 @@ void BM_RotaryAlone (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_OrganLayerWithRotary)->DenseRange (0, 5)->ArgName ("model");
+BENCHMARK (BM_OrganLayerAlone)->DenseRange (0, 5)->ArgName ("model");
 BENCHMARK (BM_OrganPipeFullChordWithRotary);
 BENCHMARK (BM_RotaryAlone);

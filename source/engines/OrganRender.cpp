@@ -35,6 +35,13 @@ int fold (int x, int lo, int hi)
 
 double pipeHz (int note, double ratio) { return 440.0 * std::pow (2.0, (note - 69) / 12.0) * ratio; }
 
+// floor for values well inside the int range, without a library call.
+int floorToInt (double x)
+{
+    const int i = (int) x;
+    return i - (x < (double) i ? 1 : 0);
+}
+
 void moveToward (double& level, double target, double step)
 {
     if (level < target)
@@ -331,16 +338,29 @@ void OrganCore::renderOutput (float* out, int len)
                                                 : 0.5 - 0.5 * std::cos (kTwoPi * ph);
             const double delay = 8.0 + scanner.baseDelay + lfo * scanner.depth;
             const double pos = scanner.writePos - delay;
-            const double ipd = std::floor (pos);
-            const int ip = (int) ipd;
-            const double q = (pos - ipd) * 256.0;
+            const int ip = floorToInt (pos);
+            const double q = (pos - ip) * 256.0;
             const int r = std::min (255, (int) q);
-            const double fr = q - r;
+            const float fr = (float) (q - r);
             const float* a = kernel + r * resample::kTaps;
             const float* b = a + resample::kTaps;
-            double wet = 0.0;
-            for (int k = 0; k < resample::kTaps; ++k)
-                wet += (a[k] + fr * (b[k] - a[k])) * line[(ip - 7 + k) & mask];
+            const int first = (ip - 7) & mask;
+            float product[resample::kTaps];
+            if (first <= mask + 1 - resample::kTaps)
+            {
+                const float* d = line + first; // the usual case: one contiguous window
+                for (int k = 0; k < resample::kTaps; ++k)
+                    product[k] = (a[k] + fr * (b[k] - a[k])) * d[k];
+            }
+            else
+            {
+                for (int k = 0; k < resample::kTaps; ++k)
+                    product[k] = (a[k] + fr * (b[k] - a[k])) * line[(first + k) & mask];
+            }
+            float lane[4];
+            for (int j = 0; j < 4; ++j)
+                lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
+            const double wet = (lane[0] + lane[1]) + (lane[2] + lane[3]);
             scanner.writePos = (scanner.writePos + 1) & mask;
             scanner.phase += scanner.increment;
             if (scanner.phase >= 1.0)

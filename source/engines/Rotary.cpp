@@ -150,7 +150,10 @@ void Rotary::process (const float* in, float* left, float* right, int n)
         return;
     }
 
-    const double amount = drive.load (std::memory_order_relaxed);
+    // Kept to 0..1 (not-a-number counts as 0): below -1/9 the normalisation would
+    // divide by zero and every later sample would be lost.
+    const double requested = drive.load (std::memory_order_relaxed);
+    const double amount = requested > 0.0 ? std::min (requested, 1.0) : 0.0;
     const double g = 1.0 + 9.0 * amount;
     const double norm = 1.0 / std::tanh (g / 2.0);
     const double wetShare = 0.5 * amount * norm;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <limits>
 #include <random>
 
 namespace
@@ -191,4 +192,20 @@ TEST (Rotary, DrivenOutputStaysBoundedAndFinite)
     // little overshoot on top.
     EXPECT_LT (peak, 1.0f);
     EXPECT_GT (peak, 0.2f);
+}
+
+TEST (Rotary, DriveOutsideItsRangeKeepsTheOutputFinite)
+{
+    for (const float drive : { -0.5f, -1.0f / 9.0f, 3.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        auto rotary = std::make_unique<Rotary>();
+        rotary->drive = drive;
+        rotary->prepare (kRate);
+        const auto in = sine (300.0, 0.8, 4800);
+        std::vector<float> left (in.size()), right (in.size());
+        rotary->process (in.data(), left.data(), right.data(), (int) in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "drive " << drive << " sample " << i;
+        EXPECT_GT (organtest::rms (left.data() + 2400, 2400), 0.05) << "drive " << drive;
+    }
 }
