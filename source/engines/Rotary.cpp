@@ -26,20 +26,22 @@ float section (Rotary::Biquad& q, float x)
     return (float) y;
 }
 
-// floor for values well inside the int range, without a library call.
-inline int floorToInt (double x)
-{
-    const int i = (int) x;
-    return i - (x < (double) i ? 1 : 0);
-}
-
-// The 16-tap read of a rotor line `samples` behind writePos (see Rotor::read).
+// The 16-tap read of a rotor line `samples` behind writePos (see Rotor::read). The read
+// position goes to fixed point once (24 fraction bits: 8 for the kernel phase, 16 for
+// the interpolation between phases), which keeps the chain of conversions short.
 inline float readDelay (const float* row, const float* line, int32_t writePos, double samples)
 {
-    const double p = writePos - samples;
-    const int m = floorToInt (p);
+    constexpr double kOne = 16777216.0; // 2^24
+    // Offset by a whole number of lines so the value is positive and truncation is floor.
+    const auto fixed = (int64_t) ((writePos - samples + Rotary::Rotor::kDelaySize) * kOne);
+    const int m = (int) (fixed >> 24);
+    const int phase = (int) (fixed >> 16) & 255;
+    const float t = (float) (fixed & 0xFFFF) * (1.0f / 65536.0f);
+    const float* a = row + phase * resample::kTaps;
+    const float* b = a + resample::kTaps;
     float c[resample::kTaps];
-    resample::coefficientsFor (row, (float) (p - m), c);
+    for (int k = 0; k < resample::kTaps; ++k)
+        c[k] = a[k] + (b[k] - a[k]) * t;
 
     const int first = (m - 7) & kDelayMask;
     float product[resample::kTaps];
