@@ -257,6 +257,19 @@ void OrganCore::renderOscillators (int len)
     constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
     static_assert ((1 << 11) == kTableSize);
 
+    float* mix = mixBuffer;
+    auto sample = [] (const float* t, uint32_t ph) {
+        const uint32_t idx = ph >> kFractionBits;
+        const float fr = (float) (ph & kFractionMask) * kFractionScale;
+        return t[idx] + fr * (t[idx + 1] - t[idx]);
+    };
+
+    // Steady oscillators (the usual case) go through the mix two at a time, so the mix
+    // buffer is read and written once per pair; one may be left waiting at the end.
+    const float* waitingTable = nullptr;
+    uint32_t waitingPhase = 0, waitingInc = 0;
+    float waitingLevel = 0.0f;
+
     for (int i = 0; i < activeCount; ++i)
     {
         Oscillator& o = *active[(size_t) i];
@@ -268,27 +281,35 @@ void OrganCore::renderOscillators (int len)
         uint32_t ph = (uint32_t) (int64_t) (start * kCycle);
         const uint32_t inc = (uint32_t) (int64_t) std::llround (cycles * kCycle);
         const bool percPath = o.percLevel > 0.0 || o.percTarget > 0.0;
-        float* mix = mixBuffer;
 
         if (o.level == o.target && ! percPath)
         {
+            if (waitingTable == nullptr)
+            {
+                waitingTable = t;
+                waitingPhase = ph;
+                waitingInc = inc;
+                waitingLevel = (float) o.level;
+                continue;
+            }
             const float lv = (float) o.level;
+            const float* t2 = waitingTable;
+            uint32_t ph2 = waitingPhase;
+            const uint32_t inc2 = waitingInc;
+            const float lv2 = waitingLevel;
             for (int s = 0; s < len; ++s)
             {
-                const uint32_t idx = ph >> kFractionBits;
-                const float fr = (float) (ph & kFractionMask) * kFractionScale;
-                const float w = t[idx] + fr * (t[idx + 1] - t[idx]);
-                mix[s] += lv * w;
+                mix[s] += lv * sample (t, ph) + lv2 * sample (t2, ph2);
                 ph += inc;
+                ph2 += inc2;
             }
+            waitingTable = nullptr;
             continue;
         }
 
         for (int s = 0; s < len; ++s)
         {
-            const uint32_t idx = ph >> kFractionBits;
-            const float fr = (float) (ph & kFractionMask) * kFractionScale;
-            const float w = t[idx] + fr * (t[idx + 1] - t[idx]);
+            const float w = sample (t, ph);
             moveToward (o.level, o.target, o.step);
             mix[s] += (float) (o.level * w);
             if (percPath)
@@ -299,6 +320,13 @@ void OrganCore::renderOscillators (int len)
             ph += inc;
         }
     }
+
+    if (waitingTable != nullptr)
+        for (int s = 0; s < len; ++s)
+        {
+            mix[s] += waitingLevel * sample (waitingTable, waitingPhase);
+            waitingPhase += waitingInc;
+        }
 
     int kept = 0;
     for (int i = 0; i < activeCount; ++i)
