@@ -79,11 +79,11 @@ void OrganCore::applyDueContacts()
         queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) due);
 }
 
-void OrganCore::addContribution (int index, double value)
+OrganCore::Oscillator* OrganCore::enlist (int index)
 {
     Oscillator& o = oscillators[(size_t) (appliedModel * kBankSize + index)];
     if (! o.exists)
-        return;
+        return nullptr;
     if (! o.listed)
     {
         o.listed = true;
@@ -91,22 +91,19 @@ void OrganCore::addContribution (int index, double value)
         active[(size_t) activeCount++] = &o;
     }
     o.stale = false;
-    o.sum += value;
+    return &o;
+}
+
+void OrganCore::addContribution (int index, double value)
+{
+    if (Oscillator* o = enlist (index))
+        o->sum += value;
 }
 
 void OrganCore::addPercussion (int index)
 {
-    Oscillator& o = oscillators[(size_t) (appliedModel * kBankSize + index)];
-    if (! o.exists)
-        return;
-    if (! o.listed)
-    {
-        o.listed = true;
-        o.sum = o.percSum = 0.0;
-        active[(size_t) activeCount++] = &o;
-    }
-    o.stale = false;
-    o.percSum += 1.0;
+    if (Oscillator* o = enlist (index))
+        o->percSum += 1.0;
 }
 
 void OrganCore::voiceKeys()
