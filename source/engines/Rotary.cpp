@@ -175,98 +175,131 @@ void Rotary::process (const float* in, float* left, float* right, int n)
     }
     const double base = 1.5 * sampleRate / 1000.0;
 
-    for (int i = 0; i < n; ++i)
+    // In chunks, stage by stage. A rotor's line may be written a whole chunk ahead of
+    // its reads: a read `d` (> 8) samples back touches nothing newer than its own sample.
+    constexpr int kChunk = 64;
+    float xs[kChunk], band[2][kChunk], pick[2][2][kChunk]; // [rotor][pick-up][sample]
+    double delayOf[2][2][kChunk];
+
+    for (int done = 0; done < n; done += kChunk)
     {
-        const float x = in[i];
-        input[inputPos] = x;
-        inputMirror[inputPos] = inputMirror[inputPos + 32] = x;
+        const int count = std::min (kChunk, n - done);
 
-        // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the newest.
-        double u[4] = { 0.0, 0.0, 0.0, 0.0 };
-        const float* window = inputMirror + inputPos + 17;
-        for (int t = 0; t < 16; ++t)
+        // Drive: oversample, shape and decimate, one sample at a time (the shaper keeps state).
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = in[done + i];
+            input[inputPos] = x;
+            inputMirror[inputPos] = inputMirror[inputPos + 32] = x;
+
+            // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the newest.
+            double u[4] = { 0.0, 0.0, 0.0, 0.0 };
+            const float* window = inputMirror + inputPos + 17;
+            for (int t = 0; t < 16; ++t)
+                for (int q = 0; q < 4; ++q)
+                    u[q] += (double) (quarterTaps[t][q] * window[t]);
+
+            // tanh with first-order antiderivative anti-aliasing, one step per phase.
             for (int q = 0; q < 4; ++q)
-                u[q] += (double) (quarterTaps[t][q] * window[t]);
+            {
+                const double v = g * u[q];
+                const double vF = antiderivative (v);
+                const double y = std::abs (v - shaperIn) > 1.0e-6 ? (vF - shaperInF) / (v - shaperIn)
+                                                                   : std::tanh ((v + shaperIn) / 2.0);
+                const float shaped = (float) (wetShare * y + dryShare * (u[q] + dryIn));
+                oversampled[oversampledPos] = shaped;
+                oversampledMirror[oversampledPos] = oversampledMirror[oversampledPos + 64] = shaped;
+                oversampledPos = (oversampledPos + 1) & 63;
+                shaperIn = v;
+                shaperInF = vF;
+                dryIn = u[q];
+            }
 
-        // tanh with first-order antiderivative anti-aliasing, one step per phase.
-        for (int q = 0; q < 4; ++q)
-        {
-            const double v = g * u[q];
-            const double vF = antiderivative (v);
-            const double y = std::abs (v - shaperIn) > 1.0e-6 ? (vF - shaperInF) / (v - shaperIn)
-                                                               : std::tanh ((v + shaperIn) / 2.0);
-            const float driven4 = (float) (wetShare * y + dryShare * (u[q] + dryIn));
-            oversampled[oversampledPos] = driven4;
-            oversampledMirror[oversampledPos] = oversampledMirror[oversampledPos + 64] = driven4;
-            oversampledPos = (oversampledPos + 1) & 63;
-            shaperIn = v;
-            shaperInF = vF;
-            dryIn = u[q];
+            if (driven)
+            {
+                // Oldest first: the entry after the newest is the oldest.
+                const float* w = oversampledMirror + oversampledPos;
+                float lane[8] {};
+                for (int k = 0; k < 64; k += 8)
+                    for (int j = 0; j < 8; ++j)
+                        lane[j] += decimator[k + j] * w[k + j];
+                xs[i] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+            }
+            else
+                xs[i] = input[(inputPos + 17) & 31]; // 15 samples back, the oversampled path's delay
+
+            inputPos = (inputPos + 1) & 31;
         }
 
-        float xs;
-        if (driven)
-        {
-            // Oldest first: the entry after the newest is the oldest.
-            const float* w = oversampledMirror + oversampledPos;
-            float lane[8] {};
-            for (int k = 0; k < 64; k += 8)
-                for (int j = 0; j < 8; ++j)
-                    lane[j] += decimator[k + j] * w[k + j];
-            xs = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
-        }
-        else
-            xs = input[(inputPos + 17) & 31]; // 15 samples back, the oversampled path's delay
+        // Crossover, section by section.
+        for (int i = 0; i < count; ++i)
+            band[0][i] = section (hornHigh[0], xs[i]);
+        for (int i = 0; i < count; ++i)
+            band[0][i] = section (hornHigh[1], band[0][i]);
+        for (int i = 0; i < count; ++i)
+            band[1][i] = section (drumLow[0], xs[i]);
+        for (int i = 0; i < count; ++i)
+            band[1][i] = section (drumLow[1], band[1][i]);
 
-        inputPos = (inputPos + 1) & 31;
-
-        const float hornIn = section (hornHigh[1], section (hornHigh[0], xs));
-        const float drumIn = section (drumLow[1], section (drumLow[0], xs));
-        const float signal[2] = { hornIn, drumIn };
-
-        float pickA = 0.0f, pickB = 0.0f;
         for (int r = 0; r < 2; ++r)
         {
             Rotor& rotor = *rotors[r];
             const double target = fast ? rotor.fastHz : rotor.slowHz;
-            rotor.speedHz += (target > rotor.speedHz ? accel[r] : decel[r]) * (target - rotor.speedHz);
-            const double turn = rotor.speedHz / sampleRate;
-            rotor.phase += turn;
-            if (rotor.phase >= 1.0)
-                rotor.phase -= 1.0;
+            const double halfAm = 0.5 * rotor.amDepth;
+            double gain[2][kChunk];
 
-            // Exact at the start of every 256 samples, rotated by the step in between.
-            if ((i & 255) == 0)
+            // Speed, position and the pick-ups' delays and gains.
+            for (int i = 0; i < count; ++i)
             {
-                sn[r] = std::sin (kTwoPi * rotor.phase);
-                cs[r] = std::cos (kTwoPi * rotor.phase);
+                rotor.speedHz += (target > rotor.speedHz ? accel[r] : decel[r]) * (target - rotor.speedHz);
+                const double turn = rotor.speedHz / sampleRate;
+                rotor.phase += turn;
+                if (rotor.phase >= 1.0)
+                    rotor.phase -= 1.0;
+
+                // Exact at the start of every 256 samples, rotated by the step in between.
+                if (((done + i) & 255) == 0)
+                {
+                    sn[r] = std::sin (kTwoPi * rotor.phase);
+                    cs[r] = std::cos (kTwoPi * rotor.phase);
+                }
+                else
+                {
+                    const double d = kTwoPi * turn; // below 0.001 rad: the series is exact to double
+                    const double d2 = d * d;
+                    const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0)));
+                    const double cd = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12.0));
+                    const double s0 = sn[r];
+                    sn[r] = s0 * cd + cs[r] * sd;
+                    cs[r] = cs[r] * cd - s0 * sd;
+                }
+
+                // Pick-up B is a quarter turn ahead: sin(x + pi/2) = cos x, cos(x + pi/2) = -sin x.
+                delayOf[r][0][i] = base + depth[r] * sn[r];
+                delayOf[r][1][i] = base + depth[r] * cs[r];
+                gain[0][i] = 1.0 - halfAm * (1.0 - cs[r]);
+                gain[1][i] = 1.0 - halfAm * (1.0 + sn[r]);
             }
-            else
+
+            float* line = rotor.delay.data();
+            for (int i = 0; i < count; ++i)
+                line[(rotor.writePos + i) & kDelayMask] = band[r][i];
+
+            for (int i = 0; i < count; ++i)
             {
-                const double d = kTwoPi * turn; // below 0.001 rad: the series is exact to double
-                const double d2 = d * d;
-                const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0)));
-                const double cd = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12.0));
-                const double s0 = sn[r];
-                sn[r] = s0 * cd + cs[r] * sd;
-                cs[r] = cs[r] * cd - s0 * sd;
+                const int32_t at = (rotor.writePos + i) & kDelayMask;
+                for (int b = 0; b < 2; ++b)
+                    pick[r][b][i] = (float) (readDelay (row, line, at, delayOf[r][b][i]) * gain[b][i]);
             }
-
-            rotor.delay[(size_t) rotor.writePos] = signal[r];
-
-            // Pick-up B is a quarter turn ahead: sin(x + pi/2) = cos x, cos(x + pi/2) = -sin x.
-            const float* line = rotor.delay.data();
-            const float a = readDelay (row, line, rotor.writePos, base + depth[r] * sn[r]);
-            const float b = readDelay (row, line, rotor.writePos, base + depth[r] * cs[r]);
-            pickA += (float) (a * (1.0 - 0.5 * rotor.amDepth * (1.0 - cs[r])));
-            pickB += (float) (b * (1.0 - 0.5 * rotor.amDepth * (1.0 + sn[r])));
-
-            rotor.writePos = (rotor.writePos + 1) & kDelayMask;
+            rotor.writePos = (rotor.writePos + count) & kDelayMask;
         }
 
-        mix = on ? std::min (mix + mixStep, 1.0) : std::max (mix - mixStep, 0.0);
-        const float m = (float) mix;
-        left[i] = pickA * m + xs * (1.0f - m);
-        right[i] = pickB * m + xs * (1.0f - m);
+        for (int i = 0; i < count; ++i)
+        {
+            mix = on ? std::min (mix + mixStep, 1.0) : std::max (mix - mixStep, 0.0);
+            const float m = (float) mix;
+            left[done + i] = (pick[0][0][i] + pick[1][0][i]) * m + xs[i] * (1.0f - m);
+            right[done + i] = (pick[0][1][i] + pick[1][1][i]) * m + xs[i] * (1.0f - m);
+        }
     }
 }
