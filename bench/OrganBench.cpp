@@ -2,6 +2,7 @@
 
 #include "engines/OrganCore.h"
 #include "engines/Rotary.h"
+#include "support/OrganSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -21,13 +22,7 @@ void organWithRotary (benchmark::State& state, int model, int firstKey, int keyC
 {
     const juce::ScopedNoDenormals noDenormals; // as in the audio callback
     auto core = std::make_unique<organ::OrganCore>();
-    organ::Params p;
-    p.model = model;
-    std::fill (std::begin (p.drawbars), std::end (p.drawbars), 8.0f);
-    p.percOn = true;
-    p.vibOn = true;
-    p.vibType = organ::C3;
-    core->setParams (p);
+    core->setParams (testsupport::fullOrgan (model));
     core->prepare (kRate);
 
     auto rotary = std::make_unique<Rotary>();

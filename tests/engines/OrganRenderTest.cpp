@@ -2,6 +2,7 @@
 
 #include "engines/OrganCore.h"
 #include "OrganTestTools.h"
+#include "support/OrganSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,12 +324,7 @@ namespace
 {
 organ::Params busyParams (int model)
 {
-    organ::Params p;
-    p.model = model;
-    std::fill (std::begin (p.drawbars), std::end (p.drawbars), 8.0f);
-    p.percOn = true;
-    p.vibOn = true;
-    p.vibType = organ::C3;
+    auto p = testsupport::fullOrgan (model);
     p.click = 1.0f;
     return p;
 }
