@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#elif defined(__ARM_NEON)
+ #include <arm_neon.h>
+#endif
 
 namespace
 {
@@ -11,22 +18,83 @@ constexpr double kVoiceEnd = 1.0e-4;  // a voice ends 80 dB down
 constexpr double kNoiseEnd = 1.0e-5;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-// The one summation order of a kernel over its taps, shared by the direct and the
-// folded read so that both give the same sample bit for bit.
-inline float dot16 (const float* c, const float* x)
+// Four lanes of single precision (a compiler vector type: SSE on x86, NEON on ARM).
+typedef float F4 __attribute__ ((vector_size (16)));
+
+inline F4 load4 (const float* p)
 {
-    float acc[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    for (int k = 0; k < resample::kTaps; k += 4)
-        for (int l = 0; l < 4; ++l)
-            acc[l] += c[k + l] * x[k + l];
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    F4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
 }
 
-inline void loadTaps (const std::int16_t* src, float* x)
+// Eight int16 samples as two lanes of floats, with the widening instructions of the
+// target (a generic conversion compiles to one scalar conversion per sample).
+inline void load8 (const std::int16_t* p, F4& lo, F4& hi)
 {
-    for (int k = 0; k < resample::kTaps; ++k)
-        x[k] = (float) src[k];
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+    lo = (F4) _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (v, v), 16));
+    hi = (F4) _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (v, v), 16));
+#elif defined(__ARM_NEON)
+    const int16x8_t v = vld1q_s16 (p);
+    lo = (F4) vcvtq_f32_s32 (vmovl_s16 (vget_low_s16 (v)));
+    hi = (F4) vcvtq_f32_s32 (vmovl_s16 (vget_high_s16 (v)));
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        lo[k] = (float) p[k];
+        hi[k] = (float) p[k + 4];
+    }
+#endif
 }
+
+// The 16 coefficients of a row for a fraction, interpolated between the two nearest
+// phases exactly as resample::coefficientsFor does, four lanes at a time.
+struct Kernel
+{
+    F4 c[4];
+
+    Kernel (const float* row, float f)
+    {
+        const float q = f * 256.0f;
+        int p = (int) q;
+        if (p > 255)
+            p = 255;
+        const float t = q - (float) p;
+        const float* a = row + p * resample::kTaps;
+        for (int k = 0; k < 4; ++k)
+        {
+            const F4 lo = load4 (a + 4 * k);
+            const F4 hi = load4 (a + resample::kTaps + 4 * k);
+            c[k] = lo + (hi - lo) * t;
+        }
+    }
+
+    // One summation order for the direct and the folded read, so both give the
+    // same sample bit for bit.
+    float apply (F4 x0, F4 x1, F4 x2, F4 x3) const
+    {
+        F4 acc = c[0] * x0;
+        acc += c[1] * x1;
+        acc += c[2] * x2;
+        acc += c[3] * x3;
+        return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    }
+
+    float apply (const std::int16_t* src) const
+    {
+        F4 x0, x1, x2, x3;
+        load8 (src, x0, x1);
+        load8 (src + 8, x2, x3);
+        return apply (x0, x1, x2, x3);
+    }
+
+    float apply (const float* x) const
+    {
+        return apply (load4 (x), load4 (x + 4), load4 (x + 8), load4 (x + 12));
+    }
+};
 
 // Taps near the ends of a recording or of its loop: indices folded into the loop
 // (in 64-bit arithmetic, one remainder each), anything outside the samples reads 0.
@@ -123,15 +191,27 @@ void PianoEngine::renderVoice (Voice& v, float* left, float* right, int n, bool 
     if (withStrings && v.key >= 0 && v.key < 128 && stringOpen[v.key])
         own = keyOutput[v.key];
 
+    // The voice's state lives in locals for the block: the output buffers cannot
+    // alias them, so nothing is reloaded after each store.
+    const float* row = v.row;
     const std::int16_t* pcm0 = stroke.pcm[0].data();
     const std::int16_t* pcm1 = stereo ? stroke.pcm[1].data() : pcm0;
     const float panL = v.panLeft;
     const float panR = v.panRight;
-    const bool loopEnvelope = info.loopValid && v.loopDecay < 1.0;
+    const float gain = v.gain;
+    const double rate = v.rate;
+    const double decay = v.decay;
+    const double loopDecay = v.loopDecay;
+    const bool fades = v.state == Damping || (v.state == Released && decay < 1.0);
+    const bool checksLevel = v.state == Damping || v.state == Released;
+    const bool loopEnvelope = info.loopValid && loopDecay < 1.0;
+    double position = v.position;
+    double level = v.level;
+    double loopLevel = v.loopLevel;
+    bool looped = v.looped;
+    bool ended = false;
 
-    TapFolder folder { looping, v.looped, loopStart, loopEnd, loopLength, (std::int64_t) info.frames };
-
-    float c[resample::kTaps];
+    TapFolder folder { looping, looped, loopStart, loopEnd, loopLength, (std::int64_t) info.frames };
     float x0[resample::kTaps];
     float x1[resample::kTaps];
 
@@ -139,86 +219,84 @@ void PianoEngine::renderVoice (Voice& v, float* left, float* right, int n, bool 
     {
         if (looping)
         {
-            if (v.position >= (double) loopEnd)
+            if (position >= (double) loopEnd)
             {
                 // One remainder, whatever the rate: the position lands in [loopStart, loopEnd).
-                const double over = v.position - (double) loopStart;
-                v.position -= std::floor (over / (double) loopLength) * (double) loopLength;
-                if (v.position >= (double) loopEnd)
-                    v.position -= (double) loopLength;
-                if (v.position < (double) loopStart)
-                    v.position += (double) loopLength;
-                v.looped = true;
+                const double over = position - (double) loopStart;
+                position -= std::floor (over / (double) loopLength) * (double) loopLength;
+                if (position >= (double) loopEnd)
+                    position -= (double) loopLength;
+                if (position < (double) loopStart)
+                    position += (double) loopLength;
+                looped = true;
                 folder.looped = true;
             }
         }
-        else if (v.position >= frames)
+        else if (position >= frames)
         {
-            v.active = false;
-            return;
+            ended = true;
+            break;
         }
 
-        const auto whole = (std::int64_t) v.position; // position is never negative
-        resample::coefficientsFor (v.row, (float) (v.position - (double) whole), c);
+        const auto whole = (std::int64_t) position; // position is never negative
+        const Kernel kernel (row, (float) (position - (double) whole));
 
         const std::int64_t first = whole - 7;
-        const bool direct = first >= (v.looped ? loopStart : 0) && whole + 9 <= directEnd;
-
         float xl, xr;
-        if (direct)
+        if (first >= (looped ? loopStart : 0) && whole + 9 <= directEnd)
         {
-            loadTaps (pcm0 + first, x0);
-            xl = dot16 (c, x0);
-            if (stereo)
-            {
-                loadTaps (pcm1 + first, x1);
-                xr = dot16 (c, x1);
-            }
-            else
-                xr = xl;
+            xl = kernel.apply (pcm0 + first);
+            xr = stereo ? kernel.apply (pcm1 + first) : xl;
         }
         else
         {
             folder.read (stroke.pcm[0], first, x0);
-            xl = dot16 (c, x0);
+            xl = kernel.apply (x0);
             if (stereo)
             {
                 folder.read (stroke.pcm[1], first, x1);
-                xr = dot16 (c, x1);
+                xr = kernel.apply (x1);
             }
             else
                 xr = xl;
         }
 
-        const float g = (float) (v.level * v.loopLevel) * v.gain;
+        const float g = (float) (level * loopLevel) * gain;
         left[i] += xl * g * panL;
         right[i] += xr * g * panR;
         if (own != nullptr)
             own[i] += (xl * panL + xr * panR) * 0.5f * g;
 
-        if (v.state == Damping || v.state == Released)
+        if (checksLevel)
         {
-            if (v.state == Damping || v.decay < 1.0)
-                v.level *= v.decay;
-            if (v.level < kVoiceEnd)
+            if (fades)
+                level *= decay;
+            if (level < kVoiceEnd)
             {
-                v.active = false;
-                return;
+                ended = true;
+                break;
             }
         }
 
-        if (loopEnvelope && v.position >= (double) loopStart)
+        if (loopEnvelope && position >= (double) loopStart)
         {
-            v.loopLevel *= v.loopDecay;
-            if (v.loopLevel < kVoiceEnd)
+            loopLevel *= loopDecay;
+            if (loopLevel < kVoiceEnd)
             {
-                v.active = false;
-                return;
+                ended = true;
+                break;
             }
         }
 
-        v.position += v.rate;
+        position += rate;
     }
+
+    v.position = position;
+    v.level = level;
+    v.loopLevel = loopLevel;
+    v.looped = looped;
+    if (ended)
+        v.active = false;
 }
 
 // ---------------------------------------------------------------------------
