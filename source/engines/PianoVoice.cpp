@@ -49,19 +49,15 @@ inline void load8 (const std::int16_t* p, F4& lo, F4& hi)
 #endif
 }
 
-// The 16 coefficients of a row for a fraction, interpolated between the two nearest
-// phases exactly as resample::coefficientsFor does, four lanes at a time.
-struct Kernel
+// The 16 coefficients of a row between two neighbouring phases, interpolated as
+// resample::coefficientsFor does, four lanes at a time.
+struct Kernel4
 {
     F4 c[4];
 
-    Kernel (const float* row, float f)
+    // Phase p and weight t as resample::coefficientsFor derives them from a fraction.
+    Kernel4 (const float* row, int p, float t)
     {
-        const float q = f * 256.0f;
-        int p = (int) q;
-        if (p > 255)
-            p = 255;
-        const float t = q - (float) p;
         const float* a = row + p * resample::kTaps;
         for (int k = 0; k < 4; ++k)
         {
@@ -128,7 +124,138 @@ struct TapFolder
         }
     }
 };
+// Everything one voice's block needs, copied out of the voice so that the output
+// buffers cannot alias it; the loop writes position, levels and flags back.
+struct VoiceRun
+{
+    const float* row;
+    const std::vector<std::int16_t>* pcm[2];
+    const std::int16_t* pcm0;
+    const std::int16_t* pcm1;
+    bool stereo;
+    float panL, panR, gain;
+    double rate, decay, loopDecay;
+    bool fades;        // the level falls every sample
+    bool checksLevel;  // the voice ends when its level falls below the floor
+    bool loopEnvelope;
+    bool looping;
+    std::int64_t loopStart, loopEnd, loopLength;
+    double frames;
+    std::int64_t directEnd; // taps below this need no folding
+    float* left;
+    float* right;
+    float* own;        // the key's own output for its string, or null
+    int n;
+
+    double position, level, loopLevel;
+    bool looped;
+    bool ended;
+};
+
+#define TAVOLIN_VOICE_LOOP voiceLoop4
+#include "engines/PianoVoiceLoop.inl"
+#undef TAVOLIN_VOICE_LOOP
 } // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define TAVOLIN_WIDE_VECTORS 1
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target("avx2,fma")
+ #endif
+namespace
+{
+// Eight lanes: the kernel in two halves, multiply-adds fused.
+struct Kernel8
+{
+    __m256 c0, c1;
+
+    Kernel8 (const float* row, int p, float weight)
+    {
+        const __m256 t = _mm256_set1_ps (weight);
+        const float* a = row + p * resample::kTaps;
+        const __m256 lo0 = _mm256_loadu_ps (a), lo1 = _mm256_loadu_ps (a + 8);
+        const __m256 hi0 = _mm256_loadu_ps (a + 16), hi1 = _mm256_loadu_ps (a + 24);
+        c0 = _mm256_fmadd_ps (_mm256_sub_ps (hi0, lo0), t, lo0);
+        c1 = _mm256_fmadd_ps (_mm256_sub_ps (hi1, lo1), t, lo1);
+    }
+
+    float apply (__m256 x0, __m256 x1) const
+    {
+        const __m256 acc = _mm256_fmadd_ps (c1, x1, _mm256_mul_ps (c0, x0));
+        __m128 s = _mm_add_ps (_mm256_castps256_ps128 (acc), _mm256_extractf128_ps (acc, 1));
+        s = _mm_add_ps (s, _mm_movehl_ps (s, s));
+        s = _mm_add_ss (s, _mm_shuffle_ps (s, s, 1));
+        return _mm_cvtss_f32 (s);
+    }
+
+    float apply (const std::int16_t* src) const
+    {
+        const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src));
+        const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 8));
+        return apply (_mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (a)), _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (b)));
+    }
+
+    float apply (const float* x) const
+    {
+        return apply (_mm256_loadu_ps (x), _mm256_loadu_ps (x + 8));
+    }
+};
+
+ #define TAVOLIN_VOICE_LOOP voiceLoop8
+ #include "engines/PianoVoiceLoop.inl"
+ #undef TAVOLIN_VOICE_LOOP
+} // namespace
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+#endif
+
+namespace
+{
+using VoiceLoop = void (*) (VoiceRun&);
+
+void runVoice4 (VoiceRun& r)
+{
+    voiceLoop4<Kernel4> (r);
+}
+
+#if TAVOLIN_WIDE_VECTORS
+void runVoice8 (VoiceRun& r)
+{
+    voiceLoop8<Kernel8> (r);
+}
+
+bool hasWideVectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#endif
+
+VoiceLoop bestVoiceLoop()
+{
+#if TAVOLIN_WIDE_VECTORS
+    if (hasWideVectors())
+        return runVoice8;
+#endif
+    return runVoice4;
+}
+
+// Chosen once at start-up, before any audio thread runs; read-only afterwards
+// (except by tests through allowWideVectors).
+VoiceLoop voiceLoop = bestVoiceLoop();
+} // namespace
+
+void PianoEngine::allowWideVectors (bool allowed)
+{
+    voiceLoop = allowed ? bestVoiceLoop() : runVoice4;
+}
 
 void PianoEngine::render (float* left, float* right, int n)
 {
@@ -172,130 +299,67 @@ void PianoEngine::renderVoice (Voice& v, float* left, float* right, int n, bool 
     const PianoStroke& stroke = *v.stroke;
     const auto& info = stroke.info;
 
-    const bool stereo = piano->header.channels == 2 && ! stroke.pcm[1].empty();
-    std::int64_t usable = std::min<std::int64_t> (info.frames, (std::int64_t) stroke.pcm[0].size());
-    if (stereo)
-        usable = std::min<std::int64_t> (usable, (std::int64_t) stroke.pcm[1].size());
-
-    const bool looping = info.loopValid && info.loopLength != 0;
-    const std::int64_t loopStart = info.loopStart;
-    const std::int64_t loopLength = info.loopLength;
-    const std::int64_t loopEnd = loopStart + loopLength;
-    const double frames = (double) info.frames;
-    const std::int64_t directEnd = looping ? std::min (usable, loopEnd) : usable; // last tap + 1
-
     if (v.row == nullptr)
         v.row = resample::tables().row (resample::rowForRate (v.rate));
 
-    float* own = nullptr;
-    if (withStrings && v.key >= 0 && v.key < 128 && stringOpen[v.key])
-        own = keyOutput[v.key];
+    VoiceRun r;
+    r.stereo = piano->header.channels == 2 && ! stroke.pcm[1].empty();
+    std::int64_t usable = std::min<std::int64_t> (info.frames, (std::int64_t) stroke.pcm[0].size());
+    if (r.stereo)
+        usable = std::min<std::int64_t> (usable, (std::int64_t) stroke.pcm[1].size());
 
-    // The voice's state lives in locals for the block: the output buffers cannot
-    // alias them, so nothing is reloaded after each store.
-    const float* row = v.row;
-    const std::int16_t* pcm0 = stroke.pcm[0].data();
-    const std::int16_t* pcm1 = stereo ? stroke.pcm[1].data() : pcm0;
-    const float panL = v.panLeft;
-    const float panR = v.panRight;
-    const float gain = v.gain;
-    const double rate = v.rate;
-    const double decay = v.decay;
-    const double loopDecay = v.loopDecay;
-    const bool fades = v.state == Damping || (v.state == Released && decay < 1.0);
-    const bool checksLevel = v.state == Damping || v.state == Released;
-    const bool loopEnvelope = info.loopValid && loopDecay < 1.0;
-    double position = v.position;
-    double level = v.level;
-    double loopLevel = v.loopLevel;
-    bool looped = v.looped;
-    bool ended = false;
+    r.looping = info.loopValid && info.loopLength != 0;
+    r.loopStart = info.loopStart;
+    r.loopLength = info.loopLength;
+    r.loopEnd = r.loopStart + r.loopLength;
+    r.frames = (double) info.frames;
+    r.directEnd = r.looping ? std::min (usable, r.loopEnd) : usable;
 
-    TapFolder folder { looping, looped, loopStart, loopEnd, loopLength, (std::int64_t) info.frames };
-    float x0[resample::kTaps];
-    float x1[resample::kTaps];
+    r.row = v.row;
+    r.pcm[0] = &stroke.pcm[0];
+    r.pcm[1] = &stroke.pcm[1];
+    r.pcm0 = stroke.pcm[0].data();
+    r.pcm1 = r.stereo ? stroke.pcm[1].data() : r.pcm0;
+    r.panL = v.panLeft;
+    r.panR = v.panRight;
+    r.gain = v.gain;
+    r.rate = v.rate;
+    r.decay = v.decay;
+    r.loopDecay = v.loopDecay;
+    r.fades = v.state == Damping || (v.state == Released && v.decay < 1.0);
+    r.checksLevel = v.state == Damping || v.state == Released;
+    r.loopEnvelope = info.loopValid && v.loopDecay < 1.0;
+    r.left = left;
+    r.right = right;
+    r.own = (withStrings && v.key >= 0 && v.key < 128 && stringOpen[v.key]) ? keyOutput[v.key] : nullptr;
+    r.n = n;
+    r.position = v.position;
+    r.level = v.level;
+    r.loopLevel = v.loopLevel;
+    r.looped = v.looped;
+    r.ended = false;
 
-    for (int i = 0; i < n; ++i)
+    // Ask for the block's stretch of the recording ahead of time: with many voices
+    // each streams from its own place in memory, more streams than the hardware
+    // prefetcher follows by itself.
     {
-        if (looping)
+        const std::int64_t from = std::max<std::int64_t> (0, (std::int64_t) r.position - 8);
+        const std::int64_t to = std::min<std::int64_t> (usable, (std::int64_t) (r.position + r.rate * n) + 9);
+        for (std::int64_t j = from; j < to; j += 32)
         {
-            if (position >= (double) loopEnd)
-            {
-                // One remainder, whatever the rate: the position lands in [loopStart, loopEnd).
-                const double over = position - (double) loopStart;
-                position -= std::floor (over / (double) loopLength) * (double) loopLength;
-                if (position >= (double) loopEnd)
-                    position -= (double) loopLength;
-                if (position < (double) loopStart)
-                    position += (double) loopLength;
-                looped = true;
-                folder.looped = true;
-            }
+            __builtin_prefetch (r.pcm0 + j);
+            if (r.stereo)
+                __builtin_prefetch (r.pcm1 + j);
         }
-        else if (position >= frames)
-        {
-            ended = true;
-            break;
-        }
-
-        const auto whole = (std::int64_t) position; // position is never negative
-        const Kernel kernel (row, (float) (position - (double) whole));
-
-        const std::int64_t first = whole - 7;
-        float xl, xr;
-        if (first >= (looped ? loopStart : 0) && whole + 9 <= directEnd)
-        {
-            xl = kernel.apply (pcm0 + first);
-            xr = stereo ? kernel.apply (pcm1 + first) : xl;
-        }
-        else
-        {
-            folder.read (stroke.pcm[0], first, x0);
-            xl = kernel.apply (x0);
-            if (stereo)
-            {
-                folder.read (stroke.pcm[1], first, x1);
-                xr = kernel.apply (x1);
-            }
-            else
-                xr = xl;
-        }
-
-        const float g = (float) (level * loopLevel) * gain;
-        left[i] += xl * g * panL;
-        right[i] += xr * g * panR;
-        if (own != nullptr)
-            own[i] += (xl * panL + xr * panR) * 0.5f * g;
-
-        if (checksLevel)
-        {
-            if (fades)
-                level *= decay;
-            if (level < kVoiceEnd)
-            {
-                ended = true;
-                break;
-            }
-        }
-
-        if (loopEnvelope && position >= (double) loopStart)
-        {
-            loopLevel *= loopDecay;
-            if (loopLevel < kVoiceEnd)
-            {
-                ended = true;
-                break;
-            }
-        }
-
-        position += rate;
     }
 
-    v.position = position;
-    v.level = level;
-    v.loopLevel = loopLevel;
-    v.looped = looped;
-    if (ended)
+    voiceLoop (r);
+
+    v.position = r.position;
+    v.level = r.level;
+    v.loopLevel = r.loopLevel;
+    v.looped = r.looped;
+    if (r.ended)
         v.active = false;
 }
 
