@@ -46,6 +46,15 @@ size_t at (double seconds, double rate)
     return (size_t) std::llround (seconds * rate);
 }
 
+// An engine whose sustain pedal has just gone down with pedal noise on.
+std::unique_ptr<PianoEngine> pedalPressed (const PianoData* piano, double rate)
+{
+    auto e = makeEngine (piano, rate);
+    e->pedalNoise = true;
+    e->setPedal (1.0f, false);
+    return e;
+}
+
 // Decay in dB per second between two windows of a tone.
 double dbPerSecond (const std::vector<float>& x, double rate, double t1, double t2, double window = 0.02)
 {
@@ -354,18 +363,14 @@ TEST (PianoVoice, PedalDownNoiseThumpsAt72HzAndFades)
 {
     auto piano = makeKeyboardPiano (69, 69, 1, false);
     const double rate = 48000.0;
-    auto e = makeEngine (piano.get(), rate);
-    e->pedalNoise = true;
-    e->setPedal (1.0f, false);
+    auto e = pedalPressed (piano.get(), rate);
     const float r = e->noise.thumpGain / 0.007f;
     EXPECT_GE (r, 0.8f);
     EXPECT_LT (r, 1.2f);
     EXPECT_FLOAT_EQ (e->noise.bandGain, 0.012f * r);
 
     // The thump alone: a 72 Hz sine falling 60 dB in 0.1 s.
-    auto thumpOnly = makeEngine (piano.get(), rate);
-    thumpOnly->pedalNoise = true;
-    thumpOnly->setPedal (1.0f, false);
+    auto thumpOnly = pedalPressed (piano.get(), rate);
     thumpOnly->noise.bandGain = 0.0f;
     Take t;
     t.run (*thumpOnly, at (0.1, rate));
@@ -391,9 +396,7 @@ TEST (PianoVoice, PedalUpNoiseCutsADownNoiseShort)
 {
     auto piano = makeKeyboardPiano (69, 69, 1, false);
     const double rate = 48000.0;
-    auto e = makeEngine (piano.get(), rate);
-    e->pedalNoise = true;
-    e->setPedal (1.0f, false);
+    auto e = pedalPressed (piano.get(), rate);
     Take t;
     t.run (*e, at (0.05, rate));
     e->setPedal (0.0f, false);

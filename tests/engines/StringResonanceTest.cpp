@@ -57,6 +57,16 @@ double resonatorSeconds (const PianoEngine::Partial& p, double rate)
     return -3.0 / (rate * std::log10 (std::sqrt (-p.a2)));
 }
 
+// Middle C struck under the full pedal, rendered for 0.1 s: every string rings.
+std::unique_ptr<PianoEngine> ringing (const PianoData* piano)
+{
+    auto e = makeEngine (piano, 48000.0);
+    e->setPedal (1.0f, true);
+    e->noteOn (60, 127);
+    run (*e, 4800);
+    return e;
+}
+
 // Every stroke of the zone holding `key` made silent, so the key can be held
 // without sounding.
 void silence (PianoData& piano, int key)
@@ -322,10 +332,7 @@ TEST (StringResonance, StringsOpenAndCloseWithin30ms)
 TEST (StringResonance, RetuningKeepsTheStringsRinging)
 {
     auto piano = makeKeyboardPiano (21, 108, 1, true, 44100);
-    auto e = makeEngine (piano.get(), 48000.0);
-    e->setPedal (1.0f, true);
-    e->noteOn (60, 127);
-    run (*e, 4800);
+    auto e = ringing (piano.get());
     const double before = stringEnergy (*e, 48);
     ASSERT_GT (before, 1e-4);
     const double hz = resonatorHz (e->strings[48].partials[0], 48000.0);
@@ -340,10 +347,7 @@ TEST (StringResonance, RetuningKeepsTheStringsRinging)
 TEST (StringResonance, AllSoundOffSilencesTheStrings)
 {
     auto piano = makeKeyboardPiano (21, 108, 1, true, 44100);
-    auto e = makeEngine (piano.get(), 48000.0);
-    e->setPedal (1.0f, true);
-    e->noteOn (60, 127);
-    run (*e, 4800);
+    auto e = ringing (piano.get());
     ASSERT_GT (stringEnergy (*e, 48), 0.0);
     e->allSoundOff();
     for (int k = 21; k <= 108; ++k)
