@@ -3,6 +3,7 @@
 #include "engines/PianoEngine.h"
 #include "support/TonePiano.h"
 
+#include <chrono>
 #include <memory>
 
 namespace
@@ -35,11 +36,14 @@ void BM_PianoEngineRender (benchmark::State& state)
         engine->noteOn (30 + k, 100);
 
     float left[kBlock], right[kBlock];
+    double busy = 0.0; // seconds spent rendering
     for (auto _ : state)
     {
         std::fill (left, left + kBlock, 0.0f);
         std::fill (right, right + kBlock, 0.0f);
+        const auto t0 = std::chrono::steady_clock::now();
         engine->render (left, right, kBlock);
+        busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize (left);
         benchmark::DoNotOptimize (right);
     }
@@ -50,11 +54,10 @@ void BM_PianoEngineRender (benchmark::State& state)
     if (sounding != voices)
         state.SkipWithError ("voices ended during the run");
 
-    // Seconds of audio rendered, per 100: time / that = percent of one core.
+    // Percent of one core: time spent per second of audio rendered.
     const double audio = (double) state.iterations() * kBlock / kRate;
-    state.counters["core%"] = benchmark::Counter (audio / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core%/voice"] =
-        benchmark::Counter (audio * voices / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core%"] = 100.0 * busy / audio;
+    state.counters["core%/voice"] = 100.0 * busy / audio / voices;
     state.counters["voices"] = voices;
 }
 } // namespace
