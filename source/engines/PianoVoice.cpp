@@ -90,6 +90,14 @@ struct Kernel4
     {
         return apply (load4 (x), load4 (x + 4), load4 (x + 8), load4 (x + 12));
     }
+
+    // Both channels of a stereo read.
+    template <typename T>
+    void apply2 (const T* a, const T* b, float& l, float& r) const
+    {
+        l = apply (a);
+        r = apply (b);
+    }
 };
 
 // Taps near the ends of a recording or of its loop: indices folded into the loop
@@ -194,14 +202,39 @@ struct Kernel8
 
     float apply (const std::int16_t* src) const
     {
-        const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src));
-        const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 8));
-        return apply (_mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (a)), _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (b)));
+        return apply (widen (src), widen (src + 8));
     }
 
     float apply (const float* x) const
     {
         return apply (_mm256_loadu_ps (x), _mm256_loadu_ps (x + 8));
+    }
+
+    // Both channels of a stereo read, their sums folded together.
+    void apply2 (__m256 a0, __m256 a1, __m256 b0, __m256 b1, float& l, float& r) const
+    {
+        const __m256 accA = _mm256_fmadd_ps (c1, a1, _mm256_mul_ps (c0, a0));
+        const __m256 accB = _mm256_fmadd_ps (c1, b1, _mm256_mul_ps (c0, b0));
+        const __m256 h = _mm256_hadd_ps (accA, accB); // a01 a23 b01 b23 | a45 a67 b45 b67
+        __m128 s = _mm_add_ps (_mm256_castps256_ps128 (h), _mm256_extractf128_ps (h, 1));
+        s = _mm_hadd_ps (s, s);                        // a b a b
+        l = _mm_cvtss_f32 (s);
+        r = _mm_cvtss_f32 (_mm_shuffle_ps (s, s, 1));
+    }
+
+    static __m256 widen (const std::int16_t* p)
+    {
+        return _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))));
+    }
+
+    void apply2 (const std::int16_t* a, const std::int16_t* b, float& l, float& r) const
+    {
+        apply2 (widen (a), widen (a + 8), widen (b), widen (b + 8), l, r);
+    }
+
+    void apply2 (const float* a, const float* b, float& l, float& r) const
+    {
+        apply2 (_mm256_loadu_ps (a), _mm256_loadu_ps (a + 8), _mm256_loadu_ps (b), _mm256_loadu_ps (b + 8), l, r);
     }
 };
 

@@ -108,8 +108,11 @@ void TAVOLIN_VOICE_LOOP (VoiceRun& r)
             position += rate;
         }
 
+        // Second pass: the reads, each sample on its own.
         float x0[resample::kTaps];
         float x1[resample::kTaps];
+        float outL[kStretch];
+        float outR[kStretch];
         for (int k = 0; k < m; ++k)
         {
             const Kernel kernel (row, phase[k], weight[k]);
@@ -117,29 +120,41 @@ void TAVOLIN_VOICE_LOOP (VoiceRun& r)
             float xl, xr;
             if (at >= (wrapped[k] ? loopStart : 0) && at + 16 <= directEnd)
             {
-                xl = kernel.apply (pcm0 + at);
-                xr = stereo ? kernel.apply (pcm1 + at) : xl;
+                if (stereo)
+                    kernel.apply2 (pcm0 + at, pcm1 + at, xl, xr);
+                else
+                    xl = xr = kernel.apply (pcm0 + at);
             }
             else
             {
                 folder.looped = wrapped[k];
                 folder.read (*r.pcm[0], at, x0);
-                xl = kernel.apply (x0);
                 if (stereo)
                 {
                     folder.read (*r.pcm[1], at, x1);
-                    xr = kernel.apply (x1);
+                    kernel.apply2 (x0, x1, xl, xr);
                 }
                 else
-                    xr = xl;
+                    xl = xr = kernel.apply (x0);
             }
+            outL[k] = xl;
+            outR[k] = xr;
+        }
 
-            const int i = start + k;
+        // Third pass: the mix, in whole vectors.
+        float* const l = left + start;
+        float* const rr = right + start;
+        for (int k = 0; k < m; ++k)
+        {
             const float g = level32[k];
-            left[i] += xl * g * panL;
-            right[i] += xr * g * panR;
-            if (own != nullptr)
-                own[i] += (xl * panL + xr * panR) * 0.5f * g;
+            l[k] += outL[k] * g * panL;
+            rr[k] += outR[k] * g * panR;
+        }
+        if (own != nullptr)
+        {
+            float* const o = own + start;
+            for (int k = 0; k < m; ++k)
+                o[k] += (outL[k] * panL + outR[k] * panR) * 0.5f * level32[k];
         }
     }
 
