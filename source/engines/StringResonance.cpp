@@ -36,7 +36,10 @@ struct StringRun
     float gainLeft, gainRight;
 };
 
-template <std::size_t Lanes>
+// A string more than half open keeps its energy (damp 1), so the multiply is left
+// out there. The feedback sum is grouped so that only a1 y1 waits on the previous
+// sample, which keeps the per-sample chain short.
+template <std::size_t Lanes, bool Damped>
 void ring (Bank& k, const StringRun& r)
 {
     D2 b[Lanes], a1[Lanes], a2[Lanes], y1[Lanes], y2[Lanes], g[Lanes];
@@ -63,7 +66,9 @@ void ring (Bank& k, const StringRun& r)
         D2 sum = {};
         for (std::size_t l = 0; l < Lanes; ++l)
         {
-            const D2 y = (b[l] * x + a1[l] * y1[l] + a2[l] * y2[l]) * damp;
+            D2 y = a1[l] * y1[l] + (a2[l] * y2[l] + b[l] * x);
+            if constexpr (Damped)
+                y *= damp;
             y2[l] = y1[l];
             y1[l] = y;
             sum += y * g[l];
@@ -229,12 +234,13 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
         }
 
         StringRun run { left, right, own, n, level, damp, u, s.gainLeft, s.gainRight };
+        const bool damped = damp != 1.0;
         switch ((count + 1) / 2)
         {
-            case 1: ring<1> (bank, run); break;
-            case 2: ring<2> (bank, run); break;
-            case 3: ring<3> (bank, run); break;
-            case 4: ring<4> (bank, run); break;
+            case 1: damped ? ring<1, true> (bank, run) : ring<1, false> (bank, run); break;
+            case 2: damped ? ring<2, true> (bank, run) : ring<2, false> (bank, run); break;
+            case 3: damped ? ring<3, true> (bank, run) : ring<3, false> (bank, run); break;
+            case 4: damped ? ring<4, true> (bank, run) : ring<4, false> (bank, run); break;
             default: break;
         }
 
