@@ -33,34 +33,34 @@ std::unique_ptr<PianoData> makeTonePiano (const std::vector<ToneZone>& zones, in
         for (int k = zone.lowKey; k <= zone.highKey; ++k)
             h.keyZone[k] = zone.id;
 
-        for (const auto& spec : zone.strokes)
+        for (const auto& tone : zone.strokes)
         {
             npno::StrokeInfo info;
             info.index = (int) h.strokes.size();
             info.group = (int) z;
-            info.kind = spec.kind;
-            info.release = spec.kind == 2;
-            info.attenuation = spec.attenuation;
-            info.frames = spec.frames;
-            info.loopStart = spec.loopStart;
-            info.loopLength = spec.loopLength;
-            info.loopValid = spec.loopLength != 0
-                             && (std::uint64_t) spec.loopStart + spec.loopLength <= spec.frames;
-            info.loopGain = info.loopValid ? spec.loopGain : 1.0;
-            info.damper[0] = spec.damper[0];
-            info.damper[1] = spec.damper[1];
+            info.kind = tone.kind;
+            info.release = tone.kind == 2;
+            info.attenuation = tone.attenuation;
+            info.frames = tone.frames;
+            info.loopStart = tone.loopStart;
+            info.loopLength = tone.loopLength;
+            info.loopValid = tone.loopLength != 0
+                             && (std::uint64_t) tone.loopStart + tone.loopLength <= tone.frames;
+            info.loopGain = info.loopValid ? tone.loopGain : 1.0;
+            info.damper[0] = tone.damper[0];
+            info.damper[1] = tone.damper[1];
             h.strokes.push_back (info);
 
             PianoStroke stroke;
             stroke.info = info;
-            const double w = 2.0 * 3.14159265358979323846 * spec.hz / kRecordingRate;
+            const double w = 2.0 * 3.14159265358979323846 * tone.hz / kRecordingRate;
             int peak = 0;
             for (int c = 0; c < channels; ++c)
             {
-                const double scale = spec.amplitude * 32767.0 * (c == 0 ? 1.0 : spec.rightScale);
+                const double scale = tone.amplitude * 32767.0 * (c == 0 ? 1.0 : tone.rightScale);
                 auto& pcm = stroke.pcm[c];
-                pcm.resize (spec.frames);
-                for (std::uint32_t n = 0; n < spec.frames; ++n)
+                pcm.resize (tone.frames);
+                for (std::uint32_t n = 0; n < tone.frames; ++n)
                 {
                     pcm[n] = (std::int16_t) std::lrint (scale * std::sin (w * n));
                     peak = std::max (peak, std::abs ((int) pcm[n]));
