@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 // The coded audio of a stroke section is a chain of blocks (header + bit-packed
 // residuals of a fixed polynomial predictor). Where the stream starts inside the
@@ -42,24 +43,13 @@ struct BlockHeader
     bool endMarker() const { return order == 0 && width == 1; }
 };
 
-// Per-channel predictor state. Arithmetic is done in uint32 so that it wraps as
-// two's complement without undefined behaviour on damaged streams.
+// Per-channel predictor state: a ring of the newest outputs. Arithmetic is done in
+// uint32 so that it wraps as two's complement without undefined behaviour on damaged
+// streams.
 struct Channel
 {
-    std::uint32_t history[32] {};
-    std::uint32_t pos = 0;
-    std::vector<std::int32_t>* out = nullptr;
-
-    void push (std::int32_t residual, std::uint32_t order)
-    {
-        auto x = std::uint32_t (residual);
-        const auto* c = kCoeff[order];
-        for (std::uint32_t i = 0; i < order; ++i)
-            x += std::uint32_t (c[i]) * history[(pos - i) & 31];
-        pos = (pos + 1) & 31;
-        history[pos] = x;
-        out->push_back (std::int32_t (x));
-    }
+    std::uint32_t h[8] {};
+    std::uint32_t pos = 0; // index of the newest output
 };
 
 struct StreamResult
@@ -79,9 +69,28 @@ struct StreamResult
     }
 };
 
-std::int32_t signedOf (std::uint32_t v, std::uint32_t width)
+template <int Order>
+inline std::int32_t predict (Channel& ch, std::int32_t residual)
 {
-    return (v >> (width - 1)) != 0 ? std::int32_t (v) - std::int32_t (1u << width) : std::int32_t (v);
+    auto x = std::uint32_t (residual);
+    for (int i = 0; i < Order; ++i)
+        x += std::uint32_t (kCoeff[Order][i]) * ch.h[(ch.pos - std::uint32_t (i)) & 7];
+    ch.pos = (ch.pos + 1) & 7;
+    ch.h[ch.pos] = x;
+    return std::int32_t (x);
+}
+
+inline std::int32_t signExtend (std::uint32_t v, std::uint32_t width)
+{
+    const auto shift = 32 - width;
+    return std::int32_t (v << shift) >> shift;
+}
+
+inline std::uint32_t magnitude (std::int32_t v)
+{
+    const auto u = std::uint32_t (v);
+    const auto sign = std::uint32_t (v >> 31);
+    return (u ^ sign) - sign; // |INT32_MIN| comes out as 2^31
 }
 
 // MSB-first bit reader over a byte range that the caller has checked.
@@ -103,16 +112,92 @@ struct BitReader
     }
 };
 
-std::uint64_t absOf (std::int32_t v) { return v < 0 ? std::uint64_t (-std::int64_t (v)) : std::uint64_t (v); }
-
-// Peak of channel 0 over the samples appended since `from`; false past the limit.
-bool peakOk (const std::vector<std::int32_t>& ch0, size_t from, std::uint64_t& peak)
+// n samples read one after another and dealt to the channels in turn, continuing the
+// stream's running sample count. Returns channel 0's largest magnitude in the block.
+template <int Order>
+std::uint32_t samplesBlock (const std::uint8_t* payload, std::uint32_t n, std::uint32_t width, int channels,
+                            std::uint64_t total, Channel (&ch)[2], std::vector<std::int32_t> (&out)[2])
 {
-    auto blockPeak = std::uint64_t (0);
-    for (auto i = from; i < ch0.size(); ++i)
-        blockPeak = std::max (blockPeak, absOf (ch0[i]));
-    peak = std::max (peak, blockPeak);
-    return blockPeak <= kPeakLimit;
+    BitReader in { payload };
+    std::uint32_t peak = 0;
+    if (channels == 1)
+    {
+        const auto at = out[0].size();
+        out[0].resize (at + n);
+        auto* o = out[0].data() + at;
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const auto x = predict<Order> (ch[0], signExtend (in.read (width), width));
+            o[i] = x;
+            peak = std::max (peak, magnitude (x));
+        }
+        return peak;
+    }
+    const std::uint32_t first = std::uint32_t (total & 1);   // channel of the block's first sample
+    const std::uint32_t toFirst = (n + 1) / 2, toOther = n / 2;
+    const std::uint32_t count0 = first == 0 ? toFirst : toOther;
+    const auto at0 = out[0].size(), at1 = out[1].size();
+    out[0].resize (at0 + count0);
+    out[1].resize (at1 + (n - count0));
+    std::int32_t* o[2] = { out[0].data() + at0, out[1].data() + at1 };
+    std::uint32_t c = first;
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const auto x = predict<Order> (ch[c], signExtend (in.read (width), width));
+        *o[c]++ = x;
+        if (c == 0)
+            peak = std::max (peak, magnitude (x));
+        c ^= 1;
+    }
+    return peak;
+}
+
+// One channel's samples from its own 32-bit words, which are interleaved with the
+// other channels' (word w of channel c at payload + 4 * (w * channels + c)).
+template <int Order>
+std::uint32_t wordsChannel (const std::uint8_t* payload, std::uint64_t count, std::uint64_t words, int channels,
+                            int c, std::uint32_t width, Channel& ch, std::vector<std::int32_t>& out)
+{
+    const auto readable = std::min<std::uint64_t> (count, words * 32 / width);
+    const auto at = out.size();
+    out.resize (at + readable);
+    auto* o = out.data() + at;
+    const auto* w = payload + 4 * std::uint64_t (c);
+    const auto stride = 4 * std::uint64_t (channels);
+    std::uint64_t acc = 0;
+    int bits = 0;
+    std::uint32_t peak = 0;
+    for (std::uint64_t k = 0; k < readable; ++k)
+    {
+        if (bits < int (width))
+        {
+            acc = (acc << 32) | u32 (w);
+            w += stride;
+            bits += 32;
+        }
+        bits -= int (width);
+        const auto v = std::uint32_t (acc >> bits) & ((1u << width) - 1);
+        const auto x = predict<Order> (ch, signExtend (v, width));
+        o[k] = x;
+        peak = std::max (peak, magnitude (x));
+    }
+    return peak;
+}
+
+template <typename F>
+std::uint32_t byOrder (std::uint32_t order, F&& f)
+{
+    switch (order)
+    {
+        case 0: return f (std::integral_constant<int, 0> {});
+        case 1: return f (std::integral_constant<int, 1> {});
+        case 2: return f (std::integral_constant<int, 2> {});
+        case 3: return f (std::integral_constant<int, 3> {});
+        case 4: return f (std::integral_constant<int, 4> {});
+        case 5: return f (std::integral_constant<int, 5> {});
+        case 6: return f (std::integral_constant<int, 6> {});
+        default: return f (std::integral_constant<int, 7> {});
+    }
 }
 
 bool decodeStream (const std::uint8_t* data, std::uint64_t limit, std::uint64_t start, int channels,
@@ -122,8 +207,25 @@ bool decodeStream (const std::uint8_t* data, std::uint64_t limit, std::uint64_t 
     channels = channels == 2 ? 2 : 1;
     const std::uint64_t h = threeByteHeaders ? 3 : 4;
     Channel ch[2];
-    ch[0].out = &result.pcm[0];
-    ch[1].out = &result.pcm[1];
+
+    // Walk the block headers first so that the outputs are allocated once.
+    {
+        std::uint64_t samples = 0;
+        for (auto q = start; q <= limit && h <= limit - q;)
+        {
+            const BlockHeader b (u24 (data + q + h - 3));
+            if ((! wordInterleaved && (b.endMarker() || b.n == 0)) || b.order > 7)
+                break;
+            const auto bits = wordInterleaved ? 32 * std::uint64_t (channels) * ((std::uint64_t (b.n / std::uint32_t (channels)) * b.width + 31) / 32)
+                                              : 8 * h * ((std::uint64_t (b.n) * b.width + 8 * h - 1) / (8 * h));
+            if (bits / 8 > limit - (q + h))
+                break;
+            samples += b.n;
+            q += h + bits / 8;
+        }
+        for (int c = 0; c < channels; ++c)
+            result.pcm[c].reserve (size_t (samples / std::uint64_t (channels) + 1));
+    }
 
     auto p = start;
     std::uint64_t total = 0; // samples of all channels so far
@@ -133,7 +235,7 @@ bool decodeStream (const std::uint8_t* data, std::uint64_t limit, std::uint64_t 
         if (b.mark)
             result.marks.push_back ({ std::uint32_t ((p - start) / h), total, b.flag });
         const auto payload = p + h;
-        const auto ch0Before = result.pcm[0].size();
+        std::uint32_t blockPeak = 0;
 
         if (! wordInterleaved)
         {
@@ -149,12 +251,10 @@ bool decodeStream (const std::uint8_t* data, std::uint64_t limit, std::uint64_t 
             const auto bytes = words * h;
             if (bytes > limit - payload)
                 return false;
-            BitReader in { data + payload };
-            for (std::uint32_t i = 0; i < b.n; ++i, ++total)
-            {
-                const auto r = signedOf (in.read (b.width), b.width);
-                ch[channels == 2 ? (total & 1) : 0].push (r, b.order);
-            }
+            blockPeak = byOrder (b.order, [&] (auto order) {
+                return samplesBlock<decltype (order)::value> (data + payload, b.n, b.width, channels, total, ch, result.pcm);
+            });
+            total += b.n;
             p = payload + bytes;
         }
         else
@@ -180,29 +280,19 @@ bool decodeStream (const std::uint8_t* data, std::uint64_t limit, std::uint64_t 
             for (int c = 0; c < channels; ++c)
             {
                 const auto count = c == channels - 1 ? b.n - m * std::uint64_t (channels - 1) : m;
-                std::uint64_t word = 0, acc = 0;
-                int bits = 0;
-                for (std::uint64_t k = 0; k < count; ++k)
-                {
-                    while (bits < int (b.width) && word < words)
-                    {
-                        acc = (acc << 32) | u32 (data + payload + 4 * (word * std::uint64_t (channels) + std::uint64_t (c)));
-                        ++word;
-                        bits += 32;
-                    }
-                    if (bits < int (b.width))
-                        break;
-                    bits -= int (b.width);
-                    const auto v = std::uint32_t (acc >> bits) & ((1u << b.width) - 1);
-                    acc &= (bits > 0 ? (std::uint64_t (1) << bits) - 1 : 0);
-                    ch[c].push (signedOf (v, b.width), b.order);
-                    ++total;
-                }
+                const auto before = result.pcm[c].size();
+                const auto peak = byOrder (b.order, [&] (auto order) {
+                    return wordsChannel<decltype (order)::value> (data + payload, count, words, channels, c, b.width, ch[c], result.pcm[c]);
+                });
+                total += result.pcm[c].size() - before;
+                if (c == 0)
+                    blockPeak = peak;
             }
             p = payload + bytes;
         }
 
-        if (! peakOk (result.pcm[0], ch0Before, result.peak))
+        result.peak = std::max<std::uint64_t> (result.peak, blockPeak);
+        if (blockPeak > kPeakLimit)
             return false;
     }
     result.end = p;

@@ -16,11 +16,18 @@ std::int32_t clampMidi (std::int32_t v) { return std::clamp (v, 0, 127); }
 
 std::uint64_t peakOf (const nsmp::Stroke& s)
 {
-    std::uint64_t peak = 0;
+    std::int64_t peak = 0;
     for (int c = 0; c < (s.channels == 2 ? 2 : 1); ++c)
+    {
+        std::int32_t lo = 0, hi = 0;
         for (auto v : s.pcm[c])
-            peak = std::max (peak, v < 0 ? std::uint64_t (-std::int64_t (v)) : std::uint64_t (v));
-    return peak;
+        {
+            lo = std::min (lo, v);
+            hi = std::max (hi, v);
+        }
+        peak = std::max ({ peak, std::int64_t (hi), -std::int64_t (lo) });
+    }
+    return std::uint64_t (peak);
 }
 
 double inRangeOrZero (double v, double limit) { return std::isfinite (v) && v >= -limit && v <= limit ? v : 0.0; }

@@ -19,14 +19,25 @@ void append (Bytes& b, const Bytes& more) { b.insert (b.end(), more.begin(), mor
 
 namespace
 {
-// The fixed polynomial predictors: binomial coefficients with alternating signs.
-std::int64_t coefficient (int order, int i)
+// The fixed polynomial predictors: binomial coefficients with alternating signs,
+// computed here independently of the reader's table.
+struct Coefficients
 {
-    std::int64_t c = 1;
-    for (int k = 0; k < i + 1; ++k)
-        c = c * (order - k) / (k + 1);
-    return (i % 2 == 0) ? c : -c;
-}
+    std::int64_t c[8][7] {};
+    Coefficients()
+    {
+        for (int order = 0; order < 8; ++order)
+        {
+            std::int64_t binomial = 1;
+            for (int i = 0; i < order; ++i)
+            {
+                binomial = binomial * (order - i) / (i + 1);
+                c[order][i] = (i % 2 == 0) ? binomial : -binomial;
+            }
+        }
+    }
+};
+const Coefficients kCoefficients;
 
 struct Predictor
 {
@@ -36,7 +47,7 @@ struct Predictor
     {
         std::uint32_t p = 0;
         for (int i = 0; i < order; ++i)
-            p += std::uint32_t (coefficient (order, i)) * history[i];
+            p += std::uint32_t (kCoefficients.c[order][i]) * history[i];
         return p;
     }
     void push (std::uint32_t x)
@@ -46,21 +57,30 @@ struct Predictor
     }
 };
 
+// MSB-first bit packing, padded with zero bits to a whole number of bytes.
 struct BitWriter
 {
-    Bytes bits; // one byte per bit, packed at the end
+    Bytes out;
+    std::uint64_t acc = 0;
+    int bits = 0;
+
     void put (std::uint32_t v, int width)
     {
-        for (int i = width - 1; i >= 0; --i)
-            bits.push_back (std::uint8_t ((v >> i) & 1));
+        acc = (acc << width) | (v & ((1u << width) - 1));
+        bits += width;
+        while (bits >= 8)
+        {
+            bits -= 8;
+            out.push_back (std::uint8_t (acc >> bits));
+        }
     }
-    Bytes packed (size_t bytes) const
+    Bytes packed (size_t bytes)
     {
-        Bytes out (bytes, 0);
-        for (size_t i = 0; i < bits.size(); ++i)
-            if (bits[i] != 0)
-                out[i / 8] |= std::uint8_t (0x80 >> (i % 8));
-        return out;
+        if (bits > 0)
+            out.push_back (std::uint8_t (acc << (8 - bits)));
+        bits = 0;
+        out.resize (bytes, 0);
+        return std::move (out);
     }
 };
 
