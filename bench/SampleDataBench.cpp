@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "files/NsmpFile.h"
 #include "files/SampleData.h"
 #include "support/NsmpWriter.h"
 
@@ -73,3 +74,28 @@ void BM_SampleDataLoad (benchmark::State& state)
 
 // Argument: the file version (generation 3 codes samples, generation 4 words).
 BENCHMARK (BM_SampleDataLoad)->Arg (305)->Arg (405)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+namespace
+{
+// A damaged 4 MB zone map in which almost every byte starts a run of plausible
+// records: the run search must stay linear in the map's size (MB/s of map data).
+void BM_NsmpZonesDamagedMap (benchmark::State& state)
+{
+    auto map = mapHead();
+    while (map.size() < 4'000'000)
+    {
+        append (map, record16 (60, 0, 127, 1, 0, 127));
+        if (map.size() % 997 < 16)
+            map.push_back (200); // breaks the run and shifts the alignment
+    }
+    Bytes stroke (49, 0);
+    put32 (stroke, 0, 1);
+    const auto image = file (405, Layout::marker44, { { "smap", 30, map }, { "sstk", 1, stroke } });
+    const auto info = nsmp::readInfo (image.data(), image.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize (nsmp::readZones (image.data(), image.size(), info).size());
+    state.counters["MB/s"] = benchmark::Counter (double (map.size()) / 1.0e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+} // namespace
+
+BENCHMARK (BM_NsmpZonesDamagedMap)->Unit (benchmark::kMillisecond);
