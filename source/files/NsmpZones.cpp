@@ -115,20 +115,13 @@ bool accept16 (const std::uint8_t* r, const Known& known)
         && ((r[12] == 0 && r[13] == 1 && r[14] == 0) || r[7] == 1);
 }
 
-Zone zoneFrom16 (const std::uint8_t* r)
+// Fields in the order of Zone; `extra` points at the three carried bytes.
+Zone zoneOf (int velocityA, int velocityB, int keyA, int keyB, int rootKey, const std::uint8_t* extra, std::uint32_t id)
 {
-    Zone z;
-    z.velocityA = r[15];
-    z.velocityB = r[14];
-    z.keyA = r[1];
-    z.keyB = r[2];
-    z.rootKey = r[0];
-    z.extra[0] = r[3];
-    z.extra[1] = r[4];
-    z.extra[2] = r[5];
-    z.strokeId = std::int32_t (u32 (r + 8));
-    return z;
+    return { velocityA, velocityB, keyA, keyB, rootKey, { extra[0], extra[1], extra[2] }, std::int32_t (id) };
 }
+
+Zone zoneFrom16 (const std::uint8_t* r) { return zoneOf (r[15], r[14], r[1], r[2], r[0], r + 3, u32 (r + 8)); }
 
 bool acceptCodec2 (const std::uint8_t* r, const Known& known)
 {
@@ -277,17 +270,7 @@ bool grouped (const Map& map, const Known& known, std::uint64_t count, std::vect
             const auto id = u32 (x);
             if (known.allIds.count (id) == 0)
                 return false;
-            Zone z;
-            z.velocityA = x[7];
-            z.velocityB = x[6];
-            z.keyA = h[1];
-            z.keyB = h[2];
-            z.rootKey = h[0];
-            z.extra[0] = h[3];
-            z.extra[1] = h[4];
-            z.extra[2] = h[5];
-            z.strokeId = std::int32_t (id);
-            zones.push_back (z);
+            zones.push_back (zoneOf (x[7], x[6], h[1], h[2], h[0], h + 3, id));
         }
         at += 8 + 8 * std::uint64_t (entries);
     }
