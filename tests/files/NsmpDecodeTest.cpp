@@ -109,7 +109,9 @@ TEST (NsmpDecode, StreamStartIsSearchedInStepsOfFour)
         nsmp::Stroke s;
         ASSERT_EQ (decode (b, s), c.found) << c.what;
         if (c.found)
+        {
             EXPECT_EQ (s.pcm[0], pcm[0]) << c.what;
+        }
     }
 }
 
@@ -206,7 +208,9 @@ TEST (NsmpDecode, PeakLimitAndWrappingPredictor)
         f.hint = 2;
         ASSERT_EQ (decode (strokeFile (305, f, encode (pcm, spec).bytes, 384), s), c.found) << c.what;
         if (c.found)
+        {
             EXPECT_EQ (s.pcm[0], pcm[0]) << c.what;
+        }
     }
 }
 
@@ -259,7 +263,9 @@ TEST (NsmpDecode, LegacyStrictThenLooseSearch)
         nsmp::Stroke s;
         ASSERT_EQ (decode (strokeFile (120, f, encode (pcm, spec).bytes, 80), s), c.found) << c.what;
         if (c.found)
+        {
             EXPECT_EQ (s.pcm[0], pcm[0]) << c.what;
+        }
     }
 }
 

@@ -242,8 +242,8 @@ Bytes file (std::uint32_t version, Layout layout, const std::vector<SectionSpec>
 
 Bytes hdrData (const std::string& name)
 {
-    Bytes d { 0 };
-    d.insert (d.end(), name.begin(), name.end());
+    Bytes d (1 + name.size(), 0);
+    std::copy (name.begin(), name.end(), d.begin() + 1);
     return d;
 }
 
