@@ -1,5 +1,12 @@
+// The shaper pass below vectorises only if the compiler may assume that float
+// operations do not trap (clang's default).
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 #include "engines/Effects.h"
 
+#include "engines/FxFastMath.h"
 #include "engines/FxMath.h"
 
 namespace fx
@@ -102,19 +109,30 @@ void Effects::processAmp (float* left, float* right, int n)
     const float t0 = std::tanh (bias);
     const float norm = 1.0f / std::sqrt (g);
 
-    float* io[2] = { left, right };
-    for (int i = 0; i < n; ++i)
+    Ramp ramp = ampRamp;
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float v = ampRamp.advance (on);
+        const int m = std::min (kChunk, n - start);
+        float v[kChunk], w[kChunk];
+        for (int j = 0; j < m; ++j)
+            v[j] = ramp.advance (on);
         for (int c = 0; c < 2; ++c)
         {
-            Biquad* f = ampFilters + c * kAmpSections;
-            const float x = io[c][i];
-            const float u = f[0].process (x);
-            const float w = (std::tanh (g * u + bias) - t0) * norm;
-            const float y = f[3].process (f[2].process (f[1].process (w)));
-            io[c][i] = x + v * (y - x);
+            float* x = (c == 0 ? left : right) + start;
+            Biquad f[kAmpSections];
+            std::copy (ampFilters + c * kAmpSections, ampFilters + (c + 1) * kAmpSections, f);
+            for (int j = 0; j < m; ++j)
+                w[j] = f[0].process (x[j]);
+            for (int j = 0; j < m; ++j)
+                w[j] = (fastmath::tanh (g * w[j] + bias) - t0) * norm;
+            for (int j = 0; j < m; ++j)
+            {
+                const float y = f[3].process (f[2].process (f[1].process (w[j])));
+                x[j] = x[j] + v[j] * (y - x[j]);
+            }
+            std::copy (f, f + kAmpSections, ampFilters + c * kAmpSections);
         }
     }
+    ampRamp = ramp;
 }
 } // namespace fx
