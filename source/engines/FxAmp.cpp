@@ -109,30 +109,43 @@ void Effects::processAmp (float* left, float* right, int n)
     const float t0 = std::tanh (bias);
     const float norm = 1.0f / std::sqrt (g);
 
+    // Both channels run side by side in each pass, so their recursions overlap.
     Ramp ramp = ampRamp;
+    Biquad inL = ampFilters[0], postL1 = ampFilters[1], postL2 = ampFilters[2], postL3 = ampFilters[3];
+    Biquad inR = ampFilters[4], postR1 = ampFilters[5], postR2 = ampFilters[6], postR3 = ampFilters[7];
     for (int start = 0; start < n; start += kChunk)
     {
         const int m = std::min (kChunk, n - start);
-        float v[kChunk], w[kChunk];
+        float* L = left + start;
+        float* R = right + start;
+        float v[kChunk], w[2 * kChunk]; // w: left samples, then right
         for (int j = 0; j < m; ++j)
-            v[j] = ramp.advance (on);
-        for (int c = 0; c < 2; ++c)
         {
-            float* x = (c == 0 ? left : right) + start;
-            Biquad f[kAmpSections];
-            std::copy (ampFilters + c * kAmpSections, ampFilters + (c + 1) * kAmpSections, f);
-            for (int j = 0; j < m; ++j)
-                w[j] = f[0].process (x[j]);
-            for (int j = 0; j < m; ++j)
-                w[j] = (fastmath::tanh (g * w[j] + bias) - t0) * norm;
-            for (int j = 0; j < m; ++j)
-            {
-                const float y = f[3].process (f[2].process (f[1].process (w[j])));
-                x[j] = x[j] + v[j] * (y - x[j]);
-            }
-            std::copy (f, f + kAmpSections, ampFilters + c * kAmpSections);
+            v[j] = ramp.advance (on);
+            w[j] = inL.process (L[j]);
+            w[kChunk + j] = inR.process (R[j]);
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            w[j] = (fastmath::tanh (g * w[j] + bias) - t0) * norm;
+            w[kChunk + j] = (fastmath::tanh (g * w[kChunk + j] + bias) - t0) * norm;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const float yl = postL3.process (postL2.process (postL1.process (w[j])));
+            const float yr = postR3.process (postR2.process (postR1.process (w[kChunk + j])));
+            L[j] = L[j] + v[j] * (yl - L[j]);
+            R[j] = R[j] + v[j] * (yr - R[j]);
         }
     }
     ampRamp = ramp;
+    ampFilters[0] = inL;
+    ampFilters[1] = postL1;
+    ampFilters[2] = postL2;
+    ampFilters[3] = postL3;
+    ampFilters[4] = inR;
+    ampFilters[5] = postR1;
+    ampFilters[6] = postR2;
+    ampFilters[7] = postR3;
 }
 } // namespace fx

@@ -19,6 +19,7 @@ void Effects::processDelay (float* left, float* right, int n)
     float* lineL = dlyLine[0].data();
     float* lineR = dlyLine[1].data();
     const int length = (int) dlyLine[0].size();
+    const auto size = (double) length;
 
     Ramp ramp = dlyRamp;
     int write = dlyWrite;
@@ -27,9 +28,19 @@ void Effects::processDelay (float* left, float* right, int n)
     {
         timeNow += (time - timeNow) * kTime;
         const float v = ramp.advance (on);
-        const double pos = write - (double) timeNow * sr;
-        dampL += (readLine (lineL, length, pos) - dampL) * kDamp;
-        dampR += (readLine (lineR, length, pos) - dampR) * kDamp;
+        // Both lines are read at the same place: find it once.
+        double pos = write - (double) timeNow * sr;
+        if (! (pos >= 0.0 && pos < size))
+        {
+            pos -= std::floor (pos / size) * size;
+            if (! (pos >= 0.0 && pos < size))
+                pos = 0.0;
+        }
+        const int at = (int) pos;
+        const int next = at + 1 < length ? at + 1 : 0;
+        const auto frac = (float) (pos - (double) at);
+        dampL += (lineL[at] + (lineL[next] - lineL[at]) * frac - dampL) * kDamp;
+        dampR += (lineR[at] + (lineR[next] - lineR[at]) * frac - dampR) * kDamp;
 
         const float L = left[i], R = right[i];
         // Switching off only stops new input; what is in the lines keeps repeating.
