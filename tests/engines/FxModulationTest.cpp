@@ -221,6 +221,47 @@ TEST (FxModulation, ChorusAndFlangerDelaysSpanTheirRanges)
     }
 }
 
+TEST (FxModulation, EnsembleVoicesSitAroundEightMilliseconds)
+{
+    // Three voices a third of a cycle apart: delay (0.003 slow_i + 0.0004 fast_i) dv + 0.008 s,
+    // dv = 0.7 a + 0.3; the slow sweep is offset by 1/6 cycle on the right, the 6 Hz
+    // vibrato is the same on both sides. Each voice's echo of an impulse is 0.33 high.
+    struct Case
+    {
+        const char* what;
+        float amount;
+    };
+    const Case cases[] = { { "amount 1", 1.0f }, { "amount 0.3", 0.3f } };
+    const double rate = 48000.0, sweepHz = 0.02;
+    for (const Case& c : cases)
+    {
+        auto e = prepared (mod2 (4, (float) sweepHz, c.amount), rate);
+        Stereo s (960);
+        s.left[0] = s.right[0] = 1.0f;
+        run (e, Stage::modAndDelay, s);
+        const double dv = 0.7 * c.amount + 0.3;
+        for (int side = 0; side < 2; ++side)
+            for (int voice = 0; voice < 3; ++voice)
+            {
+                // The echo is heard at t where t equals the voice's delay at t.
+                const double o = side == 1 ? 1.0 / 6.0 : 0.0;
+                double t = 0.008;
+                for (int k = 0; k < 50; ++k)
+                    t = (0.003 * std::sin (2.0 * kPi * (o + sweepHz * t + voice / 3.0))
+                         + 0.0004 * std::sin (2.0 * kPi * (6.0 * t + voice / 3.0)))
+                            * dv
+                        + 0.008;
+                const auto& x = side == 0 ? s.left : s.right;
+                const double at = t * rate;
+                double level = 0.0;
+                const double found = centroid (x, (size_t) (at - 24.0), (size_t) (at + 24.0), &level);
+                const std::string what = std::string (c.what) + (side == 0 ? " left" : " right") + " voice " + std::to_string (voice);
+                EXPECT_NEAR (found, at, 1.0) << what;
+                EXPECT_NEAR (level, 0.33, 5.0e-3) << what;
+            }
+    }
+}
+
 TEST (FxModulation, ChorusSweepsAtTheRate)
 {
     // Impulses every 40 ms; each echo's delay is read back and compared with the sweep
@@ -285,6 +326,45 @@ TEST (FxModulation, PhaserAtTheTopOfItsSweepIsSixAllPassesInAFeedbackLoop)
             deepest = std::min (deepest, dB (measured));
         }
         EXPECT_LT (deepest, -9.0) << c.what << ": a deep dip near 3000 Hz";
+    }
+}
+
+TEST (FxModulation, VibeAtTheTopOfItsSweepIsFourSpreadAllPasses)
+{
+    // Right channel at the start: LFO at its top, so q = 1 and k = 1 + 3 dv; the four
+    // stages turn a quarter cycle at 90, 207, 459 and 990 Hz times k (at most 0.4 sr),
+    // and the response is 0.55 (1 + A).
+    struct Case
+    {
+        const char* what;
+        float amount;
+        double rate;
+    };
+    const Case cases[] = { { "amount 1", 1.0f, 48000.0 }, { "amount 0", 0.0f, 48000.0 }, { "amount 1 at 8 kHz: top stage limited", 1.0f, 8000.0 } };
+    for (const Case& c : cases)
+    {
+        const double k = 1.0 + 3.0 * (0.7 * c.amount + 0.3);
+        const double bases[4] = { 90.0, 207.0, 459.0, 990.0 };
+        for (double hz : { 100.0, 300.0, 700.0, 1500.0, 2500.0, 3800.0 })
+        {
+            if (hz >= 0.45 * c.rate)
+                continue;
+            const std::complex<double> z1 = std::polar (1.0, -2.0 * kPi * hz / c.rate);
+            std::complex<double> A = 1.0;
+            for (double b : bases)
+            {
+                const double t = std::tan (kPi * std::min (b * k, 0.4 * c.rate) / c.rate), a = (t - 1.0) / (t + 1.0);
+                A *= (a + z1) / (1.0 + a * z1);
+            }
+            const double expected = std::abs (0.55 * (1.0 + A));
+
+            auto e = prepared (mod2 (3, 0.02f, c.amount), c.rate);
+            const auto settle = (size_t) (0.02 * c.rate), window = (size_t) (0.05 * c.rate);
+            Stereo s = sine (settle + window, hz, c.rate, 0.1f);
+            run (e, Stage::modAndDelay, s);
+            const double measured = amplitudeAt (s.right, settle, window, hz, c.rate) / 0.1;
+            EXPECT_NEAR (dB (measured), dB (expected), 0.1) << c.what << " at " << hz << " Hz";
+        }
     }
 }
 
