@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,16 @@ inline int32_t floatToBits (float f) noexcept
     return i;
 }
 
+// c[0] + c[1] x + c[2] x^2 + ... by Horner's rule.
+template <size_t N>
+inline float polynomial (float x, const float (&c)[N]) noexcept
+{
+    float p = c[N - 1];
+    for (size_t k = N - 1; k-- > 0;)
+        p = p * x + c[k];
+    return p;
+}
+
 // e^x, for |x| up to a few thousand; results below the smallest normal float come out
 // as about 1.2e-38 and above the largest as about 2.4e38 (the exponent is limited as
 // an integer, which keeps loops of this vectorisable).
@@ -35,14 +46,8 @@ inline float exp (float x) noexcept
     const float fn = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
     // r = x - n ln 2 in two parts, so that r keeps its precision; |r| <= 0.35.
     const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
-    float p = 1.0f / 5040.0f;
-    p = p * r + 1.0f / 720.0f;
-    p = p * r + 1.0f / 120.0f;
-    p = p * r + 1.0f / 24.0f;
-    p = p * r + 1.0f / 6.0f;
-    p = p * r + 0.5f;
-    p = p * r + 1.0f;
-    p = p * r + 1.0f;
+    static constexpr float series[] = { 1.0f, 1.0f, 0.5f, 1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 120.0f, 1.0f / 720.0f, 1.0f / 5040.0f };
+    const float p = polynomial (r, series);
     const int32_t n = std::min (std::max ((int32_t) fn, -126), 127);
     return p * bitsToFloat ((n + 127) << 23);
 }
@@ -57,11 +62,8 @@ inline float log (float x) noexcept
     const float e = (float) (((bits >> 23) & 255) - 127) + high;
     const float s = (m - 1.0f) / (m + 1.0f); // |s| <= 0.1716
     const float s2 = s * s;
-    float p = 1.0f / 9.0f;
-    p = p * s2 + 1.0f / 7.0f;
-    p = p * s2 + 1.0f / 5.0f;
-    p = p * s2 + 1.0f / 3.0f;
-    p = p * s2 + 1.0f;
+    static constexpr float series[] = { 1.0f, 1.0f / 3.0f, 1.0f / 5.0f, 1.0f / 7.0f, 1.0f / 9.0f };
+    const float p = polynomial (s2, series);
     return e * 0.693147180559945309f + 2.0f * s * p;
 }
 
@@ -75,14 +77,9 @@ inline float pow (float x, float y) noexcept
 // sin x for |x| <= pi / 2: the series to x^13.
 inline float sinSeries (float x) noexcept
 {
-    const float x2 = x * x;
-    float p = -1.0f / 6227020800.0f;
-    p = p * x2 + 1.0f / 39916800.0f;
-    p = p * x2 - 1.0f / 362880.0f;
-    p = p * x2 + 1.0f / 5040.0f;
-    p = p * x2 - 1.0f / 120.0f;
-    p = p * x2 + 1.0f / 6.0f;
-    return x - x * x2 * p;
+    static constexpr float series[] = { 1.0f, -1.0f / 6.0f, 1.0f / 120.0f, -1.0f / 5040.0f,
+                                        1.0f / 362880.0f, -1.0f / 39916800.0f, 1.0f / 6227020800.0f };
+    return x * polynomial (x * x, series);
 }
 
 // sin(2 pi c) for 0 <= c <= 1.
@@ -119,15 +116,9 @@ inline float tanh (float x) noexcept
     // Near 0 the series to x^15 (the next term is below a float's precision there),
     // elsewhere 1 - 2 / (e^2|x| + 1); both are computed and one is kept.
     const float xs = std::min (std::max (x, -0.5f), 0.5f);
-    const float x2 = xs * xs;
-    float p = -929569.0f / 638512875.0f;
-    p = p * x2 + 21844.0f / 6081075.0f;
-    p = p * x2 - 1382.0f / 155925.0f;
-    p = p * x2 + 62.0f / 2835.0f;
-    p = p * x2 - 17.0f / 315.0f;
-    p = p * x2 + 2.0f / 15.0f;
-    p = p * x2 - 1.0f / 3.0f;
-    const float near0 = xs + xs * x2 * p;
+    static constexpr float series[] = { 1.0f, -1.0f / 3.0f, 2.0f / 15.0f, -17.0f / 315.0f, 62.0f / 2835.0f,
+                                        -1382.0f / 155925.0f, 21844.0f / 6081075.0f, -929569.0f / 638512875.0f };
+    const float near0 = xs * polynomial (xs * xs, series);
     const float ax = std::fabs (x);
     const float far = std::copysign (1.0f - 2.0f / (exp (2.0f * ax) + 1.0f), x);
     const auto isNear = (float) (ax < 0.5f);

@@ -55,6 +55,30 @@ namespace
             right[j] = v[j] > 0.0f ? mixedR : R;
         }
     }
+    // The per-sample part of modulation 2 over one chunk: the bypass keeps recording
+    // into the lines; otherwise wet (channel, sample, x) gives the effect's sample and
+    // may write the channel's line at `write`. The channels are spelled out so that
+    // their states become registers.
+    template <typename Wet>
+    void runModulation2 (int m, const float* v, bool on, int& write, int length, float* const* lines, float* const* io, Wet&& wet)
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            const float xl = io[0][j], xr = io[1][j];
+            if (! on && v[j] <= 0.0f)
+            {
+                lines[0][write] = xl;
+                lines[1][write] = xr;
+            }
+            else
+            {
+                io[0][j] = xl + v[j] * (wet (0, j, xl) - xl);
+                io[1][j] = xr + v[j] * (wet (1, j, xr) - xr);
+            }
+            if (++write >= length)
+                write = 0;
+        }
+    }
 } // namespace
 
 void Effects::processModulation1 (float* left, float* right, int n)
@@ -292,76 +316,60 @@ void Effects::processModulation2 (float* left, float* right, int n)
             }
 
         // Serial pass: lines and filter recursions.
-        for (int j = 0; j < m; ++j)
+        switch (type)
         {
-            if (! on && v[j] <= 0.0f)
-            {
-                // Bypassed, but the lines keep recording so a later switch-on finds them full.
-                lines[0][write] = io[0][j];
-                lines[1][write] = io[1][j];
-            }
-            else
-            {
-                for (int c = 0; c < 2; ++c)
-                {
-                    float* line = lines[c];
-                    const float x = io[c][j];
+            case 2:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                    const float a = val[c][0][j];
+                    float u = x + phaserLast[c] * phaserFb;
+                    for (int s = 0; s < 6; ++s)
+                        u = allPass (u, a, phaser[c][s]);
+                    phaserLast[c] = u;
+                    return (x + u * phaserWet) * 0.5f;
+                });
+                break;
+            case 3:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                    float u = x;
+                    for (int s = 0; s < 4; ++s)
+                        u = allPass (u, val[c][s][j], vibe[c][s]);
+                    return (x + u) * 0.55f;
+                });
+                break;
+            case 4:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 3; ++k)
+                        sum += readLine (lines[c], length, write - (double) val[c][k][j]);
+                    lines[c][write] = x;
+                    return 0.6f * x + 0.33f * sum;
+                });
+                break;
+            case 5:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                    const float wet = readLine (lines[c], length, write - (double) val[c][0][j]) * val[c][1][j];
+                    lines[c][write] = x;
+                    return wet;
+                });
+                break;
+            default:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                    const float y = readLine (lines[c], length, write - (double) val[c][0][j]);
                     float wet;
-                    switch (type)
+                    if (flanger)
                     {
-                        case 2:
-                        {
-                            const float a = val[c][0][j];
-                            float u = x + phaserLast[c] * phaserFb;
-                            for (float& s : phaser[c])
-                                u = allPass (u, a, s);
-                            phaserLast[c] = u;
-                            wet = (x + u * phaserWet) * 0.5f;
-                            break;
-                        }
-                        case 3:
-                        {
-                            float u = x;
-                            for (int s = 0; s < 4; ++s)
-                                u = allPass (u, val[c][s][j], vibe[c][s]);
-                            wet = (x + u) * 0.55f;
-                            break;
-                        }
-                        case 4:
-                        {
-                            float sum = 0.0f;
-                            for (int k = 0; k < 3; ++k)
-                                sum += readLine (line, length, write - (double) val[c][k][j]);
-                            line[write] = x;
-                            wet = 0.6f * x + 0.33f * sum;
-                            break;
-                        }
-                        case 5:
-                            wet = readLine (line, length, write - (double) val[c][0][j]) * val[c][1][j];
-                            line[write] = x;
-                            break;
-                        default:
-                        {
-                            const float y = readLine (line, length, write - (double) val[c][0][j]);
-                            if (flanger)
-                            {
-                                line[write] = x + flangerLast[c] * flangerFb;
-                                wet = (x + y) * 0.5f;
-                            }
-                            else
-                            {
-                                line[write] = x;
-                                wet = 0.75f * x + 0.55f * y;
-                            }
-                            flangerLast[c] = y;
-                            break;
-                        }
+                        lines[c][write] = x + flangerLast[c] * flangerFb;
+                        wet = (x + y) * 0.5f;
                     }
-                    io[c][j] = x + v[j] * (wet - x);
-                }
-            }
-            if (++write >= length)
-                write = 0;
+                    else
+                    {
+                        lines[c][write] = x;
+                        wet = 0.75f * x + 0.55f * y;
+                    }
+                    flangerLast[c] = y;
+                    return wet;
+                });
+                break;
         }
     }
 

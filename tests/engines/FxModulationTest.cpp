@@ -30,9 +30,9 @@ fx::Params mod2 (int type, float rate, float amount)
 }
 
 // Steady-state gain at hz of the block, through left or right.
-double gainAt (const fx::Params& p, double hz, float amplitude, bool right = false, double settle = 0.2, double window = 0.2)
+double gainAt (const fx::Params& p, double hz, float amplitude, bool right = false, double settle = 0.2, double window = 0.2,
+               double rate = 48000.0)
 {
-    const double rate = 48000.0;
     auto e = prepared (p, rate);
     const auto s0 = (size_t) (settle * rate), w = (size_t) (window * rate);
     Stereo s = sine (s0 + w, hz, rate, amplitude);
@@ -357,12 +357,7 @@ TEST (FxModulation, VibeAtTheTopOfItsSweepIsFourSpreadAllPasses)
                 A *= (a + z1) / (1.0 + a * z1);
             }
             const double expected = std::abs (0.55 * (1.0 + A));
-
-            auto e = prepared (mod2 (3, 0.02f, c.amount), c.rate);
-            const auto settle = (size_t) (0.02 * c.rate), window = (size_t) (0.05 * c.rate);
-            Stereo s = sine (settle + window, hz, c.rate, 0.1f);
-            run (e, Stage::modAndDelay, s);
-            const double measured = amplitudeAt (s.right, settle, window, hz, c.rate) / 0.1;
+            const double measured = gainAt (mod2 (3, 0.02f, c.amount), hz, 0.1f, true, 0.02, 0.05, c.rate);
             EXPECT_NEAR (dB (measured), dB (expected), 0.1) << c.what << " at " << hz << " Hz";
         }
     }
