@@ -8,6 +8,7 @@
 
 #include "engines/FxFastMath.h"
 #include "engines/FxMath.h"
+#include "engines/FxStereo.h"
 
 namespace fx
 {
@@ -109,10 +110,14 @@ void Effects::processAmp (float* left, float* right, int n)
     const float t0 = std::tanh (bias);
     const float norm = 1.0f / std::sqrt (g);
 
-    // Both channels run side by side in each pass, so their recursions overlap.
+    // Both channels run together through their (identical) sections.
+    auto pairOf = [this] (int s) {
+        const Biquad& l = ampFilters[s];
+        const Biquad& r = ampFilters[kAmpSections + s];
+        return StereoBiquad { l.b0, l.b1, l.b2, l.a1, l.a2, stereo (l.s1, r.s1), stereo (l.s2, r.s2) };
+    };
+    StereoBiquad in = pairOf (0), post1 = pairOf (1), post2 = pairOf (2), post3 = pairOf (3);
     Ramp ramp = ampRamp;
-    Biquad inL = ampFilters[0], postL1 = ampFilters[1], postL2 = ampFilters[2], postL3 = ampFilters[3];
-    Biquad inR = ampFilters[4], postR1 = ampFilters[5], postR2 = ampFilters[6], postR3 = ampFilters[7];
     for (int start = 0; start < n; start += kChunk)
     {
         const int m = std::min (kChunk, n - start);
@@ -122,8 +127,9 @@ void Effects::processAmp (float* left, float* right, int n)
         for (int j = 0; j < m; ++j)
         {
             v[j] = ramp.advance (on);
-            w[j] = inL.process (L[j]);
-            w[kChunk + j] = inR.process (R[j]);
+            const StereoPair u = in.process (stereo (L[j], R[j]));
+            w[j] = u[0];
+            w[kChunk + j] = u[1];
         }
         for (int j = 0; j < m; ++j)
         {
@@ -132,20 +138,18 @@ void Effects::processAmp (float* left, float* right, int n)
         }
         for (int j = 0; j < m; ++j)
         {
-            const float yl = postL3.process (postL2.process (postL1.process (w[j])));
-            const float yr = postR3.process (postR2.process (postR1.process (w[kChunk + j])));
-            L[j] = L[j] + v[j] * (yl - L[j]);
-            R[j] = R[j] + v[j] * (yr - R[j]);
+            const StereoPair y = post3.process (post2.process (post1.process (stereo (w[j], w[kChunk + j]))));
+            L[j] = L[j] + v[j] * (y[0] - L[j]);
+            R[j] = R[j] + v[j] * (y[1] - R[j]);
         }
     }
     ampRamp = ramp;
-    ampFilters[0] = inL;
-    ampFilters[1] = postL1;
-    ampFilters[2] = postL2;
-    ampFilters[3] = postL3;
-    ampFilters[4] = inR;
-    ampFilters[5] = postR1;
-    ampFilters[6] = postR2;
-    ampFilters[7] = postR3;
+    const StereoBiquad* done[kAmpSections] = { &in, &post1, &post2, &post3 };
+    for (int s = 0; s < kAmpSections; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            ampFilters[c * kAmpSections + s].s1 = done[s]->s1[c];
+            ampFilters[c * kAmpSections + s].s2 = done[s]->s2[c];
+        }
 }
 } // namespace fx

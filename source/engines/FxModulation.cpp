@@ -8,6 +8,7 @@
 
 #include "engines/FxFastMath.h"
 #include "engines/FxMath.h"
+#include "engines/FxStereo.h"
 
 namespace fx
 {
@@ -25,23 +26,15 @@ namespace
 
     struct Wah
     {
-        float low, band;
+        StereoPair low, band;
 
-        float process (float x, float g) noexcept
+        StereoPair process (StereoPair x, float g) noexcept
         {
             band = band + g * (x - low - 0.22f * band);
             low = low + g * band;
             return 0.25f * x + 1.6f * band;
         }
     };
-
-    // First-order all-pass y = a u + s; s := u - a y.
-    float allPass (float u, float a, float& s) noexcept
-    {
-        const float y = a * u + s;
-        s = u - a * y;
-        return y;
-    }
 
     // out := x + v (x gain - x) where v > 0, untouched where v is 0.
     void applyGains (float* left, float* right, const float* gainL, const float* gainR, const float* v, int m) noexcept
@@ -79,6 +72,37 @@ namespace
                 write = 0;
         }
     }
+
+    // The same for the all-pass kinds, which touch no line: both channels at once.
+    template <typename Wet>
+    void runModulation2Pair (int m, const float* v, bool on, int& write, int length, float* const* lines, float* const* io, Wet&& wet)
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            const float xl = io[0][j], xr = io[1][j];
+            if (! on && v[j] <= 0.0f)
+            {
+                lines[0][write] = xl;
+                lines[1][write] = xr;
+            }
+            else
+            {
+                const StereoPair y = wet (j, stereo (xl, xr));
+                io[0][j] = xl + v[j] * (y[0] - xl);
+                io[1][j] = xr + v[j] * (y[1] - xr);
+            }
+            if (++write >= length)
+                write = 0;
+        }
+    }
+
+    // First-order all-pass y = a u + s; s := u - a y, on both channels.
+    StereoPair allPass (StereoPair u, StereoPair a, StereoPair& s) noexcept
+    {
+        const StereoPair y = a * u + s;
+        s = u - a * y;
+        return y;
+    }
 } // namespace
 
 void Effects::processModulation1 (float* left, float* right, int n)
@@ -107,7 +131,7 @@ void Effects::processModulation1 (float* left, float* right, int n)
     Ramp ramp = mod1Ramp;
     double phase = mod1Phase, ring = ringPhase;
     float envelope = wahEnvelope;
-    Wah wah[2] = { { wahLow[0], wahBand[0] }, { wahLow[1], wahBand[1] } };
+    Wah wah { stereo (wahLow[0], wahLow[1]), stereo (wahBand[0], wahBand[1]) };
 
     for (int start = 0; start < n; start += kChunk)
     {
@@ -163,8 +187,9 @@ void Effects::processModulation1 (float* left, float* right, int n)
                     if (v[j] > 0.0f)
                     {
                         const float xl = L[j], xr = R[j];
-                        L[j] = xl + v[j] * (wah[0].process (xl, gainL[j]) - xl);
-                        R[j] = xr + v[j] * (wah[1].process (xr, gainL[j]) - xr);
+                        const StereoPair y = wah.process (stereo (xl, xr), gainL[j]);
+                        L[j] = xl + v[j] * (y[0] - xl);
+                        R[j] = xr + v[j] * (y[1] - xr);
                     }
                 break;
             case 5: // Pump: drops at the start of each cycle, recovers along a power curve
@@ -186,8 +211,8 @@ void Effects::processModulation1 (float* left, float* right, int n)
     wahEnvelope = envelope;
     for (int c = 0; c < 2; ++c)
     {
-        wahLow[c] = wah[c].low;
-        wahBand[c] = wah[c].band;
+        wahLow[c] = wah.low[c];
+        wahBand[c] = wah.band[c];
     }
 }
 
@@ -219,13 +244,12 @@ void Effects::processModulation2 (float* left, float* right, int n)
     double phase = mod2Phase, ensemble = ensemblePhase, spin = spinPhase;
     float speed = spinSpeed;
     float flangerLast[2] = { flangerFeedback[0], flangerFeedback[1] };
-    float phaserLast[2] = { phaserFeedback[0], phaserFeedback[1] };
-    float phaser[2][6], vibe[2][4];
-    for (int c = 0; c < 2; ++c)
-    {
-        std::copy (std::begin (phaserState[c]), std::end (phaserState[c]), phaser[c]);
-        std::copy (std::begin (vibeState[c]), std::end (vibeState[c]), vibe[c]);
-    }
+    StereoPair phaserLast = stereo (phaserFeedback[0], phaserFeedback[1]);
+    StereoPair phaser[6], vibe[4];
+    for (int s = 0; s < 6; ++s)
+        phaser[s] = stereo (phaserState[0][s], phaserState[1][s]);
+    for (int s = 0; s < 4; ++s)
+        vibe[s] = stereo (vibeState[0][s], vibeState[1][s]);
 
     for (int start = 0; start < n; start += kChunk)
     {
@@ -319,20 +343,20 @@ void Effects::processModulation2 (float* left, float* right, int n)
         switch (type)
         {
             case 2:
-                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
-                    const float a = val[c][0][j];
-                    float u = x + phaserLast[c] * phaserFb;
-                    for (int s = 0; s < 6; ++s)
-                        u = allPass (u, a, phaser[c][s]);
-                    phaserLast[c] = u;
+                runModulation2Pair (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
+                    const StereoPair a = stereo (val[0][0][j], val[1][0][j]);
+                    StereoPair u = x + phaserLast * phaserFb;
+                    for (StereoPair& s : phaser)
+                        u = allPass (u, a, s);
+                    phaserLast = u;
                     return (x + u * phaserWet) * 0.5f;
                 });
                 break;
             case 3:
-                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
-                    float u = x;
+                runModulation2Pair (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
+                    StereoPair u = x;
                     for (int s = 0; s < 4; ++s)
-                        u = allPass (u, val[c][s][j], vibe[c][s]);
+                        u = allPass (u, stereo (val[0][s][j], val[1][s][j]), vibe[s]);
                     return (x + u) * 0.55f;
                 });
                 break;
@@ -383,8 +407,10 @@ void Effects::processModulation2 (float* left, float* right, int n)
     {
         flangerFeedback[c] = flangerLast[c];
         phaserFeedback[c] = phaserLast[c];
-        std::copy (phaser[c], phaser[c] + 6, phaserState[c]);
-        std::copy (vibe[c], vibe[c] + 4, vibeState[c]);
+        for (int s = 0; s < 6; ++s)
+            phaserState[c][s] = phaser[s][c];
+        for (int s = 0; s < 4; ++s)
+            vibeState[c][s] = vibe[s][c];
     }
 }
 } // namespace fx

@@ -85,9 +85,13 @@ TEST (FxDelay, EchoesArriveAtTheDelayTimeScaledByFeedback)
             EXPECT_NEAR (sum (s.left, at - t / 2, t), wantL * scale, 1.0e-4) << what << " left";
             EXPECT_NEAR (sum (s.right, at - t / 2, t), wantR * scale, 1.0e-4) << what << " right";
             if (std::fabs (wantL * scale) > 1.0e-2)
+            {
                 EXPECT_EQ (onset (s.left, at - t / 2), at) << what << " left starts on time";
+            }
             if (std::fabs (wantR * scale) > 1.0e-2)
+            {
                 EXPECT_EQ (onset (s.right, at - t / 2), at) << what << " right starts on time";
+            }
         }
     }
 }
