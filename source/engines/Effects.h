@@ -124,6 +124,8 @@ private:
 inline float readLine (const float* line, int length, double pos) noexcept
 {
     const double size = (double) length;
+    if (pos < 0.0)
+        pos += size; // the usual case: a read behind the write index, wrapped once
     if (! (pos >= 0.0 && pos < size))
     {
         pos -= std::floor (pos / size) * size;

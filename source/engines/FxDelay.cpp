@@ -30,6 +30,8 @@ void Effects::processDelay (float* left, float* right, int n)
         const float v = ramp.advance (on);
         // Both lines are read at the same place: find it once.
         double pos = write - (double) timeNow * sr;
+        if (pos < 0.0)
+            pos += size;
         if (! (pos >= 0.0 && pos < size))
         {
             pos -= std::floor (pos / size) * size;
