@@ -29,7 +29,7 @@ namespace
         { { Shape::highPass, 200.0, 0.0, 0.8 }, { Shape::peak, 1200.0, 5.0, 1.0 }, { Shape::peak, 400.0, -2.0, 1.0 }, { Shape::lowPass, 4200.0, 0.0, 0.8 } },
     };
 
-    // The usual bilinear-transform designs (the audio-EQ cookbook), in double precision,
+    // The usual bilinear-transform designs, prewarped at f, in double precision,
     // normalised by a0. Only the coefficients change: the section keeps its state.
     void design (Biquad& section, const SectionDesign& d, double sr) noexcept
     {

@@ -48,34 +48,12 @@ namespace
             right[j] = v[j] > 0.0f ? mixedR : R;
         }
     }
+
     // The per-sample part of modulation 2 over one chunk: the bypass keeps recording
-    // into the lines; otherwise wet (channel, sample, x) gives the effect's sample and
-    // may write the channel's line at `write`. The channels are spelled out so that
-    // their states become registers.
+    // into the lines; otherwise wet (sample, x) gives the effect's pair of samples and
+    // may write the lines at `write`.
     template <typename Wet>
     void runModulation2 (int m, const float* v, bool on, int& write, int length, float* const* lines, float* const* io, Wet&& wet)
-    {
-        for (int j = 0; j < m; ++j)
-        {
-            const float xl = io[0][j], xr = io[1][j];
-            if (! on && v[j] <= 0.0f)
-            {
-                lines[0][write] = xl;
-                lines[1][write] = xr;
-            }
-            else
-            {
-                io[0][j] = xl + v[j] * (wet (0, j, xl) - xl);
-                io[1][j] = xr + v[j] * (wet (1, j, xr) - xr);
-            }
-            if (++write >= length)
-                write = 0;
-        }
-    }
-
-    // The same for the all-pass kinds, which touch no line: both channels at once.
-    template <typename Wet>
-    void runModulation2Pair (int m, const float* v, bool on, int& write, int length, float* const* lines, float* const* io, Wet&& wet)
     {
         for (int j = 0; j < m; ++j)
         {
@@ -94,6 +72,18 @@ namespace
             if (++write >= length)
                 write = 0;
         }
+    }
+
+    // A kind that runs each channel on its own (its own line and state), left first;
+    // the channels are spelled out so that their states become registers.
+    template <typename Channel>
+    auto perChannel (Channel&& channel)
+    {
+        return [&channel] (int j, StereoPair x) {
+            const float l = channel (0, j, x[0]);
+            const float r = channel (1, j, x[1]);
+            return stereo (l, r);
+        };
     }
 
     // First-order all-pass y = a u + s; s := u - a y, on both channels.
@@ -343,7 +333,7 @@ void Effects::processModulation2 (float* left, float* right, int n)
         switch (type)
         {
             case 2:
-                runModulation2Pair (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
                     const StereoPair a = stereo (val[0][0][j], val[1][0][j]);
                     StereoPair u = x + phaserLast * phaserFb;
                     for (StereoPair& s : phaser)
@@ -353,7 +343,7 @@ void Effects::processModulation2 (float* left, float* right, int n)
                 });
                 break;
             case 3:
-                runModulation2Pair (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
                     StereoPair u = x;
                     for (int s = 0; s < 4; ++s)
                         u = allPass (u, stereo (val[0][s][j], val[1][s][j]), vibe[s]);
@@ -361,23 +351,23 @@ void Effects::processModulation2 (float* left, float* right, int n)
                 });
                 break;
             case 4:
-                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                runModulation2 (m, v, on, write, length, lines, io, perChannel ([&] (int c, int j, float x) {
                     float sum = 0.0f;
                     for (int k = 0; k < 3; ++k)
                         sum += readLine (lines[c], length, write - (double) val[c][k][j]);
                     lines[c][write] = x;
                     return 0.6f * x + 0.33f * sum;
-                });
+                }));
                 break;
             case 5:
-                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                runModulation2 (m, v, on, write, length, lines, io, perChannel ([&] (int c, int j, float x) {
                     const float wet = readLine (lines[c], length, write - (double) val[c][0][j]) * val[c][1][j];
                     lines[c][write] = x;
                     return wet;
-                });
+                }));
                 break;
             default:
-                runModulation2 (m, v, on, write, length, lines, io, [&] (int c, int j, float x) {
+                runModulation2 (m, v, on, write, length, lines, io, perChannel ([&] (int c, int j, float x) {
                     const float y = readLine (lines[c], length, write - (double) val[c][0][j]);
                     float wet;
                     if (flanger)
@@ -392,7 +382,7 @@ void Effects::processModulation2 (float* left, float* right, int n)
                     }
                     flangerLast[c] = y;
                     return wet;
-                });
+                }));
                 break;
         }
     }
