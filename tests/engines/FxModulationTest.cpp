@@ -394,3 +394,18 @@ TEST (FxModulation, SpinRotorTurnsAtItsSpeedAndFollowsTheRateSlowly)
         EXPECT_NEAR (*std::max_element (s.left.begin() + (long) from, s.left.end()), 1.0, 1.0e-4) << c.what;
     }
 }
+
+TEST (FxModulation, SpinRotorKeepsTurningUnderOtherKinds)
+{
+    // 5 s of chorus at rate 8 Hz bring the rotor from 0.8 Hz to 8 - 7.2 e^(-4.8) Hz;
+    // switched to Spin it turns at that speed at once.
+    const double rate = 48000.0;
+    auto e = prepared (mod2 (0, 8.0f, 1.0f), rate);
+    Stereo warm ((size_t) (5.0 * rate));
+    run (e, Stage::modAndDelay, warm);
+    e.params.mod2Type = 5;
+    Stereo s ((size_t) (0.5 * rate), 1.0f, 1.0f);
+    run (e, Stage::modAndDelay, s);
+    const double expected = 8.0 - 7.2 * std::exp (-5.25 * rate / 50000.0); // speed half way through
+    EXPECT_NEAR (frequencyOf (s.left, 0.825f, rate, 200), expected, 0.05);
+}
