@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/Parameters.h"
+
 // The plug-in's processor: one stereo output, MIDI in, no audio input.
 class CorradoProcessor : public juce::AudioProcessor
 {
@@ -32,6 +34,12 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // The 378 host parameters in host order (see processor/Parameters.h).
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout() { return params::createLayout(); }
+    // Id suffix and display name of effect set 0..6 (clamped).
+    static const char* fxSuffix (int set) { return params::fxSuffix (set); }
+    static const char* fxSetName (int set) { return params::fxSetName (set); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorradoProcessor)
