@@ -1,5 +1,8 @@
 #include "files/NpnoFile.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace npno
@@ -15,62 +18,91 @@ constexpr std::int32_t kPredictors[5][4] = {
     { 4, -6, 4, -1 },
 };
 
-// Reads the payload as one little-endian bit stream over big-endian 16-bit words.
-// It never fetches a word past the payload: callers ask for at most the bits that
-// the payload holds.
-struct BitReader
+// Predictor history of one channel, newest first; plain scalars so it stays in registers.
+struct History
 {
-    const std::uint8_t* word;
-    std::uint64_t acc = 0;
-    int bits = 0;
-
-    explicit BitReader (const std::uint8_t* payload) : word (payload) {}
-
-    std::uint32_t take (int width)
-    {
-        while (bits < width)
-        {
-            acc |= (std::uint64_t) ((std::uint32_t (word[0]) << 8) | word[1]) << bits;
-            word += 2;
-            bits += 16;
-        }
-
-        const auto value = (std::uint32_t) (acc & ((std::uint64_t (1) << width) - 1));
-        acc >>= width;
-        bits -= width;
-        return value;
-    }
+    std::uint32_t h0, h1, h2, h3;
 };
 
-// The predictor works modulo 2^32, as the format does; unsigned arithmetic keeps that defined.
 template <int Order>
-inline std::uint32_t predict (const std::uint32_t* h)
+inline std::uint32_t next (History& h, std::uint32_t residual)
 {
-    std::uint32_t sum = 0;
-    for (int k = 0; k < Order; ++k)
-        sum += (std::uint32_t) kPredictors[Order][k] * h[k];
-    return sum;
+    // The predictor works modulo 2^32 as the format defines it; unsigned arithmetic
+    // keeps the wrap defined.
+    std::uint32_t sample = residual;
+    if constexpr (Order >= 1) sample += (std::uint32_t) kPredictors[Order][0] * h.h0;
+    if constexpr (Order >= 2) sample += (std::uint32_t) kPredictors[Order][1] * h.h1;
+    if constexpr (Order >= 3) sample += (std::uint32_t) kPredictors[Order][2] * h.h2;
+    if constexpr (Order >= 4) sample += (std::uint32_t) kPredictors[Order][3] * h.h3;
+    h.h3 = h.h2;
+    h.h2 = h.h1;
+    h.h1 = h.h0;
+    h.h0 = sample;
+    return sample;
 }
 
-template <int Order>
-void decodeFrames (BitReader& bits, int width, int channels, std::uint32_t (&state)[2][4],
-                   std::vector<std::int32_t> (&out)[2], std::size_t first, std::size_t count)
+// Reads 64 bits at a word index of the block's words, lowest word first.
+inline std::uint64_t load64 (const std::uint16_t* words)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::uint64_t v;
+        std::memcpy (&v, words, sizeof (v));
+        return v;
+    }
+    else
+    {
+        return (std::uint64_t) words[0] | ((std::uint64_t) words[1] << 16) | ((std::uint64_t) words[2] << 32)
+               | ((std::uint64_t) words[3] << 48);
+    }
+}
+
+// The payload is one little-endian bit stream over its 16-bit words, which the caller
+// has turned into host order (and padded by four zero words). Every sample is read at
+// its own bit position, so reads do not wait on each other; a sample of up to 31 bits
+// at a shift of up to 15 always fits the 64 bits read.
+template <int Order, int Channels>
+void decodeFrames (const std::uint16_t* words, int width, std::uint32_t (&state)[2][4],
+                   std::int32_t* const (&out)[2], std::size_t count)
 {
     const std::uint32_t sign = std::uint32_t (1) << (width - 1);
+    const std::uint64_t mask = (std::uint64_t (1) << width) - 1;
+    std::size_t position = 0;
 
-    for (std::size_t n = first; n < first + count; ++n)
+    const auto take = [&]
     {
-        for (int c = 0; c < channels; ++c)
-        {
-            auto* h = state[c];
-            const std::uint32_t residual = (bits.take (width) ^ sign) - sign; // sign-extended
-            const std::uint32_t sample = residual + predict<Order> (h);
-            h[3] = h[2];
-            h[2] = h[1];
-            h[1] = h[0];
-            h[0] = sample;
-            out[c][n] = (std::int32_t) sample;
-        }
+        const auto raw = (std::uint32_t) ((load64 (words + (position >> 4)) >> (position & 15)) & mask);
+        position += (std::size_t) width;
+        return (raw ^ sign) - sign; // sign-extended
+    };
+
+    History left { state[0][0], state[0][1], state[0][2], state[0][3] };
+    History right { state[1][0], state[1][1], state[1][2], state[1][3] };
+    std::int32_t* const out0 = out[0];
+    std::int32_t* const out1 = out[1];
+
+    for (std::size_t n = 0; n < count; ++n)
+    {
+        out0[n] = (std::int32_t) next<Order> (left, take());
+        if constexpr (Channels == 2)
+            out1[n] = (std::int32_t) next<Order> (right, take());
+    }
+
+    state[0][0] = left.h0, state[0][1] = left.h1, state[0][2] = left.h2, state[0][3] = left.h3;
+    state[1][0] = right.h0, state[1][1] = right.h1, state[1][2] = right.h2, state[1][3] = right.h3;
+}
+
+template <int Channels>
+void decodeBlock (int order, const std::uint16_t* payload, int width, std::uint32_t (&state)[2][4],
+                  std::int32_t* const (&out)[2], std::size_t count)
+{
+    switch (order)
+    {
+        case 0: decodeFrames<0, Channels> (payload, width, state, out, count); break;
+        case 1: decodeFrames<1, Channels> (payload, width, state, out, count); break;
+        case 2: decodeFrames<2, Channels> (payload, width, state, out, count); break;
+        case 3: decodeFrames<3, Channels> (payload, width, state, out, count); break;
+        default: decodeFrames<4, Channels> (payload, width, state, out, count); break;
     }
 }
 } // namespace
@@ -102,6 +134,7 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
             state[c][k] = (std::uint32_t) stroke.history[c][k];
 
     const std::string index = std::to_string (stroke.index);
+    std::vector<std::uint16_t> hostWords; // one block's payload words in host order
     const std::uint64_t blockBytes = words > 1 ? 2 * (std::uint64_t) words : 0;
     const std::uint64_t available = data != nullptr && stroke.dataOffset <= size ? size - stroke.dataOffset : 0;
     std::size_t n = 0;
@@ -134,16 +167,31 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
         const std::size_t remaining = stroke.frames - n;
         const std::size_t take = inBlock < remaining ? inBlock : remaining;
 
-        BitReader bits (block + 2);
-
-        switch (code >> 5)
+        // Only the words the decoded frames use, in host order, plus the zero padding
+        // the 64-bit reads may touch.
+        const std::size_t used = (take * (std::size_t) channels * (std::size_t) width + 15) / 16;
+        if (hostWords.size() < used + 4)
         {
-            case 0: decodeFrames<0> (bits, width, channels, state, out, n, take); break;
-            case 1: decodeFrames<1> (bits, width, channels, state, out, n, take); break;
-            case 2: decodeFrames<2> (bits, width, channels, state, out, n, take); break;
-            case 3: decodeFrames<3> (bits, width, channels, state, out, n, take); break;
-            default: decodeFrames<4> (bits, width, channels, state, out, n, take); break;
+            try
+            {
+                hostWords.resize (used + 4);
+            }
+            catch (const std::bad_alloc&)
+            {
+                error.clear();
+                return false;
+            }
         }
+        const std::uint8_t* payload = block + 2;
+        for (std::size_t w = 0; w < used; ++w)
+            hostWords[w] = (std::uint16_t) ((payload[2 * w] << 8) | payload[2 * w + 1]);
+        std::fill_n (hostWords.begin() + (std::ptrdiff_t) used, 4, 0);
+
+        std::int32_t* const at[2] = { out[0].data() + n, channels == 2 ? out[1].data() + n : nullptr };
+        if (channels == 2)
+            decodeBlock<2> (code >> 5, hostWords.data(), width, state, at, take);
+        else
+            decodeBlock<1> (code >> 5, hostWords.data(), width, state, at, take);
 
         n += take;
 
