@@ -12,6 +12,33 @@ float coefficient (double seconds, double rate)
     return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
 }
 
+// The smallest of n >= 1 gains. Eight running minima let the compiler keep them in
+// vector lanes; the minimum is exact in any order.
+float windowMinimum (const float* g, int n) noexcept
+{
+    float lanes[8];
+    int k = 0;
+    if (n >= 8)
+    {
+        for (int j = 0; j < 8; ++j)
+            lanes[j] = g[j];
+        for (k = 8; k + 8 <= n; k += 8)
+            for (int j = 0; j < 8; ++j)
+                lanes[j] = std::min (lanes[j], g[k + j]);
+    }
+    else
+    {
+        for (int j = 0; j < 8; ++j)
+            lanes[j] = g[0];
+    }
+    float m = lanes[0];
+    for (int j = 1; j < 8; ++j)
+        m = std::min (m, lanes[j]);
+    for (; k < n; ++k)
+        m = std::min (m, g[k]);
+    return m;
+}
+
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -92,9 +119,7 @@ void OutputVavov::process (float* left, float* right, int n) noexcept
         else
             gain += (1.0f - gain) * gainRelease;
 
-        float m = gain;
-        for (int k = 0; k < L; ++k)
-            m = std::min (m, gainWindow[(size_t) k]);
+        const float m = std::min (gain, windowMinimum (gainWindow.data(), L));
 
         const int i = writeIndex;
         gainSum += (double) m - (double) minGains[(size_t) i];
