@@ -206,6 +206,41 @@ public:
     // Moves the retired sound data out under the locks and frees it after them.
     void freeRetired();
 
+    // --- programs and sounds, message thread ---
+    void startPianoLoad (const juce::File& file, int layer, bool deferred);
+    juce::Array<juce::File> findPianos() const;
+    void applyProgram (const juce::XmlElement& program);
+    void initProgram();
+    void applyDeferredIfReady();
+    void selectProgram (ProgramLocation location);
+    void selectSong (int index);
+    void storeProgram();
+    static juce::String migratedPath (const juce::String& storedPath);
+
+    // --- morphs, message thread (computeEffective above is the audio side) ---
+    void setMorphTarget (int source, int index, float t);
+    void startMorph (int source);
+    void finishMorph();
+    void clearMorphs (int source);
+    void readMorphs (const juce::XmlElement* morphs);
+    void writeMorphs (juce::XmlElement& morphs) const;
+
+    // --- MIDI learn ---
+    void setMidiLearn (bool on);
+    std::vector<MidiAssignment> getMidiAssignments() const; // any thread
+    void saveMidiMap();
+    void pollMidiLearn();
+
+    // --- focus, layers and tempo for the user interface ---
+    static int layeredSection (const juce::String& baseId);
+    juce::String focusedId (const juce::String& baseId) const;
+    bool isLayerOn (int section, int layer) const;
+    void tapTempo();
+    juce::StringArray getFavourites() const;
+    static juce::File dataFolder();
+
+    void saveDroneSettings();
+
     // Parameter index of an id, or -1.
     int indexOf (const juce::String& id) const { return paramIds.indexOf (id); }
 

@@ -1,6 +1,7 @@
 #include "ProcessorRig.h"
 
 #include "support/AllocationProbe.h"
+#include "support/TonePiano.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,9 @@ TEST (CorradoProcessorAudio, SteadyStateBlocksDoNotAllocate)
     rig.set ("revOn", 1.0f);
     rig.set ("revType", 0.0f);
     rig.set ("pianoTimbre", 2.0f);
+    rig.set ("stringRes", 1.0f);
+    for (int l = 0; l < 2; ++l)
+        rig.p->publish (testsupport::makeKeyboardPiano (40, 90, 2, true, 22050, 4), juce::File ("/x/p.npno"), l, false);
     rig.block (512, { { 0, Rig::on (60) }, { 10, Rig::on (64) }, { 20, Rig::on (67) } });
     rig.blocks (8);
 
@@ -209,6 +213,7 @@ TEST (CorradoProcessorAudio, SteadyStateBlocksDoNotAllocate)
         rig.p->processBlock (rig.buffer, midi);
         allocations += probe.count();
     }
+    EXPECT_NE (rig.active().pianos[0].piano, nullptr) << "the pianos played too";
     EXPECT_EQ (allocations, 0);
 }
 #endif

@@ -170,3 +170,59 @@ TEST (CorradoProcessorPush, ReverbFadesOutIn20msAndIsCleared)
     rig.block (240);
     EXPECT_NEAR (rig.p->reverbLevel, 0.25f, 1.0e-3f) << "and fades in again over 20 ms";
 }
+
+// The EQ bands answer with the gains their designs promise, far inside each band.
+TEST (CorradoProcessorPush, EqBandsHaveTheirDesignedGains)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Setting> settings;
+        int category;
+        std::function<juce::dsp::IIR::Coefficients<float>& (CorradoProcessor&)> band;
+        double hz, expectedDb;
+    };
+    const auto timbre = [] (int layer, int band) {
+        return [=] (CorradoProcessor& p) -> juce::dsp::IIR::Coefficients<float>& {
+            return *p.scenes[p.activeScene].timbreEq[layer * 6 + band * 2].coefficients;
+        };
+    };
+    const Case cases[] = {
+        { "master bass +6 dB", { { "bass", 6.0f } }, 0, [] (CorradoProcessor& p) -> auto& { return *p.eqLow.state; }, 20.0, 6.0 },
+        { "master treble -9 dB", { { "treble", -9.0f } }, 0, [] (CorradoProcessor& p) -> auto& { return *p.eqHigh.state; }, 20000.0, -9.0 },
+        { "master mid +4 dB at 1 kHz", { { "mid", 4.0f } }, 0, [] (CorradoProcessor& p) -> auto& { return *p.eqMid.state; }, 1000.0, 4.0 },
+        { "synth B layer bass -12 dB", { { "bass_sB", -12.0f } }, 0,
+          [] (CorradoProcessor& p) -> auto& { return *p.scenes[p.activeScene].layerFx[5].eq[0].coefficients; }, 20.0, -12.0 },
+        { "acoustic soft: low shelf +2 dB", { { "pianoTimbre", 1.0f } }, 0, timbre (0, 0), 20.0, 2.0 },
+        { "acoustic soft: high shelf -7 dB", { { "pianoTimbre", 1.0f } }, 0, timbre (0, 1), 20000.0, -7.0 },
+        { "acoustic soft: third band neutral", { { "pianoTimbre", 1.0f } }, 0, timbre (0, 2), 1000.0, 0.0 },
+        { "electric soft: high shelf -6 dB", { { "pianoTimbre_B", 1.0f } }, 1, timbre (1, 0), 20000.0, -6.0 },
+        { "clav mid: high shelf +6 dB", { { "pianoTimbre", 2.0f } }, 2, timbre (0, 0), 20000.0, 6.0 },
+        { "electric dyno 2: peak +7 dB at 3.2 kHz", { { "pianoTimbre", 5.0f } }, 1, timbre (0, 0), 3200.0, 7.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.p->pianoTimbreCategory[0].store (c.category);
+        rig.p->pianoTimbreCategory[1].store (c.category);
+        for (const auto& s : c.settings)
+            rig.set (s.id, s.value);
+        rig.block (64);
+        const double magnitude = c.band (*rig.p).getMagnitudeForFrequency (c.hz, 48000.0);
+        EXPECT_NEAR (20.0 * std::log10 (magnitude), c.expectedDb, 0.3) << c.what;
+        EXPECT_EQ (c.band (*rig.p).getFilterOrder(), 2u) << c.what << ": every band stays second order";
+    }
+}
+
+TEST (CorradoProcessorPush, ANewPianoCategoryRebuildsTheTimbre)
+{
+    Rig rig;
+    rig.set ("pianoTimbre", 1.0f);
+    rig.block (64);
+    auto& band0 = *rig.active().timbreEq[0].coefficients;
+    EXPECT_NEAR (20.0 * std::log10 (band0.getMagnitudeForFrequency (20.0, 48000.0)), 2.0, 0.3);
+    rig.p->pianoTimbreCategory[0].store (2); // a clavinet arrives on layer A
+    rig.block (64);
+    EXPECT_EQ (rig.active().timbreCategory[0], 2);
+    EXPECT_NEAR (20.0 * std::log10 (band0.getMagnitudeForFrequency (20000.0, 48000.0)), -9.0, 0.3);
+}
