@@ -157,7 +157,7 @@ CorradoProcessor::CorradoProcessor()
     settings = tvlsettings::shared();
 
     ccMap.reset (new std::atomic<int>[2048]);
-    for (int i = 0; i < 2048; ++i)
+    for (size_t i = 0; i < 2048; ++i)
         ccMap[i].store (-1);
     if (settings != nullptr)
     {
@@ -167,7 +167,7 @@ CorradoProcessor::CorradoProcessor()
             ccMap[(size_t) (e.channel * 128 + e.controller)].store (paramIds.indexOf (e.paramId) * 2 + (e.button ? 1 : 0));
     }
     int used = 0;
-    for (int i = 0; i < 2048; ++i)
+    for (size_t i = 0; i < 2048; ++i)
         used += ccMap[i].load() != -1 ? 1 : 0;
     ccMapCount.store (used);
 

@@ -119,14 +119,16 @@ public:
         juce::String expected[5];
     };
 
-    // Loads one piano on its own thread. Cancellation is cooperative: destroying a
-    // loader asks the thread to stop and waits up to 10 s; the thread is never killed,
-    // because a killed thread could leave a lock held or half-written state behind.
-    class Loader : public juce::Thread
+    // Loads one piano (Data = PianoData) or one synth sample (SampleData) on its own
+    // thread and publishes it. Cancellation is cooperative: destroying a loader asks
+    // the thread to stop and waits up to 10 s; the thread is never killed, because a
+    // killed thread could leave a lock held or half-written state behind.
+    template <typename Data>
+    class SoundLoader : public juce::Thread
     {
     public:
-        Loader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
-        ~Loader() override;
+        SoundLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
+        ~SoundLoader() override;
         void run() override;
 
         CorradoProcessor& owner;
@@ -135,21 +137,8 @@ public:
         const bool deferred;
         std::atomic<float> progress { 0.0f };
     };
-
-    // The same for one synth sample layer.
-    class SampleLoader : public juce::Thread
-    {
-    public:
-        SampleLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
-        ~SampleLoader() override;
-        void run() override;
-
-        CorradoProcessor& owner;
-        const juce::File file;
-        const int layer;
-        const bool deferred;
-        std::atomic<float> progress { 0.0f };
-    };
+    using Loader = SoundLoader<PianoData>;
+    using SampleLoader = SoundLoader<SampleData>;
 
     CorradoProcessor();
     ~CorradoProcessor() override;

@@ -281,3 +281,22 @@ TEST (CorradoProcessorHandover, PublishingWhileTheAudioThreadRendersIsSafe)
     EXPECT_EQ (rig.p->publishedCount.load(), 0);
     EXPECT_FALSE (rig.p->bulkChange.load());
 }
+
+TEST (CorradoProcessorHandover, ASecondPublicationReplacesAndFreesTheFirst)
+{
+    Rig rig;
+    rig.p->publish (smallPiano(), juce::File ("/x/a.npno"), 0, false);
+    std::weak_ptr<PianoData> first;
+    {
+        const juce::SpinLock::ScopedLockType sl (rig.p->pianoLock);
+        first = rig.p->pendingPianos[0];
+    }
+    rig.p->publish (smallPiano(), juce::File ("/x/b.npno"), 0, false);
+    EXPECT_TRUE (first.expired()) << "the piano nobody will play is freed at once, off the audio thread";
+    EXPECT_TRUE (rig.p->pianoLock.tryEnter()) << "and no lock is left held";
+    rig.p->pianoLock.exit();
+    rig.block (64);
+    const juce::ScopedLock sl (rig.p->pathsLock);
+    EXPECT_EQ (rig.p->pianoPaths[0], juce::String ("/x/b.npno"));
+    EXPECT_NE (rig.active().pianoData[0], nullptr);
+}

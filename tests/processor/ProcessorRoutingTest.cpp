@@ -50,7 +50,9 @@ TEST (CorradoProcessorRouting, ZoneSplitOctaveAndTransposeChooseTheNote)
         auto& scene = rig.active();
         EXPECT_EQ (scene.heldNotes[kOrganA][c.key], c.note) << c.what;
         if (c.note >= 0)
+        {
             EXPECT_TRUE (scene.organs[0].keys[c.note].down) << c.what;
+        }
         EXPECT_EQ (scene.organs[0].keysDown, c.note >= 0 ? 1 : 0) << c.what;
     }
 }
