@@ -69,8 +69,9 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
     buffer.clear();
-    // Every stage below writes a stereo pair; a host that offers less gets silence.
-    if (buffer.getNumChannels() < 2 || n <= 0)
+    // Every stage below writes a stereo pair; a host that offers less gets silence, and
+    // so does a block before the first prepare (nothing is sized for a rate yet).
+    if (buffer.getNumChannels() < 2 || n <= 0 || reverbIn[0].empty())
         return;
 
     keyboardState.processNextMidiBuffer (midi, 0, n, true);

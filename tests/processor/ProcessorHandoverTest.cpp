@@ -300,3 +300,43 @@ TEST (CorradoProcessorHandover, ASecondPublicationReplacesAndFreesTheFirst)
     EXPECT_EQ (rig.p->pianoPaths[0], juce::String ("/x/b.npno"));
     EXPECT_NE (rig.active().pianoData[0], nullptr);
 }
+
+// The fade of an outgoing scene per chunk of 256 samples at 48 kHz.
+TEST (CorradoProcessorHandover, TheOutgoingFadeStepsByItsRule)
+{
+    struct Case
+    {
+        const char* what;
+        bool fast, holdsNote;
+        float level;      // of the chunk in the buffers
+        int quietBefore;  // samples already spent without voices
+        float gainBefore, gainAfter;
+    };
+    const float r = 48000.0f;
+    const Case cases[] = {
+        { "a voice sounds: full level", false, true, 0.5f, 0, 1.0f, 1.0f },
+        { "a voice sounds after a partial fade: level kept", false, true, 0.5f, 0, 0.5f, 0.5f },
+        { "an audible tail: 6 s", false, false, 0.01f, 20000, 1.0f, 1.0f - 256.0f / (6.0f * r) },
+        { "quiet but not for 0.2 s yet: 6 s", false, false, 0.00005f, 0, 1.0f, 1.0f - 256.0f / (6.0f * r) },
+        { "quiet for over 0.2 s: 20 ms", false, false, 0.00005f, 9800, 1.0f, 1.0f - 256.0f / (0.02f * r) },
+        { "panic or a waiting switch: 12 ms", true, true, 0.5f, 0, 1.0f, 1.0f - 256.0f / (0.012f * r) },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig (48000.0, 256);
+        rig.soloLayer ("organ", 0);
+        rig.block (256);
+        auto& outgoing = rig.other();
+        if (c.holdsNote)
+            outgoing.organs[0].noteOn (60);
+        rig.p->outgoingActive.store (true);
+        rig.p->outgoingFastFade = c.fast;
+        rig.p->outgoingGain = c.gainBefore;
+        rig.p->outgoingQuietSamples = c.quietBefore;
+        std::vector<float> left (256, c.level), right (256, c.level);
+        rig.p->finishOutgoing (left.data(), right.data(), 256);
+        EXPECT_NEAR (rig.p->outgoingGain, c.gainAfter, 1.0e-4f) << c.what;
+        EXPECT_NEAR (left[0], c.level * c.gainBefore, 1.0e-6f) << c.what << ": the first sample takes the gain before";
+        EXPECT_TRUE (rig.p->outgoingActive.load()) << c.what;
+    }
+}

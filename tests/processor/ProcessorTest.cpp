@@ -209,3 +209,14 @@ TEST (CorradoProcessor, HostStateRestoresParameters)
     EXPECT_EQ (rig.p->apvts.getRawParameterValue ("organModel")->load(), 3.0f);
     EXPECT_EQ (rig.p->applyCount.load() % 2, 0);
 }
+
+TEST (CorradoProcessor, ABlockBeforeThePrepareIsSilence)
+{
+    Rig rig (48000.0, 256, false);
+    rig.soloLayer ("organ", 0);
+    rig.buffer.setSample (0, 3, 0.5f);
+    juce::MidiBuffer midi;
+    midi.addEvent (Rig::on (60), 0);
+    rig.p->processBlock (rig.buffer, midi);
+    EXPECT_EQ (processortest::peak (rig.buffer), 0.0f);
+}
