@@ -174,6 +174,7 @@ public:
 
     // --- audio thread ---
     void handleMidi (const juce::MidiMessage& message);
+    void filterLearnedControllers (juce::MidiBuffer& midi);
     void renderSections (Scene& scene, float* left, float* right, int n);
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();

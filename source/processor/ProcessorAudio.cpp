@@ -64,6 +64,70 @@ bool CorradoProcessor::computeEffective()
     return (a & 1) == 0 && applyCount.load() == a;
 }
 
+// Learned controllers leave the stream: while learning they are reported to the
+// message thread, otherwise they set their parameter. Everything else passes.
+void CorradoProcessor::filterLearnedControllers (juce::MidiBuffer& midi)
+{
+    filteredMidi.clear();
+    const bool learning = learnMode.load (std::memory_order_relaxed);
+    bool withheld = false;
+    for (const auto meta : midi)
+    {
+        const auto* d = meta.data;
+        if (meta.numBytes < 3 || (d[0] & 0xF0) != 0xB0 || d[1] > 119)
+        {
+            filteredMidi.addEvent (d, meta.numBytes, meta.samplePosition);
+            continue;
+        }
+        const int channel = d[0] & 0x0F, controller = d[1], v = d[2];
+        const auto idx = (size_t) (channel * 128 + controller);
+        const int prev = ccLastValue[idx];
+        ccLastValue[idx] = (juce::uint8) v;
+        const int entry = ccMap[idx].load (std::memory_order_relaxed);
+
+        if (learning)
+        {
+            const auto scope = learnFifo.write (1);
+            if (scope.blockSize1 > 0)
+                learnEvents[scope.startIndex1] = { channel, controller, v, juce::Time::getMillisecondCounterHiRes() };
+            if (entry != -1)
+                withheld = true;
+            else
+                filteredMidi.addEvent (d, meta.numBytes, meta.samplePosition);
+            continue;
+        }
+        if (entry == -1)
+        {
+            filteredMidi.addEvent (d, meta.numBytes, meta.samplePosition);
+            continue;
+        }
+        withheld = true;
+        auto* param = paramList[entry / 2];
+        if (param == nullptr)
+            continue;
+        const float current = param->getValue();
+        if ((entry & 1) == 0)
+        {
+            const float target = v / 127.0f;
+            if (std::abs (target - current) > 1.0e-6f)
+                param->setValueNotifyingHost (target);
+        }
+        else if (prev <= 63 && v >= 64)
+        {
+            const int steps = param->getNumSteps();
+            if (steps == 2 || steps > 64)
+                param->setValueNotifyingHost (current < 0.5f ? 1.0f : 0.0f);
+            else if (steps >= 3)
+            {
+                const int k = roundHalfEven ((double) current * (steps - 1));
+                param->setValueNotifyingHost ((float) ((k + 1) % steps) / (float) (steps - 1));
+            }
+        }
+    }
+    if (withheld)
+        midi.swapWith (filteredMidi);
+}
+
 void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -93,8 +157,8 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (wheel >= 0.0f)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, roundHalfEven ((double) wheel * 127.0) & 127), 0);
 
-    // Learned controllers are taken out of the stream here once MIDI learn is in;
-    // with an empty map and learning off the stream passes unchanged.
+    if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
+        filterLearnedControllers (midi);
 
     for (const auto meta : midi)
     {
