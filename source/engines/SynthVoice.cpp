@@ -639,133 +639,162 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         filter.runStereo (oscL, oscR, filtered, leftStates, rightStates);
     }
 
-    // Envelopes, crossfade and output. The voice's levels live in locals for the loop
-    // (left/right could alias them as far as the compiler knows) and go back on exit.
-    int filtStage = v.filtVavov, ampStage = v.ampVavov;
-    float filtLevel = v.filtLevel, ampLevel = v.ampLevel;
-    float velSmooth = v.velSmooth, fade = v.fade, fadeStep = v.fadeStep;
-    const float velGain = v.velGain;
-    const float fS = p.fS, aS = p.aS;
-    const auto store = [&] {
-        v.filtVavov = filtStage;
-        v.ampVavov = ampStage;
-        v.filtLevel = filtLevel;
-        v.ampLevel = ampLevel;
-        v.velSmooth = velSmooth;
-        v.fade = fade;
-        v.fadeStep = fadeStep;
-    };
+    // Envelopes, crossfade and output, each over the period in its own loop (they do not
+    // depend on each other within it), then one pass that adds the voice in. Samples
+    // after a stop are never added.
+    const int limit = std::min (m, stopAt);
 
-    for (int smp = 0; smp < m; ++smp)
+    // Filter envelope: its level is read at the start of the next period only.
+    runEnvelope (v.filtVavov, v.filtLevel, p.fS, d.filtAttack, d.filtDecay, d.filtRelease, nullptr, m);
+
+    // Crossfade: reaching 0 frees the voice before that sample is added.
+    float fades[kSubBlock];
+    int count = limit;
+    bool faded = false;
+    if (v.fadeStep != 0.0f)
     {
-        if (smp == stopAt)
+        for (int smp = 0; smp < limit; ++smp)
         {
-            store();
-            stopVoice (v);
-            return;
-        }
-
-        switch (filtStage)
-        {
-            case 1:
-                filtLevel += d.filtAttack;
-                if (filtLevel >= 1.0f)
-                {
-                    filtLevel = 1.0f;
-                    filtStage = 2;
-                }
-                break;
-            case 2:
-                filtLevel = fS + (filtLevel - fS) * d.filtDecay;
-                if (std::abs (filtLevel - fS) < 0.0001f)
-                {
-                    filtLevel = fS;
-                    filtStage = 3;
-                }
-                break;
-            case 3:
-                filtLevel = fS;
-                break;
-            case 4:
-                filtLevel *= d.filtRelease;
-                if (filtLevel < 0.0001f)
-                {
-                    filtLevel = 0.0f;
-                    filtStage = 0;
-                }
-                break;
-            default:
-                break;
-        }
-
-        velSmooth += (velGain - velSmooth) * velSmoothCoef;
-
-        if (fadeStep != 0.0f)
-        {
-            fade += fadeStep;
-            if (fade >= 1.0f)
+            v.fade += v.fadeStep;
+            if (v.fade >= 1.0f)
             {
-                fade = 1.0f;
-                fadeStep = 0.0f;
+                v.fade = 1.0f;
+                v.fadeStep = 0.0f;
             }
-            else if (fade <= 0.0f)
+            else if (v.fade <= 0.0f)
             {
-                // a finished crossfade frees the voice before this sample
-                filtStage = ampStage = 0;
-                filtLevel = ampLevel = 0.0f;
-                fade = 1.0f;
-                fadeStep = 0.0f;
-                store();
-                v.note = -1;
-                return;
+                count = smp;
+                faded = true;
+                break;
             }
-        }
-
-        bool ampEnded = false;
-        switch (ampStage)
-        {
-            case 1:
-                ampLevel += d.ampAttack;
-                if (ampLevel >= 1.0f)
-                {
-                    ampLevel = 1.0f;
-                    ampStage = 2;
-                }
-                break;
-            case 2:
-                ampLevel = aS + (ampLevel - aS) * d.ampDecay;
-                if (std::abs (ampLevel - aS) < 0.0001f)
-                {
-                    ampLevel = aS;
-                    ampStage = 3;
-                }
-                break;
-            case 3:
-                ampLevel = aS;
-                break;
-            case 4:
-                ampLevel *= d.ampRelease;
-                if (ampLevel < 0.0001f)
-                {
-                    ampLevel = 0.0f;
-                    ampStage = 0;
-                    ampEnded = true;
-                }
-                break;
-            default:
-                break;
-        }
-
-        const float out = velSmooth * ampLevel * fade * 0.1f;
-        left[smp] += oscL[smp] * out;
-        right[smp] += oscR[smp] * out;
-        if (ampEnded)
-        {
-            store();
-            v.note = -1;
-            return;
+            fades[smp] = v.fade;
         }
     }
-    store();
+    else
+    {
+        std::fill (fades, fades + limit, v.fade);
+    }
+
+    // Amplitude envelope; when its release ends the voice ends after that sample.
+    float amps[kSubBlock];
+    const int ampEnd = runEnvelope (v.ampVavov, v.ampLevel, p.aS, d.ampAttack, d.ampDecay, d.ampRelease, amps, count);
+    if (ampEnd >= 0)
+        count = ampEnd + 1;
+
+    float velSmooth = v.velSmooth;
+    const float velGain = v.velGain;
+    for (int smp = 0; smp < count; ++smp)
+    {
+        velSmooth += (velGain - velSmooth) * velSmoothCoef;
+        const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
+        left[smp] += oscL[smp] * out;
+        right[smp] += oscR[smp] * out;
+    }
+    v.velSmooth = velSmooth;
+
+    if (faded)
+    {
+        v.ampVavov = 0;
+        v.filtVavov = 0;
+        v.ampLevel = 0.0f;
+        v.filtLevel = 0.0f;
+        v.fade = 1.0f;
+        v.fadeStep = 0.0f;
+        v.note = -1;
+    }
+    else if (ampEnd >= 0)
+    {
+        v.note = -1;
+    }
+    else if (stopAt < m)
+    {
+        stopVoice (v);
+    }
+}
+
+int SynthEngine::runEnvelope (std::int32_t& stageRef, float& levelRef, float sustain, float attack, float decay, float release,
+                              float* levels, int n)
+{
+    // Runs of samples in one stage; the level after each sample goes to levels.
+    std::int32_t stage = stageRef;
+    float level = levelRef;
+    const auto finish = [&] (int result) {
+        stageRef = stage;
+        levelRef = level;
+        return result;
+    };
+    int smp = 0;
+    while (smp < n)
+    {
+        switch (stage)
+        {
+            case 1:
+                for (; smp < n; ++smp)
+                {
+                    level += attack;
+                    if (level >= 1.0f)
+                    {
+                        level = 1.0f;
+                        stage = 2;
+                        if (levels != nullptr)
+                            levels[smp] = level;
+                        ++smp;
+                        break;
+                    }
+                    if (levels != nullptr)
+                        levels[smp] = level;
+                }
+                break;
+            case 2:
+                for (; smp < n; ++smp)
+                {
+                    const float before = level;
+                    level = sustain + (level - sustain) * decay;
+                    // In single precision a slow decay stalls short of the 1e-4 window
+                    // (its steps round away): a step that changes nothing has arrived.
+                    if (std::abs (level - sustain) < 0.0001f || level == before)
+                    {
+                        level = sustain;
+                        stage = 3;
+                        if (levels != nullptr)
+                            levels[smp] = level;
+                        ++smp;
+                        break;
+                    }
+                    if (levels != nullptr)
+                        levels[smp] = level;
+                }
+                break;
+            case 3:
+                // follows the sustain setting
+                level = sustain;
+                if (levels != nullptr)
+                    std::fill (levels + smp, levels + n, level);
+                smp = n;
+                break;
+            case 4:
+                for (; smp < n; ++smp)
+                {
+                    level *= release;
+                    if (level < 0.0001f)
+                    {
+                        level = 0.0f;
+                        stage = 0;
+                        if (levels != nullptr)
+                            levels[smp] = level;
+                        return finish (smp);
+                    }
+                    if (levels != nullptr)
+                        levels[smp] = level;
+                }
+                break;
+            default:
+                if (levels != nullptr)
+                    std::fill (levels + smp, levels + n, level);
+                smp = n;
+                break;
+        }
+    }
+    return finish (-1);
 }
 } // namespace synth
