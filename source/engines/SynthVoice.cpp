@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+#endif
 
 namespace synth
 {
@@ -123,6 +126,120 @@ struct Kernel
     }
 };
 #endif
+
+// One copy's period read where no tap needs mapping: the hot loop of sample playback.
+struct SpanRead
+{
+    const float* row;
+    const std::int16_t* left;
+    const std::int16_t* right; // null for a mono stroke
+    double step;
+    bool decaying;             // loop decay applies from loopStart on
+    double loopStart;
+    float loopDecay;
+    float panLeft, panRight;
+};
+
+inline void readSpanPortable (const SpanRead& s, double& position, float& loopGain, float* oscL, float* oscR, int m)
+{
+    // Locals: the output stores could alias the references as far as the compiler knows.
+    double pos = position;
+    float gain = loopGain;
+    const double step = s.step;
+    const bool decaying = s.decaying;
+    const double loopStart = s.loopStart;
+    const float loopDecay = s.loopDecay, panLeft = s.panLeft, panRight = s.panRight;
+    const float* const row = s.row;
+    const std::int16_t* const left = s.left;
+    const std::int16_t* const right = s.right;
+    for (int smp = 0; smp < m; ++smp)
+    {
+        const std::int64_t i = (std::int64_t) pos;
+        const Kernel kernel (row, (float) (pos - (double) i));
+        const float sumL = kernel.dot (left + (i - 7));
+        const float sumR = right != nullptr ? kernel.dot (right + (i - 7)) : sumL;
+        pos += step;
+        if (decaying && pos >= loopStart)
+            gain *= loopDecay;
+        oscL[smp] += sumL * gain * panLeft;
+        oscR[smp] += sumR * gain * panRight;
+    }
+    position = pos;
+    loopGain = gain;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define SYNTH_HAS_AVX2_PATH 1
+// The same loop with 8-wide registers and fused multiply-adds, where the CPU has them
+// (chosen at run time; the build itself targets plain x86-64).
+__attribute__ ((target ("avx2,fma"))) inline float dotAvx2 (__m256 c0, __m256 c1, const std::int16_t* x)
+{
+    const __m256 x0 = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x))));
+    const __m256 x1 = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x + 8))));
+    const __m256 acc = _mm256_fmadd_ps (c1, x1, _mm256_mul_ps (c0, x0));
+    __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (acc), _mm256_extractf128_ps (acc, 1));
+    sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+    sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+    return _mm_cvtss_f32 (sum);
+}
+
+__attribute__ ((target ("avx2,fma"))) void readSpanAvx2 (const SpanRead& s, double& position, float& loopGain, float* oscL, float* oscR, int m)
+{
+    // Locals: the output stores could alias the references as far as the compiler knows.
+    double pos = position;
+    float gain = loopGain;
+    const double step = s.step;
+    const bool decaying = s.decaying;
+    const double loopStart = s.loopStart;
+    const float loopDecay = s.loopDecay, panLeft = s.panLeft, panRight = s.panRight;
+    const float* const row = s.row;
+    const std::int16_t* const left = s.left;
+    const std::int16_t* const right = s.right;
+    for (int smp = 0; smp < m; ++smp)
+    {
+        const std::int64_t i = (std::int64_t) pos;
+        const float q = (float) (pos - (double) i) * 256.0f;
+        int p = (int) q;
+        if (p > 255)
+            p = 255;
+        const __m256 t = _mm256_set1_ps (q - (float) p);
+        const float* a = row + p * resample::kTaps;
+        const __m256 a0 = _mm256_loadu_ps (a), a1 = _mm256_loadu_ps (a + 8);
+        const __m256 c0 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 16), a0), t, a0);
+        const __m256 c1 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 24), a1), t, a1);
+        const float sumL = dotAvx2 (c0, c1, left + (i - 7));
+        const float sumR = right != nullptr ? dotAvx2 (c0, c1, right + (i - 7)) : sumL;
+        pos += step;
+        if (decaying && pos >= loopStart)
+            gain *= loopDecay;
+        oscL[smp] += sumL * gain * panLeft;
+        oscR[smp] += sumR * gain * panRight;
+    }
+    position = pos;
+    loopGain = gain;
+}
+
+bool detectAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// Decided once when the library loads, never on the audio thread.
+const bool hasAvx2 = detectAvx2();
+#endif
+
+inline void readSpan (const SpanRead& s, double& pos, float& gain, float* oscL, float* oscR, int m)
+{
+#if SYNTH_HAS_AVX2_PATH
+    if (hasAvx2)
+    {
+        readSpanAvx2 (s, pos, gain, oscL, oscR, m);
+        return;
+    }
+#endif
+    readSpanPortable (s, pos, gain, oscL, oscR, m);
+}
 
 inline bool sameChannelStates (const SynthEngine::Voice& v)
 {
@@ -418,6 +535,23 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
             double pos = v.samplePos[j];
             float gain = v.loopGain[j];
             bool wrapped = v.wrapped[j];
+            // The common case: the whole period reads well inside the stroke (or loop),
+            // with no wrap and no end, so no tap needs mapping.
+            // (A frame of margin covers the rounding of the summed steps.)
+            const double last = pos + step * (m - 1) + 1.0;
+            const double bound = tr.loopOn ? loopEndD : frames;
+            const std::int64_t first = tr.loopOn && wrapped ? tr.loopStart : 0;
+            if (pos + step * m + 1.0 < bound && (std::int64_t) pos - 7 >= first && (std::int64_t) last + 8 < hiDirect)
+            {
+                SpanRead span { row, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, step,
+                                tr.loopOn && loopDecay != 1.0f, loopStartD, loopDecay, gl, gr };
+                readSpan (span, pos, gain, oscL, oscR, m);
+                v.samplePos[j] = pos;
+                v.loopGain[j] = gain;
+                allEndedAt = std::max (allEndedAt, m + 1);
+                continue;
+            }
+
             // First the read positions of the period (the only serial part), then the
             // kernels, which are independent of each other and overlap in the CPU.
             std::int64_t at[kSubBlock];
@@ -467,8 +601,8 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
                 const Kernel kernel (row, fraction[smp]);
 
                 float sumL = 0.0f, sumR = 0.0f;
-                const std::int64_t lo = tr.loopOn && wrappedAt[smp] ? tr.loopStart : 0;
-                if (i - 7 >= lo && i + 8 < hiDirect)
+                const std::int64_t lowest = tr.loopOn && wrappedAt[smp] ? tr.loopStart : 0;
+                if (i - 7 >= lowest && i + 8 < hiDirect)
                 {
                     sumL = kernel.dot (tr.pcm[0] + (i - 7));
                     if (tr.stereo)
