@@ -299,7 +299,8 @@ Mapped mapRange (const juce::File& file, std::uint64_t start, std::uint64_t leng
 {
     Mapped view;
 
-    if (length == 0 || start > (std::uint64_t) std::numeric_limits<std::int64_t>::max() - length)
+    constexpr auto largest = (std::uint64_t) std::numeric_limits<std::int64_t>::max();
+    if (length == 0 || length > largest || start > largest - length)
         return view;
 
     auto owner = std::make_unique<juce::MemoryMappedFile> (
