@@ -118,7 +118,9 @@ void BM_ProcessBlock (benchmark::State& state)
     report (state, allocations);
 }
 
-// The master chain alone, with reverb and limiter on and an EQ gain moving every block.
+// The master chain alone, with reverb and limiter on and the bass gain moving every
+// block. The push that rebuilds the EQ runs untimed here (it has its own benchmark
+// below) but inside the allocation probe.
 void BM_MasterChain (benchmark::State& state)
 {
     Bench b;
@@ -126,20 +128,43 @@ void BM_MasterChain (benchmark::State& state)
     b.set ("revOn", 1.0f);
     b.set ("revmix", 0.5f);
     b.settle (4);
-    b.p->computeEffective();
     juce::Random random (1);
     auto& bass = b.p->effectiveValues[(size_t) b.p->indexOf ("bass")];
     long allocations = 0;
     int i = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < kBlock; ++s)
                 b.buffer.setSample (c, s, random.nextFloat() * 0.5f - 0.25f);
         bass.store ((float) (i++ % 24) * 0.5f - 6.0f);
         testsupport::AllocationProbe probe;
         b.p->updateDsp();
+        state.ResumeTiming();
         b.p->processMasterChain (b.buffer, kBlock);
+        allocations += probe.count();
+    }
+    report (state, allocations);
+}
+
+// The parameter push of one block, with an EQ gain of the global and of a layer set
+// moving every block.
+void BM_Push (benchmark::State& state)
+{
+    Bench b;
+    b.p->prepareToPlay (kRate, kBlock);
+    b.settle (4);
+    auto& bass = b.p->effectiveValues[(size_t) b.p->indexOf ("bass")];
+    auto& treble = b.p->effectiveValues[(size_t) b.p->indexOf ("treble_sB")];
+    long allocations = 0;
+    int i = 0;
+    for (auto _ : state)
+    {
+        bass.store ((float) (i % 24) * 0.5f - 6.0f);
+        treble.store ((float) (i++ % 12) - 6.0f);
+        testsupport::AllocationProbe probe;
+        b.p->updateDsp();
         allocations += probe.count();
     }
     report (state, allocations);
@@ -149,3 +174,4 @@ void BM_MasterChain (benchmark::State& state)
 BENCHMARK_TEMPLATE (BM_ProcessBlock, typicalProgram)->Name ("ProcessBlock/typical");
 BENCHMARK_TEMPLATE (BM_ProcessBlock, worstCase)->Name ("ProcessBlock/worst");
 BENCHMARK (BM_MasterChain)->Name ("ProcessBlock/masterChain");
+BENCHMARK (BM_Push)->Name ("ProcessBlock/push");

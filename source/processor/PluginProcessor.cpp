@@ -157,7 +157,7 @@ CorradoProcessor::CorradoProcessor()
     settings = tvlsettings::shared();
 
     ccMap.reset (new std::atomic<int>[2048]);
-    for (int i = 0; i < 2048; ++i)
+    for (size_t i = 0; i < 2048; ++i)
         ccMap[i].store (-1);
     if (settings != nullptr)
     {
@@ -167,7 +167,7 @@ CorradoProcessor::CorradoProcessor()
             ccMap[(size_t) (e.channel * 128 + e.controller)].store (paramIds.indexOf (e.paramId) * 2 + (e.button ? 1 : 0));
     }
     int used = 0;
-    for (int i = 0; i < 2048; ++i)
+    for (size_t i = 0; i < 2048; ++i)
         used += ccMap[i].load() != -1 ? 1 : 0;
     ccMapCount.store (used);
 
@@ -177,7 +177,8 @@ CorradoProcessor::CorradoProcessor()
     user.getChildFile ("Pianos").createDirectory();
     user.getChildFile ("Samples").createDirectory();
 
-    dronePad.restoreSettings (settings.get(), user, DronePad::defaultFolderCandidates (user));
+    const auto pads = settings != nullptr ? tvlsettings::readPadSettings (*settings) : tvlsettings::PadSettings();
+    dronePad.restoreSettings (pads, user, DronePad::defaultFolderCandidates (user));
 
     startTimer (100);
 }

@@ -119,14 +119,16 @@ public:
         juce::String expected[5];
     };
 
-    // Loads one piano on its own thread. Cancellation is cooperative: destroying a
-    // loader asks the thread to stop and waits up to 10 s; the thread is never killed,
-    // because a killed thread could leave a lock held or half-written state behind.
-    class Loader : public juce::Thread
+    // Loads one piano (Data = PianoData) or one synth sample (SampleData) on its own
+    // thread and publishes it. Cancellation is cooperative: destroying a loader asks
+    // the thread to stop and waits up to 10 s; the thread is never killed, because a
+    // killed thread could leave a lock held or half-written state behind.
+    template <typename Data>
+    class SoundLoader : public juce::Thread
     {
     public:
-        Loader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
-        ~Loader() override;
+        SoundLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
+        ~SoundLoader() override;
         void run() override;
 
         CorradoProcessor& owner;
@@ -135,21 +137,8 @@ public:
         const bool deferred;
         std::atomic<float> progress { 0.0f };
     };
-
-    // The same for one synth sample layer.
-    class SampleLoader : public juce::Thread
-    {
-    public:
-        SampleLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
-        ~SampleLoader() override;
-        void run() override;
-
-        CorradoProcessor& owner;
-        const juce::File file;
-        const int layer;
-        const bool deferred;
-        std::atomic<float> progress { 0.0f };
-    };
+    using Loader = SoundLoader<PianoData>;
+    using SampleLoader = SoundLoader<SampleData>;
 
     CorradoProcessor();
     ~CorradoProcessor() override;
@@ -185,6 +174,7 @@ public:
 
     // --- audio thread ---
     void handleMidi (const juce::MidiMessage& message);
+    void filterLearnedControllers (juce::MidiBuffer& midi);
     void renderSections (Scene& scene, float* left, float* right, int n);
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();
@@ -232,9 +222,6 @@ public:
     void saveMidiMap();
     void pollMidiLearn();
     void handleLearnEvent (const LearnEvent& e);        // message thread
-    // The block's controller step (audio thread): learned controllers set their
-    // parameters and leave the stream; while learning, controllers are reported.
-    void filterLearnedControllers (juce::MidiBuffer& midi);
 
     // --- focus, layers and tempo for the user interface ---
     static int layeredSection (const juce::String& baseId);

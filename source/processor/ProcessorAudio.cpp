@@ -34,8 +34,9 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
     buffer.clear();
-    // Every stage below writes a stereo pair; a host that offers less gets silence.
-    if (buffer.getNumChannels() < 2 || n <= 0)
+    // Every stage below writes a stereo pair; a host that offers less gets silence, and
+    // so does a block before the first prepare (nothing is sized for a rate yet).
+    if (buffer.getNumChannels() < 2 || n <= 0 || reverbIn[0].empty())
         return;
 
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
@@ -57,9 +58,8 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (wheel >= 0.0f)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, roundHalfEven ((double) wheel * 127.0) & 127), 0);
 
-    // Learned controllers leave the stream before anything reads it, so they neither
-    // play nor move a morph source.
-    filterLearnedControllers (midi);
+    if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
+        filterLearnedControllers (midi);
 
     for (const auto meta : midi)
     {

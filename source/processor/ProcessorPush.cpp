@@ -193,6 +193,17 @@ void CorradoProcessor::updateDsp()
     const auto clearRow = [&scene] (int slot) {
         std::fill (std::begin (scene.heldNotes[slot]), std::end (scene.heldNotes[slot]), -1);
     };
+    // A layer switched off since the last push ends its notes at once (not after a
+    // fresh prepare or switch, when nothing was playing); its gain ramps to the target.
+    const auto switchLayer = [&] (int slot, bool layerOn, float gain, auto&& silence) {
+        if (scene.layerOn[slot] && ! layerOn && ! fresh)
+        {
+            silence();
+            clearRow (slot);
+        }
+        scene.layerOn[slot] = layerOn;
+        scene.layerGains[slot].setTargetValue (layerOn ? gain : 0.0f);
+    };
 
     // Pianos.
     for (int l = 0; l < 2; ++l)
@@ -222,13 +233,8 @@ void CorradoProcessor::updateDsp()
         }
 
         const bool layerOn = on (global (gPianoOn)) && on (value (v[pLayer]));
-        if (scene.layerOn[l] && ! layerOn && ! fresh)
-        {
-            e.handleMidi (juce::MidiMessage::controllerEvent (1, 123, 0));
-            clearRow (l);
-        }
-        scene.layerOn[l] = layerOn;
-        scene.layerGains[l].setTargetValue (layerOn ? gainAbove (value (v[pVol]), -40.0f) : 0.0f);
+        switchLayer (l, layerOn, gainAbove (value (v[pVol]), -40.0f),
+                     [&e] { e.handleMidi (juce::MidiMessage::controllerEvent (1, 123, 0)); });
     }
 
     // Synths.
@@ -238,13 +244,7 @@ void CorradoProcessor::updateDsp()
         auto& e = scene.synths[l];
         const int slot = 4 + l;
         const bool layerOn = on (global (gSynthOn)) && on (value (v[sLayer]));
-        if (scene.layerOn[slot] && ! layerOn && ! fresh)
-        {
-            e.allNotesOff();
-            clearRow (slot);
-        }
-        scene.layerOn[slot] = layerOn;
-        scene.layerGains[slot].setTargetValue (layerOn ? gainAbove (value (v[sVol]), -40.0f) : 0.0f);
+        switchLayer (slot, layerOn, gainAbove (value (v[sVol]), -40.0f), [&e] { e.allNotesOff(); });
 
         synth::Params p;
         p.wave = (int) value (v[sWave]);
@@ -321,13 +321,7 @@ void CorradoProcessor::updateDsp()
         auto& e = scene.organs[l];
         const int slot = 2 + l;
         const bool layerOn = on (global (gOrganOn)) && on (value (v[oLayer]));
-        if (scene.layerOn[slot] && ! layerOn && ! fresh)
-        {
-            e.allKeysOff();
-            clearRow (slot);
-        }
-        scene.layerOn[slot] = layerOn;
-        scene.layerGains[slot].setTargetValue (layerOn ? gainAbove (value (v[oVol]), -40.0f) * expressionGain : 0.0f);
+        switchLayer (slot, layerOn, gainAbove (value (v[oVol]), -40.0f) * expressionGain, [&e] { e.allKeysOff(); });
 
         organ::Params p;
         p.model = indexIn (value (v[oModel]), 0, 5);

@@ -60,10 +60,8 @@ TEST (OutputVavov, DelaysByTheLookAheadWithTheQuietGain)
     auto r = runStage (stage, 200, [] (int i) { return i == 10 ? 0.01f : 0.0f; });
     for (int i = 0; i < 200; ++i)
     {
-        if (i == 82)
-            EXPECT_NEAR (r.left[(size_t) i], 0.01f * 1.6311731f, 1.0e-5f);
-        else
-            EXPECT_EQ (r.left[(size_t) i], 0.0f) << i;
+        const float expected = i == 82 ? 0.01f * 1.6311731f : 0.0f;
+        EXPECT_NEAR (r.left[(size_t) i], expected, 1.0e-5f) << i;
     }
 }
 

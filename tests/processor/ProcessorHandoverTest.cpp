@@ -281,3 +281,96 @@ TEST (CorradoProcessorHandover, PublishingWhileTheAudioThreadRendersIsSafe)
     EXPECT_EQ (rig.p->publishedCount.load(), 0);
     EXPECT_FALSE (rig.p->bulkChange.load());
 }
+
+TEST (CorradoProcessorHandover, ASecondPublicationReplacesAndFreesTheFirst)
+{
+    Rig rig;
+    rig.p->publish (smallPiano(), juce::File ("/x/a.npno"), 0, false);
+    std::weak_ptr<PianoData> first;
+    {
+        const juce::SpinLock::ScopedLockType sl (rig.p->pianoLock);
+        first = rig.p->pendingPianos[0];
+    }
+    rig.p->publish (smallPiano(), juce::File ("/x/b.npno"), 0, false);
+    EXPECT_TRUE (first.expired()) << "the piano nobody will play is freed at once, off the audio thread";
+    EXPECT_TRUE (rig.p->pianoLock.tryEnter()) << "and no lock is left held";
+    rig.p->pianoLock.exit();
+    rig.block (64);
+    const juce::ScopedLock sl (rig.p->pathsLock);
+    EXPECT_EQ (rig.p->pianoPaths[0], juce::String ("/x/b.npno"));
+    EXPECT_NE (rig.active().pianoData[0], nullptr);
+}
+
+// The fade of an outgoing scene per chunk of 256 samples at 48 kHz.
+TEST (CorradoProcessorHandover, TheOutgoingFadeStepsByItsRule)
+{
+    struct Case
+    {
+        const char* what;
+        bool fast, holdsNote;
+        float level;      // of the chunk in the buffers
+        int quietBefore;  // samples already spent without voices
+        float gainBefore, gainAfter;
+    };
+    const float r = 48000.0f;
+    const Case cases[] = {
+        { "a voice sounds: full level", false, true, 0.5f, 0, 1.0f, 1.0f },
+        { "a voice sounds after a partial fade: level kept", false, true, 0.5f, 0, 0.5f, 0.5f },
+        { "an audible tail: 6 s", false, false, 0.01f, 20000, 1.0f, 1.0f - 256.0f / (6.0f * r) },
+        { "quiet but not for 0.2 s yet: 6 s", false, false, 0.00005f, 0, 1.0f, 1.0f - 256.0f / (6.0f * r) },
+        { "quiet for over 0.2 s: 20 ms", false, false, 0.00005f, 9800, 1.0f, 1.0f - 256.0f / (0.02f * r) },
+        { "panic or a waiting switch: 12 ms", true, true, 0.5f, 0, 1.0f, 1.0f - 256.0f / (0.012f * r) },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig (48000.0, 256);
+        rig.soloLayer ("organ", 0);
+        rig.block (256);
+        auto& outgoing = rig.other();
+        if (c.holdsNote)
+            outgoing.organs[0].noteOn (60);
+        rig.p->outgoingActive.store (true);
+        rig.p->outgoingFastFade = c.fast;
+        rig.p->outgoingGain = c.gainBefore;
+        rig.p->outgoingQuietSamples = c.quietBefore;
+        std::vector<float> left (256, c.level), right (256, c.level);
+        rig.p->finishOutgoing (left.data(), right.data(), 256);
+        EXPECT_NEAR (rig.p->outgoingGain, c.gainAfter, 1.0e-4f) << c.what;
+        EXPECT_NEAR (left[0], c.level * c.gainBefore, 1.0e-6f) << c.what << ": the first sample takes the gain before";
+        EXPECT_TRUE (rig.p->outgoingActive.load()) << c.what;
+    }
+}
+
+#if ! defined(__SANITIZE_THREAD__)
+#include "support/AllocationProbe.h"
+
+// Installing sounds and switching scenes only moves shared pointers: the audio
+// thread allocates nothing, and the replaced sounds wait for the message thread.
+TEST (CorradoProcessorHandover, InstallsAndSwitchesDoNotAllocate)
+{
+    Rig rig (48000.0, 256);
+    rig.soloLayer ("organ", 0);
+    rig.block (256, { { 0, Rig::on (60) } });
+    rig.blocks (4, 256);
+    long allocations = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        rig.p->publish (smallPiano(), juce::File ("/x/p.npno"), round % 2, false);
+        rig.p->publishSample (smallSample(), juce::File ("/x/s.nsmp"), round % 3, false);
+        if (round % 2 == 1)
+            finishBulkChange (*rig.p);
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (Rig::on (62 + round), 0);
+            testsupport::AllocationProbe probe;
+            rig.p->processBlock (rig.buffer, midi);
+            allocations += probe.count();
+        }
+        rig.p->freeRetired();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.p->publishedCount.load(), 0);
+}
+#endif
