@@ -235,3 +235,49 @@ TEST (CorradoProcessorTimer, TouchingAControlWhileLearningChoosesItOnce)
     EXPECT_EQ (p.learnTarget, -1) << "no target while learning is off";
     EXPECT_TRUE (p.learnStatus.isEmpty());
 }
+
+TEST (CorradoProcessorTimer, AutomationOnAnotherThreadRunsBesideRecordingAndLearning)
+{
+    Rig rig (48000.0, 512, false);
+    auto& p = *rig.p;
+    std::atomic<bool> stop { false };
+    std::thread host ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            setNormalised (p, "reso", (float) (i % 100) / 100.0f);
+    });
+    for (int round = 0; round < 200; ++round)
+    {
+        p.setMidiLearn (round % 2 == 0);
+        p.startMorph (round % 3);
+        setNormalised (p, "cutoff", (float) (round % 10) / 10.0f);
+        p.finishMorph();
+    }
+    stop.store (true);
+    host.join();
+    for (int s = 0; s < 3; ++s)
+        EXPECT_LT (p.morphTargets[(size_t) (s * p.paramList.size() + p.indexOf ("reso"))].load(), 0.0f)
+            << "automation never records a target";
+    EXPECT_NE (p.learnTarget, p.indexOf ("reso")) << "nor chooses what to learn";
+    EXPECT_TRUE (p.programEdited.load());
+}
+
+TEST (CorradoProcessorTimer, TheAsynchronousUpdateCompletesAParkedSwitch)
+{
+    Rig rig (48000.0, 512, false);
+    auto& p = *rig.p;
+    {
+        const juce::ScopedLock sl (p.pathsLock);
+        p.deferred.active = true;
+        p.deferred.pending[3] = true;
+        p.deferred.program = std::make_unique<juce::XmlElement> ("PROGRAM");
+    }
+    p.handleAsyncUpdate();
+    EXPECT_TRUE (p.deferred.active) << "a load is still pending";
+    {
+        const juce::ScopedLock sl (p.pathsLock);
+        p.deferred.pending[3] = false;
+    }
+    p.handleAsyncUpdate();
+    EXPECT_FALSE (p.deferred.active);
+    EXPECT_EQ (p.deferred.program, nullptr);
+}
