@@ -435,3 +435,17 @@ TEST (CorradoProcessorLearn, ALearnedControllerSurvivesAReloadOfTheSettings)
     p->processBlock (buffer, midi);
     EXPECT_FLOAT_EQ (p->apvts.getParameter ("cutoff_B")->getValue(), 1.0f);
 }
+
+TEST (CorradoProcessorLearn, AControllerForgottenWhileLearningComesBackAsAKnob)
+{
+    Rig rig (48000.0, 512, false);
+    auto& p = *rig.p;
+    p.setMidiLearn (true);
+    touch (p, "cutoff");
+    p.handleLearnEvent ({ 0, 74, 10, 1000.0 });
+    p.ccMap[74].store (-1); // the strip's "forget" while still learning
+    p.saveMidiMap();
+    p.handleLearnEvent ({ 0, 74, 20, 1030.0 });
+    EXPECT_EQ (entries (p), (std::vector<Entry> { { 0, 74, "cutoff", false } }));
+    EXPECT_EQ (storedMidiMap(), "0:74:cutoff:0");
+}
