@@ -288,11 +288,16 @@ TEST (CorradoProcessorLearn, AFullRingLosesEventsQuietly)
     p.filterLearnedControllers (midi);
     EXPECT_EQ (p.learnFifo.getNumReady(), 255);
     EXPECT_EQ (eventsOf (midi).size(), 300u) << "unassigned controllers still play";
+    p.setMidiLearn (false);
+    EXPECT_EQ (p.learnFifo.getNumReady(), 255);
+    p.setMidiLearn (true);
+    EXPECT_EQ (p.learnFifo.getNumReady(), 0) << "learning starts with an empty ring";
+
+    midi = bufferOf (many);
+    p.filterLearnedControllers (midi);
     p.timerCallback();
     EXPECT_EQ (p.learnFifo.getNumReady(), 0) << "the tick takes every waiting event";
-    p.setMidiLearn (false);
-    p.setMidiLearn (true);
-    EXPECT_EQ (p.learnFifo.getNumReady(), 0);
+    EXPECT_EQ (p.learnStatus, "CC 30: touch a control on screen first, then move it again.");
 }
 
 TEST (CorradoProcessorLearn, ButtonsStepTheirParameterOnEachPress)

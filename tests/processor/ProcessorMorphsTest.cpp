@@ -1,5 +1,7 @@
 #include "ProcessorRig.h"
 
+#include "support/AllocationProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -356,4 +358,26 @@ TEST (CorradoProcessorMorphs, ARecordedMorphSurvivesAProgramFile)
         rig.block (64, { { 0, juce::MidiMessage::controllerEvent (1, 4, 127) } });
     const auto* cutoff = p.paramList[p.indexOf ("cutoff_B")];
     EXPECT_NEAR (cutoff->convertTo0to1 (rig.effective ("cutoff_B")), 0.75f, 1.0e-4f);
+}
+
+TEST (CorradoProcessorMorphs, BlocksWithMorphsPlayingDoNotAllocate)
+{
+    Rig rig;
+    auto& p = *rig.p;
+    for (const char* id : { "cutoff", "reso", "dlyTime", "db5", "pianoVol_B", "tune" })
+        for (int s = 0; s < 3; ++s)
+            p.setMorphTarget (s, p.indexOf (id), 0.25f * (float) (s + 1));
+    rig.blocks (4, 256);
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 16 * b), 0);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, 8 * b), 10);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 4, 127 - 16 * b), 20);
+        rig.buffer.setSize (2, 256, false, false, true);
+        testsupport::AllocationProbe probe;
+        p.processBlock (rig.buffer, midi);
+        EXPECT_EQ (probe.count(), 0) << "block " << b;
+    }
+    EXPECT_NE (rig.effective ("cutoff"), p.rawValues[(size_t) p.indexOf ("cutoff")]->load()) << "the morphs did play";
 }
