@@ -29,41 +29,6 @@ double CorradoProcessor::delayDivisionBeats (int index)
     return beats[juce::jlimit (0, 10, index)];
 }
 
-bool CorradoProcessor::computeEffective()
-{
-    const int a = applyCount.load();
-    for (int s = 0; s < 3; ++s)
-        smoothedMorph[s] += (morphSource[s].load (std::memory_order_relaxed) - smoothedMorph[s]) * 0.35f;
-
-    const size_t n = effectiveScratch.size();
-    const bool anyTargets = morphCount[0].load() != 0 || morphCount[1].load() != 0 || morphCount[2].load() != 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float raw = rawValues[i]->load (std::memory_order_relaxed);
-        float result = raw;
-        if (anyTargets && morphable[i])
-        {
-            auto* p = paramList.getUnchecked ((int) i);
-            const float v = p->convertTo0to1 (raw);
-            float pull = 0.0f;
-            bool targeted = false;
-            for (int s = 0; s < 3; ++s)
-            {
-                const float t = morphTargets[(size_t) s * n + i].load (std::memory_order_relaxed);
-                if (t >= 0.0f)
-                {
-                    targeted = true;
-                    pull += (t - v) * smoothedMorph[s];
-                }
-            }
-            if (targeted && v >= 0.0f)
-                result = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v + pull));
-        }
-        effectiveScratch[i] = result;
-    }
-    return (a & 1) == 0 && applyCount.load() == a;
-}
-
 void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -93,8 +58,9 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (wheel >= 0.0f)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, roundHalfEven ((double) wheel * 127.0) & 127), 0);
 
-    // Learned controllers are taken out of the stream here once MIDI learn is in;
-    // with an empty map and learning off the stream passes unchanged.
+    // Learned controllers leave the stream before anything reads it, so they neither
+    // play nor move a morph source.
+    filterLearnedControllers (midi);
 
     for (const auto meta : midi)
     {
