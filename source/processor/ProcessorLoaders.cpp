@@ -32,6 +32,16 @@ int countNormalStrokes (const PianoData& piano)
     return n;
 }
 
+// A load begins: the name and information line stay those of the sound playing now.
+void markLoading (juce::CriticalSection& lock, CorradoProcessor::Status& status, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    status.loading = true;
+    status.failed = false;
+    status.progress = 0.0f;
+    status.message = "Loading " + file.getFileNameWithoutExtension() + "...";
+}
+
 int categoryIndex (const juce::File& file)
 {
     const auto category = soundfolders::pianoCategory (file);
@@ -129,14 +139,7 @@ void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool i
         generation = ++loadGeneration[layer];
     }
     pianoLoaders[(size_t) layer].reset(); // outside the lock: the thread may be publishing
-    {
-        const juce::ScopedLock sl (pathsLock);
-        auto& status = pianoStatus[(size_t) layer];
-        status.loading = true;
-        status.failed = false;
-        status.progress = 0.0f;
-        status.message = "Loading " + file.getFileNameWithoutExtension() + "...";
-    }
+    markLoading (pathsLock, pianoStatus[(size_t) layer], file);
     auto loader = std::make_unique<Loader> (*this, file, layer, isDeferred, generation);
     loader->startThread (juce::Thread::Priority::normal);
     pianoLoaders[(size_t) layer] = std::move (loader);
@@ -156,14 +159,7 @@ void CorradoProcessor::startSampleLoad (const juce::File& file, int layer, bool 
         generation = ++loadGeneration[2 + layer];
     }
     sampleLoaders[(size_t) layer].reset();
-    {
-        const juce::ScopedLock sl (pathsLock);
-        auto& status = sampleStatus[(size_t) layer];
-        status.loading = true;
-        status.failed = false;
-        status.progress = 0.0f;
-        status.message = "Loading " + file.getFileNameWithoutExtension() + "...";
-    }
+    markLoading (pathsLock, sampleStatus[(size_t) layer], file);
     auto loader = std::make_unique<SampleLoader> (*this, file, layer, isDeferred, generation);
     loader->startThread (juce::Thread::Priority::normal);
     sampleLoaders[(size_t) layer] = std::move (loader);

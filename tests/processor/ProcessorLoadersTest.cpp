@@ -1,3 +1,4 @@
+#include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
@@ -6,30 +7,12 @@
 
 #include <gtest/gtest.h>
 
+using loadtest::pathOf;
+using loadtest::statusOf;
 using processortest::Rig;
 
 namespace
 {
-CorradoProcessor::Status statusOf (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    return slot < 2 ? p.pianoStatus[(size_t) slot] : p.sampleStatus[(size_t) (slot - 2)];
-}
-
-juce::String pathOf (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    return slot < 2 ? p.pianoPaths[slot] : p.samplePaths[slot - 2];
-}
-
-void start (CorradoProcessor& p, int slot, const juce::File& f)
-{
-    if (slot < 2)
-        p.startPianoLoad (f, slot, false);
-    else
-        p.startSampleLoad (f, slot - 2, false);
-}
-
 bool loading (CorradoProcessor& p, int slot)
 {
     return statusOf (p, slot).loading;
@@ -85,7 +68,7 @@ TEST (CorradoProcessorLoaders, SoundsLoadIntoTheirLayersWithTheirTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        start (*rig.p, c.slot, c.file);
+        loadtest::startLoad (*rig.p, c.slot, c.file);
         {
             const auto s = statusOf (*rig.p, c.slot);
             EXPECT_TRUE (s.loading);
@@ -190,7 +173,7 @@ TEST (CorradoProcessorLoaders, QuickSuccessiveLoadsPublishOnlyTheLast)
                 files[i] = loadtest::writeSample (home.getChildFile (name + ".nsmp4"), name.toStdString(), i < 2 ? 40 : 1);
         }
         for (const auto& f : files)
-            start (*rig.p, c.slot, f);
+            loadtest::startLoad (*rig.p, c.slot, f);
         ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
         juce::Thread::sleep (100);
         rig.p->handleUpdateNowIfNeeded();
@@ -272,14 +255,14 @@ TEST (CorradoProcessorLoaders, AFailingFileGivesItsTextAndKeepsTheSoundBefore)
     {
         SCOPED_TRACE (c.what);
         const auto& good = c.slot < 2 ? goodPiano : goodSample;
-        start (*rig.p, c.slot, good);
+        loadtest::startLoad (*rig.p, c.slot, good);
         ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
         const auto before = statusOf (*rig.p, c.slot);
         ASSERT_FALSE (before.failed) << before.message;
         rig.block (64);
         const int published = rig.p->publishedCount.load();
 
-        start (*rig.p, c.slot, c.file);
+        loadtest::startLoad (*rig.p, c.slot, c.file);
         ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
         const auto s = statusOf (*rig.p, c.slot);
         EXPECT_TRUE (s.failed);

@@ -1,3 +1,4 @@
+#include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
@@ -7,6 +8,8 @@
 
 #include <map>
 
+using loadtest::pathOf;
+using loadtest::statusOf;
 using processortest::Rig;
 
 namespace
@@ -67,18 +70,6 @@ float morphTarget (Rig& rig, int source, const juce::String& id)
     return rig.p->morphTargets[(size_t) source * (size_t) rig.p->paramList.size() + (size_t) rig.p->indexOf (id)].load();
 }
 
-CorradoProcessor::Status statusOf (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    return slot < 2 ? p.pianoStatus[(size_t) slot] : p.sampleStatus[(size_t) (slot - 2)];
-}
-
-juce::String pathOf (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    return slot < 2 ? p.pianoPaths[slot] : p.samplePaths[slot - 2];
-}
-
 bool parked (CorradoProcessor& p)
 {
     const juce::ScopedLock sl (p.pathsLock);
@@ -110,12 +101,28 @@ struct ProgramRig : Rig
     // A piano that takes long enough to decode that a test can act while it loads.
     juce::File slowSample (const juce::String& name) { return loadtest::writeSample (file (name), "Slow", 400, 44100); }
 
+    // Stores a program at `at` naming a piano that arrives at once and a sample that
+    // takes seconds, with cutoff 880, and selects it; returns once the piano is parked.
+    void parkOnQuickAndSlow (ProgramLocation at, int quickSlot, int slowSlot, juce::File& quick, juce::File& slow,
+                             std::vector<std::tuple<int, juce::String, double>> morphs = {})
+    {
+        quick = piano ("Quick.npno");
+        slow = slowSample ("Slow.nsmp4");
+        Program prog;
+        prog.sounds[quickSlot] = quick.getFullPathName();
+        prog.sounds[slowSlot] = slow.getFullPathName();
+        prog.values = { { "cutoff", "880" } };
+        prog.morphs = std::move (morphs);
+        store (at, prog);
+        set ("cutoff", 500.0f);
+        p->selectProgram (at);
+        ASSERT_TRUE (loadtest::waitFor (*p, [&] { return ! pending (*p, quickSlot); }));
+        ASSERT_TRUE (pending (*p, slowSlot)) << "the slow sample must still be loading";
+    }
+
     void loadNow (int slot, const juce::File& f)
     {
-        if (slot < 2)
-            p->startPianoLoad (f, slot, false);
-        else
-            p->startSampleLoad (f, slot - 2, false);
+        loadtest::startLoad (*p, slot, f);
         ASSERT_TRUE (loadtest::waitFor (*p, [&] { return ! statusOf (*p, slot).loading; }));
         block (64);
     }
@@ -288,18 +295,10 @@ TEST (CorradoProcessorPrograms, CancellingAParkedSwitchDropsItsSoundsAndMendsThe
         ProgramRig rig;
         const auto before = rig.piano ("Before.npno");
         rig.loadNow (0, before);
-        const auto quick = rig.piano ("Quick.npno");
-        const auto slow = rig.slowSample ("Slow.nsmp4");
-        Program prog;
-        prog.sounds[0] = quick.getFullPathName();
-        prog.sounds[3] = slow.getFullPathName();
-        prog.values = { { "cutoff", "880" } };
-        store ({ 0, 0, 1 }, prog);
-        rig.set ("cutoff", 500.0f);
-
-        rig.p->selectProgram ({ 0, 0, 1 });
-        ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! pending (*rig.p, 0); }));
-        ASSERT_TRUE (pending (*rig.p, 3)) << "the slow sample must still be loading";
+        juce::File quick, slow;
+        rig.parkOnQuickAndSlow ({ 0, 0, 1 }, 0, 3, quick, slow);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ (statusOf (*rig.p, 0).message, "Loading Quick...") << "parked";
 
         if (c.init)
@@ -349,18 +348,10 @@ TEST (CorradoProcessorPrograms, StoringWhileParkedStoresTheSwitchAndItsSounds)
     ProgramRig rig;
     const auto old = rig.piano ("Old.npno");
     rig.loadNow (0, old);
-    const auto quick = rig.piano ("Quick.npno");
-    const auto slow = rig.slowSample ("Slow.nsmp4");
-    Program prog;
-    prog.sounds[1] = quick.getFullPathName();
-    prog.sounds[2] = slow.getFullPathName();
-    prog.values = { { "cutoff", "880" } };
-    prog.morphs = { { 2, "reso", 0.75 } };
-    store ({ 0, 0, 4 }, prog);
-
-    rig.p->selectProgram ({ 0, 0, 4 });
-    ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! pending (*rig.p, 1); }));
-    ASSERT_TRUE (pending (*rig.p, 2));
+    juce::File quick, slow;
+    rig.parkOnQuickAndSlow ({ 0, 0, 4 }, 1, 2, quick, slow, { { 2, "reso", 0.75 } });
+    if (HasFatalFailure())
+        return;
     rig.p->storeProgram ({ 3, 2, 1 }, "  Mine  ");
 
     EXPECT_FALSE (parked (*rig.p)) << "the switch is applied first";

@@ -1,3 +1,4 @@
+#include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
@@ -7,22 +8,12 @@
 
 #include <thread>
 
+using loadtest::pathOf;
+using loadtest::statusOf;
 using processortest::Rig;
 
 namespace
 {
-juce::String pathOf (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    return slot < 2 ? p.pianoPaths[slot] : p.samplePaths[slot - 2];
-}
-
-CorradoProcessor::Status statusOf (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    return slot < 2 ? p.pianoStatus[(size_t) slot] : p.sampleStatus[(size_t) (slot - 2)];
-}
-
 std::vector<float> rawValues (CorradoProcessor& p)
 {
     std::vector<float> v;
@@ -53,10 +44,7 @@ void restore (CorradoProcessor& p, const juce::MemoryBlock& b)
 
 void loadNow (CorradoProcessor& p, int slot, const juce::File& f)
 {
-    if (slot < 2)
-        p.startPianoLoad (f, slot, false);
-    else
-        p.startSampleLoad (f, slot - 2, false);
+    loadtest::startLoad (p, slot, f);
     ASSERT_TRUE (loadtest::waitFor (p, [&] { return ! statusOf (p, slot).loading; }));
 }
 } // namespace
