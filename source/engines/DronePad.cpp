@@ -40,6 +40,8 @@ void DronePad::postMaster (bool startIt)
     c.type = startIt ? palisade::PadCommand::MasterStart : palisade::PadCommand::MasterStop;
     c.slot = -1;
     c.fadeSeconds = kMasterFade;
+    if (startIt)
+        masterResetCount = engine.resetCount.load();
     engine.post (c);
 }
 
@@ -127,6 +129,7 @@ bool DronePad::playKey (int k, float fade)
         slotStates[currentSlot].state = SlotState::Releasing;
     currentSlot = s;
 
+    slotResetCount[s] = engine.resetCount.load();
     palisade::PadCommand c;
     c.type = palisade::PadCommand::PlaySlot;
     c.slot = s;
@@ -184,14 +187,25 @@ void DronePad::timerCallback()
     const int resets = engine.resetCount.load();
     if (resets != lastResetCount)
     {
+        // The engine was re-prepared: it freed its slots and dropped waiting commands.
+        // A slot posted after that (a start between the prepare and this tick) is
+        // alive in the engine and keeps its state; freeing it would leave it waiting
+        // for a stream that is handed out again.
         lastResetCount = resets;
-        for (auto& s : slotStates)
-            s = SlotState {};
-        currentSlot = -1;
-        if (playing)
+        bool currentKept = false;
+        for (int s = 0; s < palisade::PadEngine::kNumSlots; ++s)
+        {
+            if (slotStates[s].state != SlotState::Free && slotResetCount[s] == resets)
+                currentKept = currentKept || s == currentSlot;
+            else
+                slotStates[s] = SlotState {};
+        }
+        if (! currentKept)
+            currentSlot = -1;
+        if (playing && (! currentKept || masterResetCount != resets))
         {
             playing = false;
-            start(); // the host re-prepared the audio: bring a running drone back
+            start(); // bring a running drone back after the host re-prepared the audio
         }
     }
 
@@ -277,38 +291,25 @@ juce::File DronePad::chooseFolder (const juce::String& stored, const juce::File&
     return chosen;
 }
 
-void DronePad::restoreSettings (juce::PropertiesFile* settings, const juce::File& userDataFolder,
+void DronePad::restoreSettings (const tvlsettings::PadSettings& stored, const juce::File& userDataFolder,
                                 const std::vector<juce::File>& candidates)
 {
-    const juce::String stored = settings != nullptr ? settings->getValue ("padFolder") : juce::String();
-    setFolder (chooseFolder (stored, userDataFolder, candidates));
-
-    const auto read = [settings] (const char* name, double fallback) {
-        return settings != nullptr ? settings->getDoubleValue (name, fallback) : fallback;
-    };
-    const int storedKey = settings != nullptr ? settings->getIntValue ("padKey", 0) : 0;
-    changeKey (juce::jlimit (0, 11, storedKey));
+    setFolder (chooseFolder (stored.folder, userDataFolder, candidates));
+    changeKey (juce::jlimit (0, 11, stored.key));
     if (onStatus)
         onStatus();
-
-    setVolume ((float) juce::jlimit (-60.0, 6.0, read ("padVolume", -6.0)));
-    setLowCut ((float) juce::jlimit (20.0, 1000.0, read ("padLowCut", 20.0)));
-    setHighCut ((float) juce::jlimit (500.0, 20000.0, read ("padHighCut", 20000.0)));
+    setVolume ((float) stored.volumeDb);
+    setLowCut ((float) stored.lowCutHz);
+    setHighCut ((float) stored.highCutHz);
 }
 
-void DronePad::saveSettings (juce::PropertiesFile* settings) const
+tvlsettings::PadSettings DronePad::currentSettings() const
 {
-    if (settings == nullptr)
-        return;
-    settings->reload();
-    settings->setValue ("padFolder", padSet.folderPath);
-    settings->setValue ("padKey", key);
-    settings->setValue ("padVolume", (double) volumeDb);
-    const float low = lowCutHz.load();
-    const float high = highCutHz.load();
-    if (low > 20.0f || settings->containsKey ("padLowCut"))
-        settings->setValue ("padLowCut", (double) low);
-    if (high < 20000.0f || settings->containsKey ("padHighCut"))
-        settings->setValue ("padHighCut", (double) high);
-    settings->saveIfNeeded();
+    tvlsettings::PadSettings out;
+    out.folder = padSet.folderPath;
+    out.key = key;
+    out.volumeDb = volumeDb;
+    out.lowCutHz = lowCutHz.load();
+    out.highCutHz = highCutHz.load();
+    return out;
 }

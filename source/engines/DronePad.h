@@ -2,6 +2,7 @@
 
 #include "engines/PadEngine.h"
 #include "engines/PadSetScan.h"
+#include "processor/SettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -44,15 +45,16 @@ public:
     // Every 50 ms; public so that tests can drive the protocol by hand.
     void timerCallback() override;
 
-    // Settings file ("padFolder", "padKey", "padVolume", "padLowCut", "padHighCut").
     // The folders tried, in order, when the stored one holds no pads.
     static std::vector<juce::File> defaultFolderCandidates (const juce::File& userDataFolder);
     static juce::File chooseFolder (const juce::String& storedFolder, const juce::File& userDataFolder,
                                     const std::vector<juce::File>& candidates);
-    // Construction-time restore: folder, key (not saved), volume and cuts, each clamped.
-    void restoreSettings (juce::PropertiesFile* settings, const juce::File& userDataFolder,
+    // Construction-time restore of the settings as read (and clamped) from the
+    // settings file: the folder, the key (not saved again), the volume and the cuts.
+    void restoreSettings (const tvlsettings::PadSettings& stored, const juce::File& userDataFolder,
                           const std::vector<juce::File>& candidates);
-    void saveSettings (juce::PropertiesFile* settings) const;
+    // What the settings file keeps of the player (written by the processor).
+    tvlsettings::PadSettings currentSettings() const;
 
     // Output stage (audio side).
     void prepare (double sampleRate, int maxBlockSize);
@@ -86,6 +88,12 @@ public:
     float lowPassState[2][2] {};
 
 private:
+    // The engine's resetCount when each slot's PlaySlot and the last MasterStart were
+    // posted: commands posted after a re-prepare are alive in the engine even when
+    // the timer notices that re-prepare only later.
+    int slotResetCount[palisade::PadEngine::kNumSlots] {};
+    int masterResetCount = 0;
+
     void setStatus (const juce::String& text);
     void postMaster (bool startIt);
     static juce::String noteName (int pitchClass);

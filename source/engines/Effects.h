@@ -118,13 +118,14 @@ private:
     void buildAmpFilters (int model);
 };
 
-// Fractional read of a circular line at pos samples, linear between neighbours.
-// pos wraps into the line from either side (and a non-finite pos reads sample 0), so
-// no position can read outside it. The line must not be empty.
-inline float readLine (const std::vector<float>& line, double pos) noexcept
+// Fractional read of a circular line of `length` samples at pos, linear between
+// neighbours. pos wraps into the line from either side (and a non-finite pos reads
+// sample 0), so no position can read outside it. length must be at least 1.
+inline float readLine (const float* line, int length, double pos) noexcept
 {
-    const int length = (int) line.size();
     const double size = (double) length;
+    if (pos < 0.0)
+        pos += size; // the usual case: a read behind the write index, wrapped once
     if (! (pos >= 0.0 && pos < size))
     {
         pos -= std::floor (pos / size) * size;
@@ -133,7 +134,12 @@ inline float readLine (const std::vector<float>& line, double pos) noexcept
     }
     const int i = (int) pos;
     const int j = i + 1 < length ? i + 1 : 0;
-    const float a = line[(size_t) i];
-    return a + (line[(size_t) j] - a) * (float) (pos - (double) i);
+    const float a = line[i];
+    return a + (line[j] - a) * (float) (pos - (double) i);
+}
+
+inline float readLine (const std::vector<float>& line, double pos) noexcept
+{
+    return readLine (line.data(), (int) line.size(), pos);
 }
 } // namespace fx

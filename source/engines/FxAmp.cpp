@@ -1,6 +1,14 @@
+// The shaper pass below vectorises only if the compiler may assume that float
+// operations do not trap (clang's default).
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 #include "engines/Effects.h"
 
+#include "engines/FxFastMath.h"
 #include "engines/FxMath.h"
+#include "engines/FxStereo.h"
 
 namespace fx
 {
@@ -21,7 +29,7 @@ namespace
         { { Shape::highPass, 200.0, 0.0, 0.8 }, { Shape::peak, 1200.0, 5.0, 1.0 }, { Shape::peak, 400.0, -2.0, 1.0 }, { Shape::lowPass, 4200.0, 0.0, 0.8 } },
     };
 
-    // The usual bilinear-transform designs (the audio-EQ cookbook), in double precision,
+    // The usual bilinear-transform designs, prewarped at f, in double precision,
     // normalised by a0. Only the coefficients change: the section keeps its state.
     void design (Biquad& section, const SectionDesign& d, double sr) noexcept
     {
@@ -102,19 +110,46 @@ void Effects::processAmp (float* left, float* right, int n)
     const float t0 = std::tanh (bias);
     const float norm = 1.0f / std::sqrt (g);
 
-    float* io[2] = { left, right };
-    for (int i = 0; i < n; ++i)
+    // Both channels run together through their (identical) sections.
+    auto pairOf = [this] (int s) {
+        const Biquad& l = ampFilters[s];
+        const Biquad& r = ampFilters[kAmpSections + s];
+        return StereoBiquad { l.b0, l.b1, l.b2, l.a1, l.a2, stereo (l.s1, r.s1), stereo (l.s2, r.s2) };
+    };
+    StereoBiquad in = pairOf (0), post1 = pairOf (1), post2 = pairOf (2), post3 = pairOf (3);
+    Ramp ramp = ampRamp;
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float v = ampRamp.advance (on);
-        for (int c = 0; c < 2; ++c)
+        const int m = std::min (kChunk, n - start);
+        float* L = left + start;
+        float* R = right + start;
+        float v[kChunk], w[2 * kChunk]; // w: left samples, then right
+        for (int j = 0; j < m; ++j)
         {
-            Biquad* f = ampFilters + c * kAmpSections;
-            const float x = io[c][i];
-            const float u = f[0].process (x);
-            const float w = (std::tanh (g * u + bias) - t0) * norm;
-            const float y = f[3].process (f[2].process (f[1].process (w)));
-            io[c][i] = x + v * (y - x);
+            v[j] = ramp.advance (on);
+            const StereoPair u = in.process (stereo (L[j], R[j]));
+            w[j] = u[0];
+            w[kChunk + j] = u[1];
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            w[j] = (fastmath::tanh (g * w[j] + bias) - t0) * norm;
+            w[kChunk + j] = (fastmath::tanh (g * w[kChunk + j] + bias) - t0) * norm;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const StereoPair y = post3.process (post2.process (post1.process (stereo (w[j], w[kChunk + j]))));
+            L[j] = L[j] + v[j] * (y[0] - L[j]);
+            R[j] = R[j] + v[j] * (y[1] - R[j]);
         }
     }
+    ampRamp = ramp;
+    const StereoBiquad* done[kAmpSections] = { &in, &post1, &post2, &post3 };
+    for (int s = 0; s < kAmpSections; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            ampFilters[c * kAmpSections + s].s1 = done[s]->s1[c];
+            ampFilters[c * kAmpSections + s].s2 = done[s]->s2[c];
+        }
 }
 } // namespace fx

@@ -1,5 +1,12 @@
+// The gain pass below vectorises only if the compiler may assume that float
+// operations do not trap (clang's default).
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 #include "engines/Effects.h"
 
+#include "engines/FxFastMath.h"
 #include "engines/FxMath.h"
 
 namespace fx
@@ -22,33 +29,53 @@ void Effects::processComp (float* left, float* right, int n)
     const float threshold = -6.0f - 24.0f * amount;       // dB
     const float makeUp = -0.5f * q * threshold;           // dB
 
-    for (int i = 0; i < n; ++i)
+    Ramp ramp = compRamp;
+    float envelope = compEnvelope, held = compHold;
+    int holdCount = compHoldCount;
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float v = compRamp.advance (on);
-        // One detector for both channels keeps the stereo image still.
-        const float x = std::fmax (std::fabs (left[i]), std::fabs (right[i]));
-        const float k = x > compEnvelope ? kAttack : kRelease;
-        compEnvelope = k * compEnvelope + (1.0f - k) * x;
-        if (compEnvelope >= compHold)
+        const int m = std::min (kChunk, n - start);
+        float* L = left + start;
+        float* R = right + start;
+        float v[kChunk], level[kChunk];
+
+        // Serial pass: the detector. One detector for both channels keeps the image still.
+        for (int j = 0; j < m; ++j)
         {
-            compHold = compEnvelope;
-            compHoldCount = hold;
-        }
-        else if (compHoldCount > 0)
-        {
-            --compHoldCount;
-        }
-        else
-        {
-            compHold += (compEnvelope - compHold) * holdRelease;
+            v[j] = ramp.advance (on);
+            const float x = std::max (std::fabs (L[j]), std::fabs (R[j]));
+            const float k = x > envelope ? kAttack : kRelease;
+            envelope = k * envelope + (1.0f - k) * x;
+            if (envelope >= held)
+            {
+                held = envelope;
+                holdCount = hold;
+            }
+            else if (holdCount > 0)
+            {
+                --holdCount;
+            }
+            else
+            {
+                held += (envelope - held) * holdRelease;
+            }
+            level[j] = held;
         }
 
-        const float level = 20.0f * std::log10 (std::fmax (1.0e-6f, compHold));
-        const float reduction = level > threshold ? q * (level - threshold) : 0.0f;
-        const float gain = std::pow (10.0f, (makeUp - reduction) / 20.0f);
-        const float g = 1.0f + v * (gain - 1.0f);
-        left[i] *= g;
-        right[i] *= g;
+        // Vector pass: gain from the held level.
+        for (int j = 0; j < m; ++j)
+        {
+            const float db = 8.68588963806503655f * fastmath::log (std::max (1.0e-6f, level[j])); // 20 log10
+            const float reduction = std::max (q * (db - threshold), 0.0f); // above the threshold only
+            const float gain = fastmath::exp ((makeUp - reduction) * 0.115129254649702284f); // 10^(dB / 20)
+            const float g = 1.0f + v[j] * (gain - 1.0f);
+            L[j] *= g;
+            R[j] *= g;
+        }
     }
+    compRamp = ramp;
+    compEnvelope = envelope;
+    compHold = held;
+    compHoldCount = holdCount;
 }
 } // namespace fx

@@ -16,36 +16,57 @@ void Effects::processDelay (float* left, float* right, int n)
     const auto kDamp = (float) (1.0 - std::exp (-kTwoPi * 4500.0 / sr));
     const bool on = params.dlyOn;
     const bool ping = params.dlyPing;
-    std::vector<float>& lineL = dlyLine[0];
-    std::vector<float>& lineR = dlyLine[1];
-    const int length = (int) lineL.size();
+    float* lineL = dlyLine[0].data();
+    float* lineR = dlyLine[1].data();
+    const int length = (int) dlyLine[0].size();
+    const auto size = (double) length;
 
+    Ramp ramp = dlyRamp;
+    int write = dlyWrite;
+    float timeNow = dlyTimeNow, dampL = dlyDamp[0], dampR = dlyDamp[1];
     for (int i = 0; i < n; ++i)
     {
-        dlyTimeNow += (time - dlyTimeNow) * kTime;
-        const float v = dlyRamp.advance (on);
-        const double pos = dlyWrite - (double) dlyTimeNow * sr;
-        dlyDamp[0] += (readLine (lineL, pos) - dlyDamp[0]) * kDamp;
-        dlyDamp[1] += (readLine (lineR, pos) - dlyDamp[1]) * kDamp;
+        timeNow += (time - timeNow) * kTime;
+        const float v = ramp.advance (on);
+        // Both lines are read at the same place: find it once.
+        double pos = write - (double) timeNow * sr;
+        if (pos < 0.0)
+            pos += size;
+        if (! (pos >= 0.0 && pos < size))
+        {
+            pos -= std::floor (pos / size) * size;
+            if (! (pos >= 0.0 && pos < size))
+                pos = 0.0;
+        }
+        const int at = (int) pos;
+        const int next = at + 1 < length ? at + 1 : 0;
+        const auto frac = (float) (pos - (double) at);
+        dampL += (lineL[at] + (lineL[next] - lineL[at]) * frac - dampL) * kDamp;
+        dampR += (lineR[at] + (lineR[next] - lineR[at]) * frac - dampR) * kDamp;
 
         const float L = left[i], R = right[i];
         // Switching off only stops new input; what is in the lines keeps repeating.
         if (ping)
         {
             // Mono in on the left; each echo crosses to the other side.
-            lineL[(size_t) dlyWrite] = v * (L + R) * 0.5f + fb * dlyDamp[1];
-            lineR[(size_t) dlyWrite] = fb * dlyDamp[0];
+            lineL[write] = v * (L + R) * 0.5f + fb * dampR;
+            lineR[write] = fb * dampL;
         }
         else
         {
-            lineL[(size_t) dlyWrite] = v * L + fb * dlyDamp[0];
-            lineR[(size_t) dlyWrite] = v * R + fb * dlyDamp[1];
+            lineL[write] = v * L + fb * dampL;
+            lineR[write] = v * R + fb * dampR;
         }
-        if (++dlyWrite >= length)
-            dlyWrite = 0;
+        if (++write >= length)
+            write = 0;
 
-        left[i] = L + mix * dlyDamp[0];
-        right[i] = R + mix * dlyDamp[1];
+        left[i] = L + mix * dampL;
+        right[i] = R + mix * dampR;
     }
+    dlyRamp = ramp;
+    dlyWrite = write;
+    dlyTimeNow = timeNow;
+    dlyDamp[0] = dampL;
+    dlyDamp[1] = dampR;
 }
 } // namespace fx

@@ -1,49 +1,107 @@
+// The control-value passes below vectorise only if the compiler may assume that float
+// operations do not trap (clang's default).
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 #include "engines/Effects.h"
 
+#include "engines/FxFastMath.h"
 #include "engines/FxMath.h"
+#include "engines/FxStereo.h"
 
 namespace fx
 {
+namespace fm = fastmath;
+
 namespace
 {
-    // Resonant state-variable wah: position p 0..1 puts its peak at 350 Hz .. about 3447 Hz.
-    float wahCoefficient (float p, double sr) noexcept
+    // Resonant state-variable wah coefficient: position p 0..1 puts its peak at
+    // 350 Hz .. about 3447 Hz; g = 2 sin(pi f / sr).
+    float wahCoefficient (float p, float invSr) noexcept
     {
-        const float f = 350.0f * std::exp2 (3.3f * p);
-        return 2.0f * std::sin ((float) (kPi * f / sr));
+        const float f = 350.0f * fm::exp (3.3f * 0.693147180559945309f * p);
+        return 2.0f * fm::sinUnit (std::min (0.5f * f * invSr, 1.0f));
     }
 
-    float wah (float x, float g, float& low, float& band) noexcept
+    struct Wah
     {
-        band = band + g * (x - low - 0.22f * band);
-        low = low + g * band;
-        return 0.25f * x + 1.6f * band;
+        StereoPair low, band;
+
+        StereoPair process (StereoPair x, float g) noexcept
+        {
+            band = band + g * (x - low - 0.22f * band);
+            low = low + g * band;
+            return 0.25f * x + 1.6f * band;
+        }
+    };
+
+    // out := x + v (x gain - x) where v > 0, untouched where v is 0.
+    void applyGains (float* left, float* right, const float* gainL, const float* gainR, const float* v, int m) noexcept
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            const float L = left[j], R = right[j];
+            const float mixedL = L + v[j] * (L * gainL[j] - L);
+            const float mixedR = R + v[j] * (R * gainR[j] - R);
+            left[j] = v[j] > 0.0f ? mixedL : L;
+            right[j] = v[j] > 0.0f ? mixedR : R;
+        }
     }
 
-    // Coefficient of a first-order all-pass y = a u + s; s := u - a y with its
-    // 90 degree point at f Hz.
-    float allPassCoefficient (float f, double sr) noexcept
+    // The per-sample part of modulation 2 over one chunk: the bypass keeps recording
+    // into the lines; otherwise wet (sample, x) gives the effect's pair of samples and
+    // may write the lines at `write`.
+    template <typename Wet>
+    void runModulation2 (int m, const float* v, bool on, int& write, int length, float* const* lines, float* const* io, Wet&& wet)
     {
-        const float t = std::tan ((float) (kPi * f / sr));
-        return (t - 1.0f) / (t + 1.0f);
+        for (int j = 0; j < m; ++j)
+        {
+            const float xl = io[0][j], xr = io[1][j];
+            if (! on && v[j] <= 0.0f)
+            {
+                lines[0][write] = xl;
+                lines[1][write] = xr;
+            }
+            else
+            {
+                const StereoPair y = wet (j, stereo (xl, xr));
+                io[0][j] = xl + v[j] * (y[0] - xl);
+                io[1][j] = xr + v[j] * (y[1] - xr);
+            }
+            if (++write >= length)
+                write = 0;
+        }
     }
 
-    float allPass (float u, float a, float& s) noexcept
+    // A kind that runs each channel on its own (its own line and state), left first;
+    // the channels are spelled out so that their states become registers.
+    template <typename Channel>
+    auto perChannel (Channel&& channel)
     {
-        const float y = a * u + s;
+        return [&channel] (int j, StereoPair x) {
+            const float l = channel (0, j, x[0]);
+            const float r = channel (1, j, x[1]);
+            return stereo (l, r);
+        };
+    }
+
+    // First-order all-pass y = a u + s; s := u - a y, on both channels.
+    StereoPair allPass (StereoPair u, StereoPair a, StereoPair& s) noexcept
+    {
+        const StereoPair y = a * u + s;
         s = u - a * y;
         return y;
     }
-
-    float sinOfCycles (double cycles) noexcept { return std::sin ((float) (kTwoPi * cycles)); }
 } // namespace
 
 void Effects::processModulation1 (float* left, float* right, int n)
 {
     const double sr = sampleRate;
     const double phaseStep = clampTo (params.mod1Rate, 0.01f, 20.0f) / sr;
+    const bool on = params.mod1On;
 
-    if (! params.mod1On && mod1Ramp.value <= 0.0f)
+    if (! on && mod1Ramp.value <= 0.0f)
     {
         // Bypassed: only the oscillator keeps turning.
         for (int i = 0; i < n; ++i)
@@ -57,73 +115,103 @@ void Effects::processModulation1 (float* left, float* right, int n)
     const float narrowRate = clampTo (params.mod1Rate, 0.1f, 12.0f);
     const double ringStep = (25.0 + 80.0 * narrowRate) / sr; // carrier 33..985 Hz
     const auto envelopeK = (float) (1.0 - std::exp (-4.0 * narrowRate / sr));
-    const float fixedWahG = wahCoefficient (amount, sr);
+    const auto invSr = (float) (1.0 / sr);
+    const float fixedWahG = wahCoefficient (amount, invSr);
 
-    for (int i = 0; i < n; ++i)
+    Ramp ramp = mod1Ramp;
+    double phase = mod1Phase, ring = ringPhase;
+    float envelope = wahEnvelope;
+    Wah wah { stereo (wahLow[0], wahLow[1]), stereo (wahBand[0], wahBand[1]) };
+
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float v = mod1Ramp.advance (params.mod1On);
-        if (v > 0.0f)
+        const int m = std::min (kChunk, n - start);
+        float* L = left + start;
+        float* R = right + start;
+        float v[kChunk], cycles[kChunk], gainL[kChunk], gainR[kChunk];
+
+        // Serial pass: crossfade, oscillator positions, and what depends on the past.
+        for (int j = 0; j < m; ++j)
         {
-            const float L = left[i], R = right[i];
-            float wetL, wetR;
-            switch (type)
+            v[j] = ramp.advance (on);
+            cycles[j] = (float) phase;
+            if (v[j] > 0.0f)
             {
-                case 1: // Pan: the two gains swing in opposite phase
+                if (type == 2)
                 {
-                    const float s = sinOfCycles (mod1Phase);
-                    wetL = L * (1.0f - amount * (1.0f + s) * 0.5f);
-                    wetR = R * (1.0f - amount * (1.0f - s) * 0.5f);
-                    break;
+                    cycles[j] = (float) ring; // the carrier, not the oscillator
+                    advancePhase (ring, ringStep);
                 }
-                case 2: // Ring Mod
+                else if (type == 4)
                 {
-                    const float w = sinOfCycles (ringPhase);
-                    advancePhase (ringPhase, ringStep);
-                    const float gain = 1.0f - amount + amount * w;
-                    wetL = L * gain;
-                    wetR = R * gain;
-                    break;
-                }
-                case 3: // Wah: the amount is the pedal position; the rate is not used
-                    wetL = wah (L, fixedWahG, wahLow[0], wahBand[0]);
-                    wetR = wah (R, fixedWahG, wahLow[1], wahBand[1]);
-                    break;
-                case 4: // Auto-Wah: the pedal follows the level, rising 20 times faster than it falls
-                {
-                    const float e = std::fmax (std::fabs (L), std::fabs (R));
-                    wahEnvelope += (e - wahEnvelope) * (e > wahEnvelope ? 20.0f * envelopeK : envelopeK);
-                    const float p = std::fmin (6.0f * wahEnvelope * (amount + 0.3f), 1.0f);
-                    const float g = wahCoefficient (p, sr);
-                    wetL = wah (L, g, wahLow[0], wahBand[0]);
-                    wetR = wah (R, g, wahLow[1], wahBand[1]);
-                    break;
-                }
-                case 5: // Pump: drops at the start of each cycle, recovers along a power curve
-                {
-                    const float gain = 1.0f - amount * (1.0f - std::pow ((float) mod1Phase, 0.6f));
-                    wetL = L * gain;
-                    wetR = R * gain;
-                    break;
-                }
-                default: // Tremolo
-                {
-                    const float gain = 1.0f - amount * (1.0f + sinOfCycles (mod1Phase)) * 0.5f;
-                    wetL = L * gain;
-                    wetR = R * gain;
-                    break;
+                    // The pedal follows the level, rising 20 times faster than it falls.
+                    const float e = std::max (std::fabs (L[j]), std::fabs (R[j]));
+                    envelope += (e - envelope) * (e > envelope ? 20.0f * envelopeK : envelopeK);
+                    cycles[j] = std::min (6.0f * envelope * (amount + 0.3f), 1.0f); // pedal position
                 }
             }
-            left[i] = L + v * (wetL - L);
-            right[i] = R + v * (wetR - R);
+            advancePhase (phase, phaseStep);
         }
-        advancePhase (mod1Phase, phaseStep);
+
+        switch (type)
+        {
+            case 1: // Pan: the two gains swing in opposite phase
+                for (int j = 0; j < m; ++j)
+                {
+                    const float s = fm::sinUnit (cycles[j]);
+                    gainL[j] = 1.0f - amount * (1.0f + s) * 0.5f;
+                    gainR[j] = 1.0f - amount * (1.0f - s) * 0.5f;
+                }
+                applyGains (L, R, gainL, gainR, v, m);
+                break;
+            case 2: // Ring Mod
+                for (int j = 0; j < m; ++j)
+                    gainL[j] = 1.0f - amount + amount * fm::sinUnit (cycles[j]);
+                applyGains (L, R, gainL, gainL, v, m);
+                break;
+            case 3: // Wah: the amount is the pedal position; the rate is not used
+            case 4: // Auto-Wah
+                for (int j = 0; j < m; ++j)
+                    gainL[j] = type == 4 ? wahCoefficient (cycles[j], invSr) : fixedWahG;
+                for (int j = 0; j < m; ++j)
+                    if (v[j] > 0.0f)
+                    {
+                        const float xl = L[j], xr = R[j];
+                        const StereoPair y = wah.process (stereo (xl, xr), gainL[j]);
+                        L[j] = xl + v[j] * (y[0] - xl);
+                        R[j] = xr + v[j] * (y[1] - xr);
+                    }
+                break;
+            case 5: // Pump: drops at the start of each cycle, recovers along a power curve
+                for (int j = 0; j < m; ++j)
+                    gainL[j] = 1.0f - amount * (1.0f - fm::pow (cycles[j], 0.6f));
+                applyGains (L, R, gainL, gainL, v, m);
+                break;
+            default: // Tremolo
+                for (int j = 0; j < m; ++j)
+                    gainL[j] = 1.0f - amount * (1.0f + fm::sinUnit (cycles[j])) * 0.5f;
+                applyGains (L, R, gainL, gainL, v, m);
+                break;
+        }
+    }
+
+    mod1Ramp = ramp;
+    mod1Phase = phase;
+    ringPhase = ring;
+    wahEnvelope = envelope;
+    for (int c = 0; c < 2; ++c)
+    {
+        wahLow[c] = wah.low[c];
+        wahBand[c] = wah.band[c];
     }
 }
 
 void Effects::processModulation2 (float* left, float* right, int n)
 {
     const double sr = sampleRate;
-    const int type = params.mod2Type;
+    const auto srf = (float) sr;
+    const auto invSr = (float) (1.0 / sr);
+    const int type = params.mod2Type < 0 || params.mod2Type > 5 ? 0 : params.mod2Type; // unknown kinds play as chorus
     const bool on = params.mod2On;
     const double phaseStep = clampTo (params.mod2Rate, 0.02f, 10.0f) / sr;
     const double ensembleStep = 6.0 / sr;
@@ -135,115 +223,184 @@ void Effects::processModulation2 (float* left, float* right, int n)
     const float phaserWet = 0.6f * amount + 0.4f;
     const float vibeDepth = 0.7f * amount + 0.3f; // also the ensemble's and the spin's
     const float spinAmDepth = 0.35f * amount;
-    const auto srf = (float) sr;
+    const bool flanger = type == 1;
+    const float base = flanger ? 0.0025f : 0.012f; // seconds
+    const float depth = flanger ? 0.002f : 0.006f;  // seconds
     const int length = (int) modLine[0].size();
-    static constexpr float vibeBase[4] = { 90.0f, 207.0f, 459.0f, 990.0f };
+    float* lines[2] = { modLine[0].data(), modLine[1].data() };
 
-    for (int i = 0; i < n; ++i)
+    Ramp ramp = mod2Ramp;
+    int write = modWrite;
+    double phase = mod2Phase, ensemble = ensemblePhase, spin = spinPhase;
+    float speed = spinSpeed;
+    float flangerLast[2] = { flangerFeedback[0], flangerFeedback[1] };
+    StereoPair phaserLast = stereo (phaserFeedback[0], phaserFeedback[1]);
+    StereoPair phaser[6], vibe[4];
+    for (int s = 0; s < 6; ++s)
+        phaser[s] = stereo (phaserState[0][s], phaserState[1][s]);
+    for (int s = 0; s < 4; ++s)
+        vibe[s] = stereo (vibeState[0][s], vibeState[1][s]);
+
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float v = mod2Ramp.advance (on);
-        if (! on && v <= 0.0f)
-        {
-            // Bypassed, but the lines keep recording so a later switch-on finds them full.
-            modLine[0][(size_t) modWrite] = left[i];
-            modLine[1][(size_t) modWrite] = right[i];
-        }
-        else
-        {
-            float fast[3] {};
-            if (type == 4)
-                for (int k = 0; k < 3; ++k)
-                    fast[k] = 0.0004f * sinOfCycles (ensemblePhase + k / 3.0);
+        const int m = std::min (kChunk, n - start);
+        float* io[2] = { left + start, right + start };
+        float v[kChunk];
+        // Per channel: oscillator positions in cycles (0..1), then the values derived
+        // from them; the ensemble uses three of each, the vibe four coefficients.
+        float cyc[2][3][kChunk], fastCyc[3][kChunk], val[2][4][kChunk];
 
-            float* io[2] = { left + i, right + i };
+        // Serial pass: crossfade and oscillators; none of it depends on the signal.
+        for (int j = 0; j < m; ++j)
+        {
+            v[j] = ramp.advance (on);
             for (int c = 0; c < 2; ++c)
             {
-                std::vector<float>& line = modLine[c];
-                float& out = *io[c];
-                const float x = out;
                 const double offset = c == 1 ? 0.25 : 0.0; // right channel a quarter cycle on
-                float wet;
-                switch (type)
+                if (type == 4)
                 {
-                    case 2: // Phaser: six all-pass stages with feedback, 200..3000 Hz
-                    {
-                        const float lfo = sinOfCycles (offset + mod2Phase);
-                        const float f = 200.0f * std::pow (15.0f, (lfo + 1.0f) * 0.5f);
-                        const float a = allPassCoefficient (f, sr);
-                        float u = x + phaserFeedback[c] * phaserFb;
-                        for (float& s : phaserState[c])
-                            u = allPass (u, a, s);
-                        phaserFeedback[c] = u;
-                        wet = (x + u * phaserWet) * 0.5f;
-                        break;
-                    }
-                    case 3: // Vibe: four all-pass stages spread over the spectrum
-                    {
-                        const float lfo = sinOfCycles (offset + mod2Phase);
-                        const float q = std::pow ((lfo + 1.0f) * 0.5f, 1.8f);
-                        const float k = 1.0f + 3.0f * q * vibeDepth;
-                        float u = x;
-                        for (int s = 0; s < 4; ++s)
-                            u = allPass (u, allPassCoefficient (std::fmin (vibeBase[s] * k, 0.4f * srf), sr), vibeState[c][s]);
-                        wet = (x + u) * 0.55f;
-                        break;
-                    }
-                    case 4: // Ensemble: three voices, slow sweep plus a fixed 6 Hz vibrato
-                    {
-                        const double ensembleOffset = c == 1 ? 1.0 / 6.0 : 0.0;
-                        float sum = 0.0f;
-                        for (int k = 0; k < 3; ++k)
-                        {
-                            const float slow = sinOfCycles (ensembleOffset + mod2Phase + k / 3.0);
-                            const double d = ((0.003f * slow + fast[k]) * vibeDepth + 0.008f) * sr;
-                            sum += readLine (line, modWrite - d);
-                        }
-                        line[(size_t) modWrite] = x;
-                        wet = 0.6f * x + 0.33f * sum;
-                        break;
-                    }
-                    case 5: // Spin: a rotor's Doppler shift and amplitude change
-                    {
-                        const auto angle = (float) (kTwoPi * (offset + spinPhase));
-                        const double d = (0.0006f * std::sin (angle) * vibeDepth + 0.0012f) * sr;
-                        const float y = readLine (line, modWrite - d);
-                        line[(size_t) modWrite] = x;
-                        wet = y * (1.0f - spinAmDepth * (1.0f + std::cos (angle)) * 0.5f);
-                        break;
-                    }
-                    default: // Chorus (0 and unknown kinds) or Flanger (1)
-                    {
-                        const bool flanger = type == 1;
-                        const float base = flanger ? 0.0025f : 0.012f; // seconds
-                        const float depth = flanger ? 0.002f : 0.006f;  // seconds
-                        const float lfo = sinOfCycles (offset + mod2Phase);
-                        const double d = (base + (lfo + 1.0f) * 0.5f * depth * chorusDepth) * sr;
-                        const float y = readLine (line, modWrite - d);
-                        if (flanger)
-                        {
-                            line[(size_t) modWrite] = x + flangerFeedback[c] * flangerFb;
-                            wet = (x + y) * 0.5f;
-                        }
-                        else
-                        {
-                            line[(size_t) modWrite] = x;
-                            wet = 0.75f * x + 0.55f * y;
-                        }
-                        flangerFeedback[c] = y;
-                        break;
-                    }
+                    const double o = c == 1 ? 1.0 / 6.0 : 0.0;
+                    for (int k = 0; k < 3; ++k)
+                        cyc[c][k][j] = (float) wrapCycles (o + phase + k / 3.0);
                 }
-                out = x + v * (wet - x);
+                else if (type == 5)
+                {
+                    cyc[c][0][j] = (float) wrapCycles (offset + spin);
+                    cyc[c][1][j] = (float) wrapCycles (offset + spin + 0.25); // for the cosine
+                }
+                else
+                {
+                    cyc[c][0][j] = (float) wrapCycles (offset + phase);
+                }
             }
+            if (type == 4)
+                for (int k = 0; k < 3; ++k)
+                    fastCyc[k][j] = (float) wrapCycles (ensemble + k / 3.0);
+
+            advancePhase (ensemble, ensembleStep);
+            advancePhase (phase, phaseStep);
+            // Time constant 50000 samples: the rotor speeds up and slows down gradually.
+            speed += (spinTarget - speed) * 0.00002f;
+            advancePhase (spin, speed / sr);
         }
 
-        if (++modWrite >= length)
-            modWrite = 0;
-        advancePhase (ensemblePhase, ensembleStep);
-        advancePhase (mod2Phase, phaseStep);
-        // Time constant 50000 samples: the rotor speeds up and slows down gradually.
-        spinSpeed += (spinTarget - spinSpeed) * 0.00002f;
-        advancePhase (spinPhase, spinSpeed / sr);
+        // Vector pass: delays in samples, all-pass coefficients, gains.
+        for (int c = 0; c < 2; ++c)
+            switch (type)
+            {
+                case 2: // Phaser: sweep 200..3000 Hz
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const float y = (fm::sinUnit (cyc[c][0][j]) + 1.0f) * 0.5f;
+                        const float f = 200.0f * fm::exp (2.70805020110221007f * y); // 200 * 15^y
+                        val[c][0][j] = fm::allPassCoefficient (f * invSr);
+                    }
+                    break;
+                case 3: // Vibe: four stages spread over the spectrum
+                {
+                    static constexpr float vibeBase[4] = { 90.0f, 207.0f, 459.0f, 990.0f };
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const float q = fm::pow ((fm::sinUnit (cyc[c][0][j]) + 1.0f) * 0.5f, 1.8f);
+                        const float k = 1.0f + 3.0f * q * vibeDepth;
+                        for (int s = 0; s < 4; ++s)
+                            val[c][s][j] = fm::allPassCoefficient (std::min (vibeBase[s] * k, 0.4f * srf) * invSr);
+                    }
+                    break;
+                }
+                case 4: // Ensemble: three voices, slow sweep plus a fixed 6 Hz vibrato
+                    for (int k = 0; k < 3; ++k)
+                        for (int j = 0; j < m; ++j)
+                        {
+                            const float fast = 0.0004f * fm::sinUnit (fastCyc[k][j]);
+                            val[c][k][j] = ((0.003f * fm::sinUnit (cyc[c][k][j]) + fast) * vibeDepth + 0.008f) * srf;
+                        }
+                    break;
+                case 5: // Spin: the rotor's Doppler delay and its amplitude change
+                    for (int j = 0; j < m; ++j)
+                    {
+                        val[c][0][j] = (0.0006f * fm::sinUnit (cyc[c][0][j]) * vibeDepth + 0.0012f) * srf;
+                        val[c][1][j] = 1.0f - spinAmDepth * (1.0f + fm::sinUnit (cyc[c][1][j])) * 0.5f;
+                    }
+                    break;
+                default: // Chorus or Flanger
+                    for (int j = 0; j < m; ++j)
+                        val[c][0][j] = (base + (fm::sinUnit (cyc[c][0][j]) + 1.0f) * 0.5f * depth * chorusDepth) * srf;
+                    break;
+            }
+
+        // Serial pass: lines and filter recursions.
+        switch (type)
+        {
+            case 2:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
+                    const StereoPair a = stereo (val[0][0][j], val[1][0][j]);
+                    StereoPair u = x + phaserLast * phaserFb;
+                    for (StereoPair& s : phaser)
+                        u = allPass (u, a, s);
+                    phaserLast = u;
+                    return (x + u * phaserWet) * 0.5f;
+                });
+                break;
+            case 3:
+                runModulation2 (m, v, on, write, length, lines, io, [&] (int j, StereoPair x) {
+                    StereoPair u = x;
+                    for (int s = 0; s < 4; ++s)
+                        u = allPass (u, stereo (val[0][s][j], val[1][s][j]), vibe[s]);
+                    return (x + u) * 0.55f;
+                });
+                break;
+            case 4:
+                runModulation2 (m, v, on, write, length, lines, io, perChannel ([&] (int c, int j, float x) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 3; ++k)
+                        sum += readLine (lines[c], length, write - (double) val[c][k][j]);
+                    lines[c][write] = x;
+                    return 0.6f * x + 0.33f * sum;
+                }));
+                break;
+            case 5:
+                runModulation2 (m, v, on, write, length, lines, io, perChannel ([&] (int c, int j, float x) {
+                    const float wet = readLine (lines[c], length, write - (double) val[c][0][j]) * val[c][1][j];
+                    lines[c][write] = x;
+                    return wet;
+                }));
+                break;
+            default:
+                runModulation2 (m, v, on, write, length, lines, io, perChannel ([&] (int c, int j, float x) {
+                    const float y = readLine (lines[c], length, write - (double) val[c][0][j]);
+                    float wet;
+                    if (flanger)
+                    {
+                        lines[c][write] = x + flangerLast[c] * flangerFb;
+                        wet = (x + y) * 0.5f;
+                    }
+                    else
+                    {
+                        lines[c][write] = x;
+                        wet = 0.75f * x + 0.55f * y;
+                    }
+                    flangerLast[c] = y;
+                    return wet;
+                }));
+                break;
+        }
+    }
+
+    mod2Ramp = ramp;
+    modWrite = write;
+    mod2Phase = phase;
+    ensemblePhase = ensemble;
+    spinPhase = spin;
+    spinSpeed = speed;
+    for (int c = 0; c < 2; ++c)
+    {
+        flangerFeedback[c] = flangerLast[c];
+        phaserFeedback[c] = phaserLast[c];
+        for (int s = 0; s < 6; ++s)
+            phaserState[c][s] = phaser[s][c];
+        for (int s = 0; s < 4; ++s)
+            vibeState[c][s] = vibe[s][c];
     }
 }
 } // namespace fx

@@ -170,6 +170,9 @@ private:
     void applyDueContacts();
     void voiceKeys();
     void updateGain();
+    // The oscillator of bank index `index` of the applied model, entered in the active
+    // list if it is not there yet; null when the bank does not use the index.
+    Oscillator* enlist (int index);
     void addContribution (int index, double value);
     void addPercussion (int index);
     void renderOscillators (int len);

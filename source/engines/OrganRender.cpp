@@ -35,6 +35,13 @@ int fold (int x, int lo, int hi)
 
 double pipeHz (int note, double ratio) { return 440.0 * std::pow (2.0, (note - 69) / 12.0) * ratio; }
 
+// floor for values well inside the int range, without a library call.
+int floorToInt (double x)
+{
+    const int i = (int) x;
+    return i - (x < (double) i ? 1 : 0);
+}
+
 void moveToward (double& level, double target, double step)
 {
     if (level < target)
@@ -72,11 +79,11 @@ void OrganCore::applyDueContacts()
         queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) due);
 }
 
-void OrganCore::addContribution (int index, double value)
+OrganCore::Oscillator* OrganCore::enlist (int index)
 {
     Oscillator& o = oscillators[(size_t) (appliedModel * kBankSize + index)];
     if (! o.exists)
-        return;
+        return nullptr;
     if (! o.listed)
     {
         o.listed = true;
@@ -84,22 +91,19 @@ void OrganCore::addContribution (int index, double value)
         active[(size_t) activeCount++] = &o;
     }
     o.stale = false;
-    o.sum += value;
+    return &o;
+}
+
+void OrganCore::addContribution (int index, double value)
+{
+    if (Oscillator* o = enlist (index))
+        o->sum += value;
 }
 
 void OrganCore::addPercussion (int index)
 {
-    Oscillator& o = oscillators[(size_t) (appliedModel * kBankSize + index)];
-    if (! o.exists)
-        return;
-    if (! o.listed)
-    {
-        o.listed = true;
-        o.sum = o.percSum = 0.0;
-        active[(size_t) activeCount++] = &o;
-    }
-    o.stale = false;
-    o.percSum += 1.0;
+    if (Oscillator* o = enlist (index))
+        o->percSum += 1.0;
 }
 
 void OrganCore::voiceKeys()
@@ -241,51 +245,85 @@ void OrganCore::updateGain()
 
 void OrganCore::renderOscillators (int len)
 {
+    // Within a sub-block the phase runs as a 32-bit fraction of a cycle: the top 11 bits
+    // index the table, the next 21 give the interpolation fraction. It is derived again
+    // from the clock at every sub-block, so the rounding of the step never accumulates.
+    constexpr double kCycle = 4294967296.0;
+    constexpr int kFractionBits = 32 - 11;
+    constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1u;
+    constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
+    static_assert ((1 << 11) == kTableSize);
+
+    float* mix = mixBuffer;
+    auto sample = [] (const float* t, uint32_t ph) {
+        const uint32_t idx = ph >> kFractionBits;
+        const float fr = (float) (ph & kFractionMask) * kFractionScale;
+        return t[idx] + fr * (t[idx + 1] - t[idx]);
+    };
+
+    // Steady oscillators (the usual case) go through the mix two at a time, so the mix
+    // buffer is read and written once per pair; one may be left waiting at the end.
+    const float* waitingTable = nullptr;
+    uint32_t waitingPhase = 0, waitingInc = 0;
+    float waitingLevel = 0.0f;
+
     for (int i = 0; i < activeCount; ++i)
     {
         Oscillator& o = *active[(size_t) i];
         const float* t = o.table;
-        const double inc = o.increment;
         // Free running from clock 0, sounding or not, like a tonewheel.
-        double ph = inc * (double) clock + o.phaseOffset;
-        ph -= std::floor (ph);
+        double start = o.increment * (double) clock + o.phaseOffset;
+        start -= std::floor (start);
+        double cycles = o.increment - std::floor (o.increment);
+        uint32_t ph = (uint32_t) (int64_t) (start * kCycle);
+        const uint32_t inc = (uint32_t) (int64_t) std::llround (cycles * kCycle);
         const bool percPath = o.percLevel > 0.0 || o.percTarget > 0.0;
 
         if (o.level == o.target && ! percPath)
         {
+            if (waitingTable == nullptr)
+            {
+                waitingTable = t;
+                waitingPhase = ph;
+                waitingInc = inc;
+                waitingLevel = (float) o.level;
+                continue;
+            }
             const float lv = (float) o.level;
+            const float* t2 = waitingTable;
+            uint32_t ph2 = waitingPhase;
+            const uint32_t inc2 = waitingInc;
+            const float lv2 = waitingLevel;
             for (int s = 0; s < len; ++s)
             {
-                const double x = ph * kTableSize;
-                const int idx = (int) x;
-                const float fr = (float) (x - idx);
-                const float w = t[idx] + fr * (t[idx + 1] - t[idx]);
-                mixBuffer[s] += lv * w;
+                mix[s] += lv * sample (t, ph) + lv2 * sample (t2, ph2);
                 ph += inc;
-                if (ph >= 1.0)
-                    ph -= std::floor (ph);
+                ph2 += inc2;
             }
+            waitingTable = nullptr;
             continue;
         }
 
         for (int s = 0; s < len; ++s)
         {
-            const double x = ph * kTableSize;
-            const int idx = (int) x;
-            const float fr = (float) (x - idx);
-            const float w = t[idx] + fr * (t[idx + 1] - t[idx]);
+            const float w = sample (t, ph);
             moveToward (o.level, o.target, o.step);
-            mixBuffer[s] += (float) (o.level * w);
+            mix[s] += (float) (o.level * w);
             if (percPath)
             {
                 moveToward (o.percLevel, o.percTarget, o.percStep);
                 percBuffer[s] += (float) (o.percLevel * w);
             }
             ph += inc;
-            if (ph >= 1.0)
-                ph -= std::floor (ph);
         }
     }
+
+    if (waitingTable != nullptr)
+        for (int s = 0; s < len; ++s)
+        {
+            mix[s] += waitingLevel * sample (waitingTable, waitingPhase);
+            waitingPhase += waitingInc;
+        }
 
     int kept = 0;
     for (int i = 0; i < activeCount; ++i)
@@ -325,16 +363,29 @@ void OrganCore::renderOutput (float* out, int len)
                                                 : 0.5 - 0.5 * std::cos (kTwoPi * ph);
             const double delay = 8.0 + scanner.baseDelay + lfo * scanner.depth;
             const double pos = scanner.writePos - delay;
-            const double ipd = std::floor (pos);
-            const int ip = (int) ipd;
-            const double q = (pos - ipd) * 256.0;
+            const int ip = floorToInt (pos);
+            const double q = (pos - ip) * 256.0;
             const int r = std::min (255, (int) q);
-            const double fr = q - r;
+            const float fr = (float) (q - r);
             const float* a = kernel + r * resample::kTaps;
             const float* b = a + resample::kTaps;
-            double wet = 0.0;
-            for (int k = 0; k < resample::kTaps; ++k)
-                wet += (a[k] + fr * (b[k] - a[k])) * line[(ip - 7 + k) & mask];
+            const int first = (ip - 7) & mask;
+            float product[resample::kTaps];
+            if (first <= mask + 1 - resample::kTaps)
+            {
+                const float* d = line + first; // the usual case: one contiguous window
+                for (int k = 0; k < resample::kTaps; ++k)
+                    product[k] = (a[k] + fr * (b[k] - a[k])) * d[k];
+            }
+            else
+            {
+                for (int k = 0; k < resample::kTaps; ++k)
+                    product[k] = (a[k] + fr * (b[k] - a[k])) * line[(first + k) & mask];
+            }
+            float lane[4];
+            for (int j = 0; j < 4; ++j)
+                lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
+            const double wet = (lane[0] + lane[1]) + (lane[2] + lane[3]);
             scanner.writePos = (scanner.writePos + 1) & mask;
             scanner.phase += scanner.increment;
             if (scanner.phase >= 1.0)

@@ -90,7 +90,7 @@ float PadEngine::gainTarget() const noexcept
     const float db = gainDb.load (std::memory_order_relaxed);
     if (! (db > -100.0f))
         return 0.0f;
-    return std::pow (10.0f, std::min (db, 24.0f) / 20.0f);
+    return std::pow (10.0f, db / 20.0f);
 }
 
 void PadEngine::prepare (double newRate, int maxBlockSize)

@@ -131,6 +131,10 @@ public:
     // Adds n samples of output to both buffers (which the caller has cleared).
     void render (float* left, float* right, int n);
 
+    // The voices read with the widest vectors the processor offers; false keeps
+    // them to four lanes (for tests that compare the two). Not for the audio thread.
+    static void allowWideVectors (bool allowed);
+
     // Decay factor that brings a level down by 60 dB in `seconds`.
     double decayFor (double seconds) const;
     // Damper time of a voice's stroke in seconds.

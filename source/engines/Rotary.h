@@ -30,6 +30,8 @@ public:
         void prepare (double sampleRate);
         // The line read `samples` behind the latest sample (kept above 8 by the callers).
         float read (double samples) const;
+        // The same read on any line of kDelaySize samples, with the kernel row given.
+        static float readLine (const float* row, const float* line, int32_t writePos, double samples);
     };
 
     // Transposed direct form II; passes the signal unchanged until designed.
@@ -65,4 +67,10 @@ public:
 private:
     // Antiderivative of tanh at shaperIn, carried so each shaper step evaluates it once.
     double shaperInF = 0.6931471805599453; // F(0) = log 2
+    // Mirrors of the two rings written twice (i and i + size), so every window the
+    // filters read is contiguous: the input's 16 newest, the last 64 driven values.
+    float inputMirror[64] {};
+    float oversampledMirror[128] {};
+    // The four quarter-sample phases of the row-0 kernel, tap-major: [tap][phase].
+    float quarterTaps[16][4] {};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 // Sympathetic resonance: each string 21..108 is a bank of tuned two-pole resonators
 // fed with the engine's output minus the key's own voices while its damper is off.
@@ -13,6 +14,76 @@ constexpr float kPedalOpens = 0.6f;   // sustain position that lifts every dampe
 constexpr double kSilent = 1.0e-7;    // resonator state treated as silence
 constexpr float kRampSeconds = 0.03f; // full opening or closing of a string
 constexpr float kLevelScale = 0.27f;
+
+// A string's partials in pairs of double lanes; unused lanes have zero
+// coefficients, so they stay silent and add nothing.
+typedef double D2 __attribute__ ((vector_size (16)));
+
+struct Bank
+{
+    D2 b[4] {}, a1[4] {}, a2[4] {}, y1[4] {}, y2[4] {}, g[4] {};
+};
+
+struct StringRun
+{
+    float* left;
+    float* right;
+    const float* own;
+    int n;
+    double level;
+    double damp;
+    float u;
+    float gainLeft, gainRight;
+};
+
+// A string more than half open keeps its energy (damp 1), so the multiply is left
+// out there. The feedback sum is grouped so that only a1 y1 waits on the previous
+// sample, which keeps the per-sample chain short.
+template <std::size_t Lanes, bool Damped>
+void ring (Bank& k, const StringRun& r)
+{
+    D2 b[Lanes], a1[Lanes], a2[Lanes], y1[Lanes], y2[Lanes], g[Lanes];
+    for (std::size_t l = 0; l < Lanes; ++l)
+    {
+        b[l] = k.b[l];
+        a1[l] = k.a1[l];
+        a2[l] = k.a2[l];
+        y1[l] = k.y1[l];
+        y2[l] = k.y2[l];
+        g[l] = k.g[l];
+    }
+
+    // Locals: the output stores are floats and could otherwise alias the run's fields.
+    float* const left = r.left;
+    float* const right = r.right;
+    const float* const own = r.own;
+    const double level = r.level, damp = r.damp;
+    const float u = r.u, gainLeft = r.gainLeft, gainRight = r.gainRight;
+    for (int i = 0; i < r.n; ++i)
+    {
+        const float in = 0.5f * (left[i] + right[i]) - (own != nullptr ? own[i] : 0.0f);
+        const double x = (double) in * level;
+        D2 sum = {};
+        for (std::size_t l = 0; l < Lanes; ++l)
+        {
+            D2 y = a1[l] * y1[l] + (a2[l] * y2[l] + b[l] * x);
+            if constexpr (Damped)
+                y *= damp;
+            y2[l] = y1[l];
+            y1[l] = y;
+            sum += y * g[l];
+        }
+        const float v = (float) (sum[0] + sum[1]) * u;
+        left[i] += v * gainLeft;
+        right[i] += v * gainRight;
+    }
+
+    for (std::size_t l = 0; l < Lanes; ++l)
+    {
+        k.y1[l] = y1[l];
+        k.y2[l] = y2[l];
+    }
+}
 
 int partialsForKey (int key)
 {
@@ -150,38 +221,33 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
             if (s.partials[p].gain > 0.0)
                 use[count++] = &s.partials[p];
 
-        double b[8], a1[8], a2[8], y1[8], y2[8], g[8];
+        Bank bank;
         for (int p = 0; p < count; ++p)
         {
-            b[p] = use[p]->b;
-            a1[p] = use[p]->a1;
-            a2[p] = use[p]->a2;
-            y1[p] = use[p]->y1;
-            y2[p] = use[p]->y2;
-            g[p] = use[p]->gain;
+            const int lane = p / 2, side = p % 2;
+            bank.b[lane][side] = use[p]->b;
+            bank.a1[lane][side] = use[p]->a1;
+            bank.a2[lane][side] = use[p]->a2;
+            bank.y1[lane][side] = use[p]->y1;
+            bank.y2[lane][side] = use[p]->y2;
+            bank.g[lane][side] = use[p]->gain;
         }
 
-        for (int i = 0; i < n; ++i)
+        StringRun run { left, right, own, n, level, damp, u, s.gainLeft, s.gainRight };
+        const bool damped = damp != 1.0;
+        switch ((count + 1) / 2)
         {
-            const float in = 0.5f * (left[i] + right[i]) - (own != nullptr ? own[i] : 0.0f);
-            const double x = (double) in * level;
-            double sum = 0.0;
-            for (int p = 0; p < count; ++p)
-            {
-                const double y = (b[p] * x + a1[p] * y1[p] + a2[p] * y2[p]) * damp;
-                y2[p] = y1[p];
-                y1[p] = y;
-                sum += y * g[p];
-            }
-            const float v = (float) sum * u;
-            left[i] += v * s.gainLeft;
-            right[i] += v * s.gainRight;
+            case 1: damped ? ring<1, true> (bank, run) : ring<1, false> (bank, run); break;
+            case 2: damped ? ring<2, true> (bank, run) : ring<2, false> (bank, run); break;
+            case 3: damped ? ring<3, true> (bank, run) : ring<3, false> (bank, run); break;
+            case 4: damped ? ring<4, true> (bank, run) : ring<4, false> (bank, run); break;
+            default: break;
         }
 
         for (int p = 0; p < count; ++p)
         {
-            use[p]->y1 = y1[p];
-            use[p]->y2 = y2[p];
+            use[p]->y1 = bank.y1[p / 2][p % 2];
+            use[p]->y2 = bank.y2[p / 2][p % 2];
         }
     }
 }

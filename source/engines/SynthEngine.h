@@ -177,6 +177,10 @@ private:
     void fireArpStep();
     double arpStepSamples() const;
     void commonNotesOff();
+    // Advances an envelope over n samples (levels after each, when asked); returns the
+    // sample at which a release ended, else -1.
+    static int runEnvelope (std::int32_t& stage, float& level, float sustain, float attack, float decay, float release,
+                            float* levels, int n);
     void silenceAll();
 
     // Coefficients that depend only on the settings and the rate, recomputed when

@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+#endif
+
 namespace synth
 {
 namespace
@@ -33,6 +40,225 @@ inline double blep (double q, double t)
 }
 
 inline double wrap01 (double x) { return x - std::floor (x); }
+
+// The fractional part of a phase in 0..1 advanced by a step: the common case needs
+// only one subtraction.
+inline double advance (double phase, double step)
+{
+    double x = phase + step;
+    if (x >= 1.0)
+        x = x < 2.0 ? x - 1.0 : wrap01 (x);
+    else if (x < 0.0)
+        x = wrap01 (x);
+    return x;
+}
+
+// The 16-tap kernel for a fractional position within a row (linear between the two
+// nearest of the 257 phases, as resample::coefficientsFor), and its sum over 16 stored
+// samples: the inner loop of sample playback, written for vector registers.
+#if defined(__SSE2__)
+struct Kernel
+{
+    __m128 c[4];
+
+    Kernel (const float* row, float f)
+    {
+        const float q = f * 256.0f;
+        int p = (int) q;
+        if (p > 255)
+            p = 255;
+        const __m128 t = _mm_set1_ps (q - (float) p);
+        const float* a = row + p * resample::kTaps;
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 lo = _mm_loadu_ps (a + 4 * k);
+            const __m128 hi = _mm_loadu_ps (a + resample::kTaps + 4 * k);
+            c[k] = _mm_add_ps (lo, _mm_mul_ps (_mm_sub_ps (hi, lo), t));
+        }
+    }
+
+    void store (float* out) const
+    {
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_ps (out + 4 * k, c[k]);
+    }
+
+    static __m128 widen (__m128i halves, bool high)
+    {
+        // 16-bit to 32-bit with sign: each value in the upper half of a lane, shifted down.
+        const __m128i pairs = high ? _mm_unpackhi_epi16 (halves, halves) : _mm_unpacklo_epi16 (halves, halves);
+        return _mm_cvtepi32_ps (_mm_srai_epi32 (pairs, 16));
+    }
+
+    // x points at the first of the 16 samples.
+    float dot (const std::int16_t* x) const
+    {
+        const __m128i lo = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (x));
+        const __m128i hi = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (x + 8));
+        const __m128 a = _mm_add_ps (_mm_mul_ps (c[0], widen (lo, false)), _mm_mul_ps (c[1], widen (lo, true)));
+        const __m128 b = _mm_add_ps (_mm_mul_ps (c[2], widen (hi, false)), _mm_mul_ps (c[3], widen (hi, true)));
+        __m128 sum = _mm_add_ps (a, b);
+        sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+        sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+        return _mm_cvtss_f32 (sum);
+    }
+};
+#else
+struct Kernel
+{
+    float c[resample::kTaps];
+
+    Kernel (const float* row, float f) { resample::coefficientsFor (row, f, c); }
+
+    void store (float* out) const
+    {
+        for (int k = 0; k < resample::kTaps; ++k)
+            out[k] = c[k];
+    }
+
+    float dot (const std::int16_t* x) const
+    {
+        float acc[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        for (int t = 0; t < resample::kTaps; t += 4)
+            for (int u = 0; u < 4; ++u)
+                acc[u] += c[t + u] * (float) x[t + u];
+        return (acc[0] + acc[2]) + (acc[1] + acc[3]);
+    }
+};
+#endif
+
+// One copy's period read where no tap needs mapping: the hot loop of sample playback.
+struct SpanRead
+{
+    const float* row;
+    const std::int16_t* left;
+    const std::int16_t* right; // null for a mono stroke
+    double step;
+    bool decaying;             // loop decay applies from loopStart on
+    double loopStart;
+    float loopDecay;
+    float panLeft, panRight;
+};
+
+inline void readSpanPortable (const SpanRead& s, double& position, float& loopGain, float* oscL, float* oscR, int m)
+{
+    // Locals: the output stores could alias the references as far as the compiler knows.
+    double pos = position;
+    float gain = loopGain;
+    const double step = s.step;
+    const bool decaying = s.decaying;
+    const double loopStart = s.loopStart;
+    const float loopDecay = s.loopDecay, panLeft = s.panLeft, panRight = s.panRight;
+    const float* const row = s.row;
+    const std::int16_t* const left = s.left;
+    const std::int16_t* const right = s.right;
+    for (int smp = 0; smp < m; ++smp)
+    {
+        const std::int64_t i = (std::int64_t) pos;
+        const Kernel kernel (row, (float) (pos - (double) i));
+        const float sumL = kernel.dot (left + (i - 7));
+        const float sumR = right != nullptr ? kernel.dot (right + (i - 7)) : sumL;
+        pos += step;
+        if (decaying && pos >= loopStart)
+            gain *= loopDecay;
+        oscL[smp] += sumL * gain * panLeft;
+        oscR[smp] += sumR * gain * panRight;
+    }
+    position = pos;
+    loopGain = gain;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define SYNTH_HAS_AVX2_PATH 1
+// The same loop with 8-wide registers and fused multiply-adds, where the CPU has them
+// (chosen at run time; the build itself targets plain x86-64).
+__attribute__ ((target ("avx2,fma"))) inline float dotAvx2 (__m256 c0, __m256 c1, const std::int16_t* x)
+{
+    const __m256 x0 = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x))));
+    const __m256 x1 = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x + 8))));
+    const __m256 acc = _mm256_fmadd_ps (c1, x1, _mm256_mul_ps (c0, x0));
+    __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (acc), _mm256_extractf128_ps (acc, 1));
+    sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+    sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+    return _mm_cvtss_f32 (sum);
+}
+
+__attribute__ ((target ("avx2,fma"))) void readSpanAvx2 (const SpanRead& s, double& position, float& loopGain, float* oscL, float* oscR, int m)
+{
+    // Locals: the output stores could alias the references as far as the compiler knows.
+    double pos = position;
+    float gain = loopGain;
+    const double step = s.step;
+    const bool decaying = s.decaying;
+    const double loopStart = s.loopStart;
+    const float loopDecay = s.loopDecay, panLeft = s.panLeft, panRight = s.panRight;
+    const float* const row = s.row;
+    const std::int16_t* const left = s.left;
+    const std::int16_t* const right = s.right;
+    for (int smp = 0; smp < m; ++smp)
+    {
+        const std::int64_t i = (std::int64_t) pos;
+        const float q = (float) (pos - (double) i) * 256.0f;
+        int p = (int) q;
+        if (p > 255)
+            p = 255;
+        const __m256 t = _mm256_set1_ps (q - (float) p);
+        const float* a = row + p * resample::kTaps;
+        const __m256 a0 = _mm256_loadu_ps (a), a1 = _mm256_loadu_ps (a + 8);
+        const __m256 c0 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 16), a0), t, a0);
+        const __m256 c1 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 24), a1), t, a1);
+        const float sumL = dotAvx2 (c0, c1, left + (i - 7));
+        const float sumR = right != nullptr ? dotAvx2 (c0, c1, right + (i - 7)) : sumL;
+        pos += step;
+        if (decaying && pos >= loopStart)
+            gain *= loopDecay;
+        oscL[smp] += sumL * gain * panLeft;
+        oscR[smp] += sumR * gain * panRight;
+    }
+    position = pos;
+    loopGain = gain;
+}
+
+bool detectAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// Decided once when the library loads, never on the audio thread.
+const bool hasAvx2 = detectAvx2();
+#endif
+
+inline void readSpan (const SpanRead& s, double& pos, float& gain, float* oscL, float* oscR, int m)
+{
+#if SYNTH_HAS_AVX2_PATH
+    if (hasAvx2)
+    {
+        readSpanAvx2 (s, pos, gain, oscL, oscR, m);
+        return;
+    }
+#endif
+    readSpanPortable (s, pos, gain, oscL, oscR, m);
+}
+
+inline bool sameChannelStates (const SynthEngine::Voice& v)
+{
+    return v.svf1[0][0] == v.svf1[1][0] && v.svf1[0][1] == v.svf1[1][1]
+           && v.svf2[0][0] == v.svf2[1][0] && v.svf2[0][1] == v.svf2[1][1]
+           && v.ladder[0][0] == v.ladder[1][0] && v.ladder[0][1] == v.ladder[1][1]
+           && v.ladder[0][2] == v.ladder[1][2] && v.ladder[0][3] == v.ladder[1][3];
+}
+
+inline void copyChannelStates (SynthEngine::Voice& v)
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        v.svf1[1][k] = v.svf1[0][k];
+        v.svf2[1][k] = v.svf2[0][k];
+    }
+    for (int k = 0; k < 4; ++k)
+        v.ladder[1][k] = v.ladder[0][k];
+}
 
 inline void stopVoice (SynthEngine::Voice& v)
 {
@@ -64,6 +290,28 @@ struct TapReader
         return idx >= 0 && idx < usable ? idx : -1;
     }
 };
+
+#if defined(_MSC_VER)
+ #define SYNTH_NOINLINE __declspec(noinline)
+#else
+ #define SYNTH_NOINLINE __attribute__ ((noinline))
+#endif
+
+// The kernel near the stroke's ends and the loop seam, tap by tap. Kept out of line:
+// inlined, it makes the compiler unpack the coefficients for every sample.
+SYNTH_NOINLINE void readMapped (const TapReader& tr, const float* c, std::int64_t i, bool wrapped, float& sumL, float& sumR)
+{
+    for (int t = 0; t < resample::kTaps; ++t)
+    {
+        const std::int64_t idx = tr.map (i - 7 + t, wrapped);
+        if (idx >= 0)
+        {
+            sumL += c[t] * (float) tr.pcm[0][idx];
+            if (tr.stereo)
+                sumR += c[t] * (float) tr.pcm[1][idx];
+        }
+    }
+}
 } // namespace
 
 void SynthEngine::updateDerived()
@@ -229,6 +477,8 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
     float oscL[kSubBlock] {};
     float oscR[kSubBlock] {};
     int stopAt = m; // sample at which every copy of a sample voice has ended
+    // Left and right are the same signal: one centred copy of a mono source.
+    bool oscMono = copies == 1;
 
     if (v.detached)
     {
@@ -251,6 +501,7 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         TapReader tr;
         tr.pcm[0] = s.pcm[0].data();
         tr.stereo = s.channels == 2 && ! s.pcm[1].empty();
+        oscMono = oscMono && ! tr.stereo;
         tr.pcm[1] = tr.stereo ? s.pcm[1].data() : tr.pcm[0];
         tr.usable = std::min ((std::int64_t) std::max (s.frames, 0), (std::int64_t) s.pcm[0].size());
         if (tr.stereo)
@@ -284,44 +535,37 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
             double pos = v.samplePos[j];
             float gain = v.loopGain[j];
             bool wrapped = v.wrapped[j];
-            int smp = 0;
-            for (; smp < m; ++smp)
+            // The common case: the whole period reads well inside the stroke (or loop),
+            // with no wrap and no end, so no tap needs mapping.
+            // (A frame of margin covers the rounding of the summed steps.)
+            const double last = pos + step * (m - 1) + 1.0;
+            const double bound = tr.loopOn ? loopEndD : frames;
+            const std::int64_t first = tr.loopOn && wrapped ? tr.loopStart : 0;
+            if (pos + step * m + 1.0 < bound && (std::int64_t) pos - 7 >= first && (std::int64_t) last + 8 < hiDirect)
             {
-                const double fl = std::floor (pos);
-                const std::int64_t i = (std::int64_t) fl;
-                float c[resample::kTaps];
-                resample::coefficientsFor (row, (float) (pos - fl), c);
+                SpanRead span { row, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, step,
+                                tr.loopOn && loopDecay != 1.0f, loopStartD, loopDecay, gl, gr };
+                readSpan (span, pos, gain, oscL, oscR, m);
+                v.samplePos[j] = pos;
+                v.loopGain[j] = gain;
+                allEndedAt = std::max (allEndedAt, m + 1);
+                continue;
+            }
 
-                float sumL = 0.0f, sumR = 0.0f;
-                const std::int64_t lo = tr.loopOn && wrapped ? tr.loopStart : 0;
-                if (i - 7 >= lo && i + 8 < hiDirect)
-                {
-                    const std::int16_t* a = tr.pcm[0] + (i - 7);
-                    for (int t = 0; t < resample::kTaps; ++t)
-                        sumL += c[t] * (float) a[t];
-                    if (tr.stereo)
-                    {
-                        const std::int16_t* b = tr.pcm[1] + (i - 7);
-                        for (int t = 0; t < resample::kTaps; ++t)
-                            sumR += c[t] * (float) b[t];
-                    }
-                }
-                else
-                {
-                    for (int t = 0; t < resample::kTaps; ++t)
-                    {
-                        const std::int64_t idx = tr.map (i - 7 + t, wrapped);
-                        if (idx >= 0)
-                        {
-                            sumL += c[t] * (float) tr.pcm[0][idx];
-                            if (tr.stereo)
-                                sumR += c[t] * (float) tr.pcm[1][idx];
-                        }
-                    }
-                }
-                if (! tr.stereo)
-                    sumR = sumL;
-
+            // First the read positions of the period (the only serial part), then the
+            // kernels, which are independent of each other and overlap in the CPU.
+            std::int64_t at[kSubBlock];
+            float fraction[kSubBlock];
+            float level[kSubBlock];
+            bool wrappedAt[kSubBlock];
+            int count = 0;
+            while (count < m)
+            {
+                // Positions are never negative, so truncation is the floor.
+                const std::int64_t i = (std::int64_t) pos;
+                at[count] = i;
+                fraction[count] = (float) (pos - (double) i);
+                wrappedAt[count] = wrapped;
                 pos += step;
                 bool endsHere = false;
                 if (! tr.loopOn)
@@ -342,15 +586,40 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
                             pos = loopStartD;
                     }
                 }
-                oscL[smp] += sumL * gain * gl;
-                oscR[smp] += sumR * gain * gr;
+                level[count] = gain;
+                ++count;
                 if (endsHere)
                 {
                     v.ended[j] = true;
-                    ++smp;
                     break;
                 }
             }
+
+            for (int smp = 0; smp < count; ++smp)
+            {
+                const std::int64_t i = at[smp];
+                const Kernel kernel (row, fraction[smp]);
+
+                float sumL = 0.0f, sumR = 0.0f;
+                const std::int64_t lowest = tr.loopOn && wrappedAt[smp] ? tr.loopStart : 0;
+                if (i - 7 >= lowest && i + 8 < hiDirect)
+                {
+                    sumL = kernel.dot (tr.pcm[0] + (i - 7));
+                    if (tr.stereo)
+                        sumR = kernel.dot (tr.pcm[1] + (i - 7));
+                }
+                else
+                {
+                    float c[resample::kTaps];
+                    kernel.store (c);
+                    readMapped (tr, c, i, wrappedAt[smp], sumL, sumR);
+                }
+                if (! tr.stereo)
+                    sumR = sumL;
+                oscL[smp] += sumL * level[smp] * gl;
+                oscR[smp] += sumR * level[smp] * gr;
+            }
+            const int smp = count;
             v.samplePos[j] = pos;
             v.loopGain[j] = gain;
             v.wrapped[j] = wrapped;
@@ -382,7 +651,7 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
                 const float white = (float) (xorshift32 (rng) / 2147483648.0 - 1.0);
                 v.noiseState[j] += colour * (white - v.noiseState[j]);
                 const float val = level * v.noiseState[j];
-                v.phase[j] = wrap01 (v.phase[j] + dt[j]);
+                v.phase[j] = advance (v.phase[j], dt[j]);
                 oscL[smp] += val * d.panLeft[j];
                 oscR[smp] += val * d.panRight[j];
             }
@@ -397,153 +666,128 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
             const float gr = d.panRight[j];
             double ph = v.phase[j];
             double ph2 = v.phase2[j];
-            for (int smp = 0; smp < m; ++smp)
+            switch (p.wave)
             {
-                double val = 0.0;
-                switch (p.wave)
-                {
-                    case 0:
+                case 0:
+                    if (x > 0.001)
                     {
-                        val = (2.0 * ph - 1.0) - blep (ph, dt);
-                        if (x > 0.001)
+                        const double dt2 = dt * std::exp2 (25.0 * x / 1200.0);
+                        for (int smp = 0; smp < m; ++smp)
                         {
-                            const double dt2 = dt * std::exp2 (25.0 * x / 1200.0);
+                            double val = (2.0 * ph - 1.0) - blep (ph, dt);
                             const double saw2 = (2.0 * ph2 - 1.0) - blep (ph2, dt2);
                             val = (val + 0.8 * x * saw2) / (1.0 + 0.5 * x);
-                            ph2 = wrap01 (ph2 + dt2);
+                            ph2 = advance (ph2, dt2);
+                            ph = advance (ph, dt);
+                            oscL[smp] += (float) val * gl;
+                            oscR[smp] += (float) val * gr;
                         }
-                        break;
                     }
-                    case 1:
-                    case 2:
+                    else
                     {
-                        const double w = p.wave == 1 ? 0.5 : 0.33 - 0.28 * x;
-                        val = blep (ph, dt) + (ph < w ? 1.0 : -1.0) - blep (wrap01 (ph + 1.0 - w), dt) - (2.0 * w - 1.0);
-                        if (p.wave == 1 && x > 0.001)
+                        for (int smp = 0; smp < m; ++smp)
                         {
-                            const double h = dt * 0.5;
-                            const double sub = blep (ph2, h) + (ph2 < 0.5 ? 1.0 : -1.0) - blep (wrap01 (ph2 + 0.5), h);
-                            val = (val + x * sub) / (1.0 + 0.4 * x);
-                            ph2 = wrap01 (ph2 + h);
+                            const double val = (2.0 * ph - 1.0) - blep (ph, dt);
+                            ph = advance (ph, dt);
+                            oscL[smp] += (float) val * gl;
+                            oscR[smp] += (float) val * gr;
                         }
-                        break;
                     }
-                    case 3:
+                    break;
+                case 1:
+                case 2:
+                {
+                    const double w = p.wave == 1 ? 0.5 : 0.33 - 0.28 * x;
+                    const bool sub = p.wave == 1 && x > 0.001;
+                    const double h = dt * 0.5;
+                    for (int smp = 0; smp < m; ++smp)
+                    {
+                        double val = blep (ph, dt) + (ph < w ? 1.0 : -1.0) - blep (advance (ph, 1.0 - w), dt) - (2.0 * w - 1.0);
+                        if (sub)
+                        {
+                            const double octaveDown = blep (ph2, h) + (ph2 < 0.5 ? 1.0 : -1.0) - blep (advance (ph2, 0.5), h);
+                            val = (val + x * octaveDown) / (1.0 + 0.4 * x);
+                            ph2 = advance (ph2, h);
+                        }
+                        ph = advance (ph, dt);
+                        oscL[smp] += (float) val * gl;
+                        oscR[smp] += (float) val * gr;
+                    }
+                    break;
+                }
+                case 3:
+                    for (int smp = 0; smp < m; ++smp)
                     {
                         const double t = std::abs (ph - 0.5) * 4.0 - 1.0;
-                        val = (1.0 - x) * t + x * std::sin ((4.0 * x + 1.0) * t * kPi / 2.0);
-                        break;
+                        const double val = (1.0 - x) * t + x * std::sin ((4.0 * x + 1.0) * t * kPi / 2.0);
+                        ph = advance (ph, dt);
+                        oscL[smp] += (float) val * gl;
+                        oscR[smp] += (float) val * gr;
                     }
-                    case 4:
-                        val = std::sin (2.0 * kPi * ph + 4.0 * x * std::sin (4.0 * kPi * ph));
-                        break;
-                    default:
-                        break;
-                }
-                ph = wrap01 (ph + dt);
-                oscL[smp] += (float) val * gl;
-                oscR[smp] += (float) val * gr;
+                    break;
+                case 4:
+                    for (int smp = 0; smp < m; ++smp)
+                    {
+                        const double val = std::sin (2.0 * kPi * ph + 4.0 * x * std::sin (4.0 * kPi * ph));
+                        ph = advance (ph, dt);
+                        oscL[smp] += (float) val * gl;
+                        oscR[smp] += (float) val * gr;
+                    }
+                    break;
+                default:
+                    // no sound, but the phase runs on
+                    for (int smp = 0; smp < m; ++smp)
+                        ph = advance (ph, dt);
+                    break;
             }
             v.phase[j] = ph;
             v.phase2[j] = ph2;
         }
     }
 
-    // Filter setup.
-    const int type = p.filtType;
-    filters::Svf first, second;
-    filters::Ladder ladder;
-    const float kd = 2.0f - 1.96f * r;
-    if (type == 1)
-    {
-        first = filters::Svf (g, 1.41421356f);
-        second = filters::Svf (g, kd);
-    }
-    else if (type == 2)
-        ladder = filters::Ladder (g, r);
-    else
-        first = filters::Svf (g, kd);
-
+    // Filter, channel by channel over the period. Samples after a stop are never used,
+    // so running the states past it changes nothing that is heard.
+    const int filtered = std::min (m, stopAt);
     const float norm = d.norm;
-    for (int smp = 0; smp < m; ++smp)
+    for (int smp = 0; smp < filtered; ++smp)
     {
-        if (smp == stopAt)
-        {
-            stopVoice (v);
-            return;
-        }
+        oscL[smp] *= norm;
+        oscR[smp] *= norm;
+    }
+    const filters::VoiceFilter filter (p.filtType, g, r);
+    const filters::VoiceFilter::States leftStates { v.svf1[0], v.svf2[0], v.ladder[0] };
+    const filters::VoiceFilter::States rightStates { v.svf1[1], v.svf2[1], v.ladder[1] };
+    if (p.filtType < 0 || p.filtType > 4)
+    {
+        // no filter
+    }
+    else if (oscMono && sameChannelStates (v))
+    {
+        // Equal input on equal states gives equal output: filter once.
+        filter.run (oscL, filtered, leftStates);
+        copyChannelStates (v);
+        std::copy (oscL, oscL + filtered, oscR);
+    }
+    else
+    {
+        filter.runStereo (oscL, oscR, filtered, leftStates, rightStates);
+    }
 
-        float y[2] = { oscL[smp] * norm, oscR[smp] * norm };
-        for (int c = 0; c < 2; ++c)
-        {
-            const float x = y[c];
-            float band = 0.0f, low = 0.0f;
-            switch (type)
-            {
-                case 0:
-                    first.tick (x, v.svf1[c], band, low);
-                    y[c] = low;
-                    break;
-                case 1:
-                {
-                    first.tick (x, v.svf1[c], band, low);
-                    float band2 = 0.0f, low2 = 0.0f;
-                    second.tick (low, v.svf2[c], band2, low2);
-                    y[c] = low2;
-                    break;
-                }
-                case 2:
-                    y[c] = ladder.tick (x, v.ladder[c]);
-                    break;
-                case 3:
-                    first.tick (x, v.svf1[c], band, low);
-                    y[c] = kd * band;
-                    break;
-                case 4:
-                    first.tick (x, v.svf1[c], band, low);
-                    y[c] = x - kd * band - low;
-                    break;
-                default:
-                    break;
-            }
-        }
+    // Envelopes, crossfade and output, each over the period in its own loop (they do not
+    // depend on each other within it), then one pass that adds the voice in. Samples
+    // after a stop are never added.
+    const int limit = std::min (m, stopAt);
 
-        switch (v.filtVavov)
-        {
-            case 1:
-                v.filtLevel += d.filtAttack;
-                if (v.filtLevel >= 1.0f)
-                {
-                    v.filtLevel = 1.0f;
-                    v.filtVavov = 2;
-                }
-                break;
-            case 2:
-                v.filtLevel = p.fS + (v.filtLevel - p.fS) * d.filtDecay;
-                if (std::abs (v.filtLevel - p.fS) < 0.0001f)
-                {
-                    v.filtLevel = p.fS;
-                    v.filtVavov = 3;
-                }
-                break;
-            case 3:
-                v.filtLevel = p.fS;
-                break;
-            case 4:
-                v.filtLevel *= d.filtRelease;
-                if (v.filtLevel < 0.0001f)
-                {
-                    v.filtLevel = 0.0f;
-                    v.filtVavov = 0;
-                }
-                break;
-            default:
-                break;
-        }
+    // Filter envelope: its level is read at the start of the next period only.
+    runEnvelope (v.filtVavov, v.filtLevel, p.fS, d.filtAttack, d.filtDecay, d.filtRelease, nullptr, m);
 
-        v.velSmooth += (v.velGain - v.velSmooth) * velSmoothCoef;
-
-        if (v.fadeStep != 0.0f)
+    // Crossfade: reaching 0 frees the voice before that sample is added.
+    float fades[kSubBlock];
+    int count = limit;
+    bool faded = false;
+    if (v.fadeStep != 0.0f)
+    {
+        for (int smp = 0; smp < limit; ++smp)
         {
             v.fade += v.fadeStep;
             if (v.fade >= 1.0f)
@@ -553,60 +797,138 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
             }
             else if (v.fade <= 0.0f)
             {
-                v.ampVavov = 0;
-                v.filtVavov = 0;
-                v.ampLevel = 0.0f;
-                v.filtLevel = 0.0f;
-                v.fade = 1.0f;
-                v.fadeStep = 0.0f;
-                v.note = -1;
-                return;
+                count = smp;
+                faded = true;
+                break;
             }
+            fades[smp] = v.fade;
         }
+    }
+    else
+    {
+        std::fill (fades, fades + limit, v.fade);
+    }
 
-        bool ampEnded = false;
-        switch (v.ampVavov)
+    // Amplitude envelope; when its release ends the voice ends after that sample.
+    float amps[kSubBlock];
+    const int ampEnd = runEnvelope (v.ampVavov, v.ampLevel, p.aS, d.ampAttack, d.ampDecay, d.ampRelease, amps, count);
+    if (ampEnd >= 0)
+        count = ampEnd + 1;
+
+    float velSmooth = v.velSmooth;
+    const float velGain = v.velGain;
+    for (int smp = 0; smp < count; ++smp)
+    {
+        velSmooth += (velGain - velSmooth) * velSmoothCoef;
+        const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
+        left[smp] += oscL[smp] * out;
+        right[smp] += oscR[smp] * out;
+    }
+    v.velSmooth = velSmooth;
+
+    if (faded)
+    {
+        v.ampVavov = 0;
+        v.filtVavov = 0;
+        v.ampLevel = 0.0f;
+        v.filtLevel = 0.0f;
+        v.fade = 1.0f;
+        v.fadeStep = 0.0f;
+        v.note = -1;
+    }
+    else if (ampEnd >= 0)
+    {
+        v.note = -1;
+    }
+    else if (stopAt < m)
+    {
+        stopVoice (v);
+    }
+}
+
+int SynthEngine::runEnvelope (std::int32_t& stageRef, float& levelRef, float sustain, float attack, float decay, float release,
+                              float* levels, int n)
+{
+    // Runs of samples in one stage; the level after each sample goes to levels.
+    std::int32_t stage = stageRef;
+    float level = levelRef;
+    const auto finish = [&] (int result) {
+        stageRef = stage;
+        levelRef = level;
+        return result;
+    };
+    int smp = 0;
+    while (smp < n)
+    {
+        switch (stage)
         {
             case 1:
-                v.ampLevel += d.ampAttack;
-                if (v.ampLevel >= 1.0f)
+                for (; smp < n; ++smp)
                 {
-                    v.ampLevel = 1.0f;
-                    v.ampVavov = 2;
+                    level += attack;
+                    if (level >= 1.0f)
+                    {
+                        level = 1.0f;
+                        stage = 2;
+                        if (levels != nullptr)
+                            levels[smp] = level;
+                        ++smp;
+                        break;
+                    }
+                    if (levels != nullptr)
+                        levels[smp] = level;
                 }
                 break;
             case 2:
-                v.ampLevel = p.aS + (v.ampLevel - p.aS) * d.ampDecay;
-                if (std::abs (v.ampLevel - p.aS) < 0.0001f)
+                for (; smp < n; ++smp)
                 {
-                    v.ampLevel = p.aS;
-                    v.ampVavov = 3;
+                    const float before = level;
+                    level = sustain + (level - sustain) * decay;
+                    // In single precision a slow decay stalls short of the 1e-4 window
+                    // (its steps round away): a step that changes nothing has arrived.
+                    if (std::abs (level - sustain) < 0.0001f || level == before)
+                    {
+                        level = sustain;
+                        stage = 3;
+                        if (levels != nullptr)
+                            levels[smp] = level;
+                        ++smp;
+                        break;
+                    }
+                    if (levels != nullptr)
+                        levels[smp] = level;
                 }
                 break;
             case 3:
-                v.ampLevel = p.aS;
+                // follows the sustain setting
+                level = sustain;
+                if (levels != nullptr)
+                    std::fill (levels + smp, levels + n, level);
+                smp = n;
                 break;
             case 4:
-                v.ampLevel *= d.ampRelease;
-                if (v.ampLevel < 0.0001f)
+                for (; smp < n; ++smp)
                 {
-                    v.ampLevel = 0.0f;
-                    v.ampVavov = 0;
-                    ampEnded = true;
+                    level *= release;
+                    if (level < 0.0001f)
+                    {
+                        level = 0.0f;
+                        stage = 0;
+                        if (levels != nullptr)
+                            levels[smp] = level;
+                        return finish (smp);
+                    }
+                    if (levels != nullptr)
+                        levels[smp] = level;
                 }
                 break;
             default:
+                if (levels != nullptr)
+                    std::fill (levels + smp, levels + n, level);
+                smp = n;
                 break;
         }
-
-        const float out = v.velSmooth * v.ampLevel * v.fade * 0.1f;
-        left[smp] += y[0] * out;
-        right[smp] += y[1] * out;
-        if (ampEnded)
-        {
-            v.note = -1;
-            return;
-        }
     }
+    return finish (-1);
 }
 } // namespace synth

@@ -204,6 +204,12 @@ std::vector<Entry> readDirectory (const juce::File& bundle, std::uint64_t fileSi
         // multi-byte sequence at the end of the name.
         std::string raw (reinterpret_cast<const char*> (name), nameLength);
         raw.append (4, '\0');
+
+        // A name that is not well-formed UTF-8 names no file anyone could ask for, and
+        // the text classes misbehave on it: leave such an entry out.
+        if (! juce::CharPointer_UTF8::isValidString (raw.data(), (int) nameLength))
+            continue;
+
         const auto entryName = juce::String::fromUTF8 (raw.data(), (int) nameLength);
         const auto lastComponent = entryName.fromLastOccurrenceOf ("/", false, false);
 
@@ -293,7 +299,8 @@ Mapped mapRange (const juce::File& file, std::uint64_t start, std::uint64_t leng
 {
     Mapped view;
 
-    if (length == 0 || start > (std::uint64_t) std::numeric_limits<std::int64_t>::max() - length)
+    constexpr auto largest = (std::uint64_t) std::numeric_limits<std::int64_t>::max();
+    if (length == 0 || length > largest || start > largest - length)
         return view;
 
     auto owner = std::make_unique<juce::MemoryMappedFile> (
@@ -348,14 +355,17 @@ bool isSafeEntryName (const juce::String& name)
     if (name.length() >= 2 && name[1] == ':' && juce::CharacterFunctions::isLetter (name[0]))
         return false;
 
-    juce::StringArray parts;
-    parts.addTokens (name, "/", {});
-
-    for (const auto& part : parts)
+    // Every '/'-separated component must be a real name: not empty, "." or "..".
+    for (int start = 0;;)
+    {
+        const int slash = name.indexOfChar (start, '/');
+        const auto part = name.substring (start, slash < 0 ? name.length() : slash);
         if (part.isEmpty() || part == "." || part == "..")
             return false;
-
-    return true;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
 }
 
 bool isBundle (const juce::File& file)

@@ -93,19 +93,30 @@ inline std::uint32_t magnitude (std::int32_t v)
     return (u ^ sign) - sign; // |INT32_MIN| comes out as 2^31
 }
 
-// MSB-first bit reader over a byte range that the caller has checked.
+// MSB-first bit reader over a byte range [p, end) that the caller has checked.
 struct BitReader
 {
     const std::uint8_t* p;
+    const std::uint8_t* end;
     std::uint64_t acc = 0;
     int bits = 0;
 
     std::uint32_t read (std::uint32_t width)
     {
-        while (bits < int (width))
+        if (bits < int (width))
         {
-            acc = (acc << 8) | *p++;
-            bits += 8;
+            if (end - p >= 4)
+            {
+                acc = (acc << 32) | u32 (p);
+                p += 4;
+                bits += 32;
+            }
+            else
+                while (bits < int (width))
+                {
+                    acc = (acc << 8) | *p++;
+                    bits += 8;
+                }
         }
         bits -= int (width);
         return std::uint32_t (acc >> bits) & ((1u << width) - 1);
@@ -115,10 +126,10 @@ struct BitReader
 // n samples read one after another and dealt to the channels in turn, continuing the
 // stream's running sample count. Returns channel 0's largest magnitude in the block.
 template <int Order>
-std::uint32_t samplesBlock (const std::uint8_t* payload, std::uint32_t n, std::uint32_t width, int channels,
-                            std::uint64_t total, Channel (&ch)[2], std::vector<std::int32_t> (&out)[2])
+std::uint32_t samplesBlock (const std::uint8_t* payload, std::uint64_t bytes, std::uint32_t n, std::uint32_t width,
+                            int channels, std::uint64_t total, Channel (&ch)[2], std::vector<std::int32_t> (&out)[2])
 {
-    BitReader in { payload };
+    BitReader in { payload, payload + bytes };
     std::uint32_t peak = 0;
     if (channels == 1)
     {
@@ -140,15 +151,28 @@ std::uint32_t samplesBlock (const std::uint8_t* payload, std::uint32_t n, std::u
     out[0].resize (at0 + count0);
     out[1].resize (at1 + (n - count0));
     std::int32_t* o[2] = { out[0].data() + at0, out[1].data() + at1 };
-    std::uint32_t c = first;
-    for (std::uint32_t i = 0; i < n; ++i)
+    std::uint32_t i = 0;
+    if (first == 1 && n > 0)
     {
-        const auto x = predict<Order> (ch[c], signExtend (in.read (width), width));
-        *o[c]++ = x;
-        if (c == 0)
-            peak = std::max (peak, magnitude (x));
-        c ^= 1;
+        *o[1]++ = predict<Order> (ch[1], signExtend (in.read (width), width));
+        ++i;
     }
+    auto left = ch[0], right = ch[1];
+    for (; i + 1 < n; i += 2)
+    {
+        const auto x = predict<Order> (left, signExtend (in.read (width), width));
+        *o[0]++ = x;
+        peak = std::max (peak, magnitude (x));
+        *o[1]++ = predict<Order> (right, signExtend (in.read (width), width));
+    }
+    if (i < n)
+    {
+        const auto x = predict<Order> (left, signExtend (in.read (width), width));
+        *o[0]++ = x;
+        peak = std::max (peak, magnitude (x));
+    }
+    ch[0] = left;
+    ch[1] = right;
     return peak;
 }
 
@@ -252,7 +276,7 @@ bool decodeStream (const std::uint8_t* data, std::uint64_t limit, std::uint64_t 
             if (bytes > limit - payload)
                 return false;
             blockPeak = byOrder (b.order, [&] (auto order) {
-                return samplesBlock<decltype (order)::value> (data + payload, b.n, b.width, channels, total, ch, result.pcm);
+                return samplesBlock<decltype (order)::value> (data + payload, bytes, b.n, b.width, channels, total, ch, result.pcm);
             });
             total += b.n;
             p = payload + bytes;

@@ -200,9 +200,9 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
                 {
                     workers.threads.emplace_back ([&job] { work (job, {}); });
                 }
-                catch (const std::system_error&)
+                catch (const std::exception&)
                 {
-                    break; // the threads that did start share the strokes
+                    break; // no thread or no memory for one: those that did start share the strokes
                 }
             }
 

@@ -177,7 +177,8 @@ CorradoProcessor::CorradoProcessor()
     user.getChildFile ("Pianos").createDirectory();
     user.getChildFile ("Samples").createDirectory();
 
-    dronePad.restoreSettings (settings.get(), user, DronePad::defaultFolderCandidates (user));
+    const auto pads = settings != nullptr ? tvlsettings::readPadSettings (*settings) : tvlsettings::PadSettings();
+    dronePad.restoreSettings (pads, user, DronePad::defaultFolderCandidates (user));
 
     startTimer (100);
 }

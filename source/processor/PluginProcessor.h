@@ -177,6 +177,7 @@ public:
 
     // --- audio thread ---
     void handleMidi (const juce::MidiMessage& message);
+    void filterLearnedControllers (juce::MidiBuffer& midi);
     void renderSections (Scene& scene, float* left, float* right, int n);
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();
@@ -244,9 +245,6 @@ public:
     void saveMidiMap();
     void pollMidiLearn();
     void handleLearnEvent (const LearnEvent& e);        // message thread
-    // The block's controller step (audio thread): learned controllers set their
-    // parameters and leave the stream; while learning, controllers are reported.
-    void filterLearnedControllers (juce::MidiBuffer& midi);
 
     // --- focus, layers and tempo for the user interface ---
     static int layeredSection (const juce::String& baseId);

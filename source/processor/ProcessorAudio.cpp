@@ -58,9 +58,8 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (wheel >= 0.0f)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, roundHalfEven ((double) wheel * 127.0) & 127), 0);
 
-    // Learned controllers leave the stream before anything reads it, so they neither
-    // play nor move a morph source.
-    filterLearnedControllers (midi);
+    if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
+        filterLearnedControllers (midi);
 
     for (const auto meta : midi)
     {

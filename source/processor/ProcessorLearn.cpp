@@ -189,7 +189,8 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
 
     // A knob sends many values; a button a high one and a low one shortly after.
     const int m = learnValues.size();
-    bool button = (ccMap[(size_t) idx].load() & 1) != 0;
+    const int present = ccMap[(size_t) idx].load();
+    bool button = present >= 0 && (present & 1) != 0;
     if (m >= 3)
         button = false;
     else if (e.value >= 64)

@@ -55,13 +55,14 @@ void CorradoProcessor::processReverb (float* left, float* right, int n)
             float x[2] = { outL[i], outR[i] };
             if (P >= 1)
             {
-                const int read = (preDelayWrite + M - P) % M;
+                // (write + M - P) mod M, for 0 < P < M, without a division per sample.
+                const int read = preDelayWrite >= P ? preDelayWrite - P : preDelayWrite + M - P;
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     preDelayLine[ch][(size_t) preDelayWrite] = x[ch];
                     x[ch] = preDelayLine[ch][(size_t) read];
                 }
-                preDelayWrite = (preDelayWrite + 1) % M;
+                preDelayWrite = preDelayWrite + 1 < M ? preDelayWrite + 1 : 0;
             }
             if (spring)
             {

@@ -56,9 +56,9 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
     sostenutoDown = softDown = false;
     modWheelValue = aftertouchValue = 0.0f;
 
-    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) largestBlock, 2 };
+    const juce::dsp::ProcessSpec stereoFormat { rate, (juce::uint32) largestBlock, 2 };
     for (auto* band : { &eqLow, &eqMid, &eqHigh })
-        band->prepare (spec);
+        band->prepare (stereoFormat);
     reverb.setSampleRate (rate);
 
     const auto wetLength = (size_t) juce::jmax (largestBlock, 512);

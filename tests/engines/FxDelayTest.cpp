@@ -85,9 +85,13 @@ TEST (FxDelay, EchoesArriveAtTheDelayTimeScaledByFeedback)
             EXPECT_NEAR (sum (s.left, at - t / 2, t), wantL * scale, 1.0e-4) << what << " left";
             EXPECT_NEAR (sum (s.right, at - t / 2, t), wantR * scale, 1.0e-4) << what << " right";
             if (std::fabs (wantL * scale) > 1.0e-2)
+            {
                 EXPECT_EQ (onset (s.left, at - t / 2), at) << what << " left starts on time";
+            }
             if (std::fabs (wantR * scale) > 1.0e-2)
+            {
                 EXPECT_EQ (onset (s.right, at - t / 2), at) << what << " right starts on time";
+            }
         }
     }
 }
@@ -175,5 +179,41 @@ TEST (FxDelay, SwitchingOffStopsInputAndEchoesFollowTheChain)
             run (e, Stage::modAndDelay, s, 4 * t, 8 * t);
             EXPECT_NEAR (sum (s.left, 4 * t, 4 * t), 1.0 + 0.5 + 0.25 + 0.125, 0.1) << c.what << ": the old echo replays";
         }
+    }
+}
+
+TEST (FxDelay, NewTimeIsReachedWithAn80MsGlide)
+{
+    // The time in use moves to a new setting as T + (T0 - T) e^(-t / 0.08 s); an impulse
+    // sent as the setting changes returns when t equals the time in use at t.
+    struct Case
+    {
+        const char* what;
+        float from, to;
+    };
+    const Case cases[] = { { "shorter", 0.5f, 0.25f }, { "longer", 0.1f, 0.3f }, { "much shorter", 1.9f, 0.2f } };
+    const double rate = 48000.0;
+    for (const Case& c : cases)
+    {
+        auto e = prepared (delay (c.from, 0.0f, 1.0f, false), rate);
+        Stereo warm (4800);
+        run (e, Stage::modAndDelay, warm);
+        e.params.dlyTime = c.to;
+        Stereo s ((size_t) (2.0 * rate));
+        s.left[0] = s.right[0] = 1.0f;
+        run (e, Stage::modAndDelay, s);
+
+        double t = c.to;
+        for (int k = 0; k < 100; ++k)
+            t = c.to + (c.from - c.to) * std::exp (-t / 0.08);
+        const double groupDelay = std::exp (-2.0 * kPi * 4500.0 / rate) / (1.0 - std::exp (-2.0 * kPi * 4500.0 / rate));
+        double m = 0.0, total = 0.0;
+        for (size_t i = 1; i < s.size(); ++i)
+        {
+            m += (double) i * s.left[i];
+            total += s.left[i];
+        }
+        ASSERT_GT (total, 0.1) << c.what << ": an echo (squeezed or stretched by the glide)";
+        EXPECT_NEAR (m / total - groupDelay, t * rate, 2.0) << c.what << ": instant change would be " << c.to * rate;
     }
 }

@@ -30,9 +30,9 @@ fx::Params mod2 (int type, float rate, float amount)
 }
 
 // Steady-state gain at hz of the block, through left or right.
-double gainAt (const fx::Params& p, double hz, float amplitude, bool right = false, double settle = 0.2, double window = 0.2)
+double gainAt (const fx::Params& p, double hz, float amplitude, bool right = false, double settle = 0.2, double window = 0.2,
+               double rate = 48000.0)
 {
-    const double rate = 48000.0;
     auto e = prepared (p, rate);
     const auto s0 = (size_t) (settle * rate), w = (size_t) (window * rate);
     Stereo s = sine (s0 + w, hz, rate, amplitude);
@@ -221,6 +221,47 @@ TEST (FxModulation, ChorusAndFlangerDelaysSpanTheirRanges)
     }
 }
 
+TEST (FxModulation, EnsembleVoicesSitAroundEightMilliseconds)
+{
+    // Three voices a third of a cycle apart: delay (0.003 slow_i + 0.0004 fast_i) dv + 0.008 s,
+    // dv = 0.7 a + 0.3; the slow sweep is offset by 1/6 cycle on the right, the 6 Hz
+    // vibrato is the same on both sides. Each voice's echo of an impulse is 0.33 high.
+    struct Case
+    {
+        const char* what;
+        float amount;
+    };
+    const Case cases[] = { { "amount 1", 1.0f }, { "amount 0.3", 0.3f } };
+    const double rate = 48000.0, sweepHz = 0.02;
+    for (const Case& c : cases)
+    {
+        auto e = prepared (mod2 (4, (float) sweepHz, c.amount), rate);
+        Stereo s (960);
+        s.left[0] = s.right[0] = 1.0f;
+        run (e, Stage::modAndDelay, s);
+        const double dv = 0.7 * c.amount + 0.3;
+        for (int side = 0; side < 2; ++side)
+            for (int voice = 0; voice < 3; ++voice)
+            {
+                // The echo is heard at t where t equals the voice's delay at t.
+                const double o = side == 1 ? 1.0 / 6.0 : 0.0;
+                double t = 0.008;
+                for (int k = 0; k < 50; ++k)
+                    t = (0.003 * std::sin (2.0 * kPi * (o + sweepHz * t + voice / 3.0))
+                         + 0.0004 * std::sin (2.0 * kPi * (6.0 * t + voice / 3.0)))
+                            * dv
+                        + 0.008;
+                const auto& x = side == 0 ? s.left : s.right;
+                const double at = t * rate;
+                double level = 0.0;
+                const double found = centroid (x, (size_t) (at - 24.0), (size_t) (at + 24.0), &level);
+                const std::string what = std::string (c.what) + (side == 0 ? " left" : " right") + " voice " + std::to_string (voice);
+                EXPECT_NEAR (found, at, 1.0) << what;
+                EXPECT_NEAR (level, 0.33, 5.0e-3) << what;
+            }
+    }
+}
+
 TEST (FxModulation, ChorusSweepsAtTheRate)
 {
     // Impulses every 40 ms; each echo's delay is read back and compared with the sweep
@@ -288,6 +329,40 @@ TEST (FxModulation, PhaserAtTheTopOfItsSweepIsSixAllPassesInAFeedbackLoop)
     }
 }
 
+TEST (FxModulation, VibeAtTheTopOfItsSweepIsFourSpreadAllPasses)
+{
+    // Right channel at the start: LFO at its top, so q = 1 and k = 1 + 3 dv; the four
+    // stages turn a quarter cycle at 90, 207, 459 and 990 Hz times k (at most 0.4 sr),
+    // and the response is 0.55 (1 + A).
+    struct Case
+    {
+        const char* what;
+        float amount;
+        double rate;
+    };
+    const Case cases[] = { { "amount 1", 1.0f, 48000.0 }, { "amount 0", 0.0f, 48000.0 }, { "amount 1 at 8 kHz: top stage limited", 1.0f, 8000.0 } };
+    for (const Case& c : cases)
+    {
+        const double k = 1.0 + 3.0 * (0.7 * c.amount + 0.3);
+        const double bases[4] = { 90.0, 207.0, 459.0, 990.0 };
+        for (double hz : { 100.0, 300.0, 700.0, 1500.0, 2500.0, 3800.0 })
+        {
+            if (hz >= 0.45 * c.rate)
+                continue;
+            const std::complex<double> z1 = std::polar (1.0, -2.0 * kPi * hz / c.rate);
+            std::complex<double> A = 1.0;
+            for (double b : bases)
+            {
+                const double t = std::tan (kPi * std::min (b * k, 0.4 * c.rate) / c.rate), a = (t - 1.0) / (t + 1.0);
+                A *= (a + z1) / (1.0 + a * z1);
+            }
+            const double expected = std::abs (0.55 * (1.0 + A));
+            const double measured = gainAt (mod2 (3, 0.02f, c.amount), hz, 0.1f, true, 0.02, 0.05, c.rate);
+            EXPECT_NEAR (dB (measured), dB (expected), 0.1) << c.what << " at " << hz << " Hz";
+        }
+    }
+}
+
 TEST (FxModulation, SpinRotorTurnsAtItsSpeedAndFollowsTheRateSlowly)
 {
     // DC in: the left gain is 1 - ds (1 + cos(2 pi rotor)) / 2, ds = 0.35 a, lowest each
@@ -318,4 +393,19 @@ TEST (FxModulation, SpinRotorTurnsAtItsSpeedAndFollowsTheRateSlowly)
         EXPECT_NEAR (*lowest, 1.0 - 0.35 * c.amount, 1.0e-4) << c.what;
         EXPECT_NEAR (*std::max_element (s.left.begin() + (long) from, s.left.end()), 1.0, 1.0e-4) << c.what;
     }
+}
+
+TEST (FxModulation, SpinRotorKeepsTurningUnderOtherKinds)
+{
+    // 5 s of chorus at rate 8 Hz bring the rotor from 0.8 Hz to 8 - 7.2 e^(-4.8) Hz;
+    // switched to Spin it turns at that speed at once.
+    const double rate = 48000.0;
+    auto e = prepared (mod2 (0, 8.0f, 1.0f), rate);
+    Stereo warm ((size_t) (5.0 * rate));
+    run (e, Stage::modAndDelay, warm);
+    e.params.mod2Type = 5;
+    Stereo s ((size_t) (0.5 * rate), 1.0f, 1.0f);
+    run (e, Stage::modAndDelay, s);
+    const double expected = 8.0 - 7.2 * std::exp (-5.25 * rate / 50000.0); // speed half way through
+    EXPECT_NEAR (frequencyOf (s.left, 0.825f, rate, 200), expected, 0.05);
 }

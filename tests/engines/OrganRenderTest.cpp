@@ -2,6 +2,7 @@
 
 #include "engines/OrganCore.h"
 #include "OrganTestTools.h"
+#include "support/OrganSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,12 +324,7 @@ namespace
 {
 organ::Params busyParams (int model)
 {
-    organ::Params p;
-    p.model = model;
-    std::fill (std::begin (p.drawbars), std::end (p.drawbars), 8.0f);
-    p.percOn = true;
-    p.vibOn = true;
-    p.vibType = organ::C3;
+    auto p = testsupport::fullOrgan (model);
     p.click = 1.0f;
     return p;
 }
@@ -466,4 +462,98 @@ TEST (OrganRender, SilencingLevelsGiveSilence)
         for (float v : out)
             ASSERT_EQ (v, 0.0f);
     }
+}
+
+TEST (OrganRender, VibratoSwingsThePitchByItsDepthAndRate)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        bool on;
+        int type;
+        double deviation; // largest relative frequency swing
+    };
+    // A delay swept by depth d: a triangle at rate f changes the delay by 2 d f per second,
+    // a raised cosine at most by pi d f; the pitch moves by that rate of change.
+    const Case cases[] = {
+        { "B3 off", organ::B3, false, organ::V3, 0.0 },
+        { "B3 V1", organ::B3, true, organ::V1, 0.35e-3 * 2.0 * 6.9 },
+        { "B3 V2", organ::B3, true, organ::V2, 0.65e-3 * 2.0 * 6.9 },
+        { "B3 V3", organ::B3, true, organ::V3, 1.0e-3 * 2.0 * 6.9 },
+        { "Vox V2", organ::Vox, true, organ::V2, 0.65e-3 * 2.0 * 6.1 },
+        { "Farfisa V3, raised cosine", organ::Farfisa, true, organ::V3, 1.0e-3 * organtest::kPi * 6.2 },
+        { "Pipe 2 V1, raised cosine", organ::Pipe2, true, organ::V1, 0.35e-3 * organtest::kPi * 5.2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        // One 8' source: the wheel on B3, the flute on Farfisa and Pipe 2, the Vox flute tone.
+        if (c.model == organ::Vox)
+        {
+            p.drawbars[1] = 8.0f;
+            p.drawbars[4] = 8.0f;
+        }
+        else
+            p.drawbars[2] = 8.0f;
+        p.vibOn = c.on;
+        p.vibType = c.type;
+        auto core = organWith (p);
+        core->noteOn (69);
+        renderFor (*core, 0.3);
+        const auto out = renderFor (*core, 1.0);
+
+        // Period by period, from interpolated rising zero crossings.
+        double previous = -1.0, lowest = 1e9, highest = 0.0;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+            {
+                const double t = (double) (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
+                if (previous >= 0.0)
+                {
+                    const double hz = kRate / (t - previous);
+                    lowest = std::min (lowest, hz);
+                    highest = std::max (highest, hz);
+                }
+                previous = t;
+            }
+        EXPECT_NEAR (highest / 440.0 - 1.0, c.deviation, 0.0008);
+        EXPECT_NEAR (1.0 - lowest / 440.0, c.deviation, 0.0008);
+    }
+}
+
+TEST (OrganRender, KeyClickFollowsItsSettingOnTheTonewheelModels)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        float click;
+        float bars;   // every drawbar at this position
+        double ratio; // RMS of the first 20 ms against B3 at full click, drawbars in
+    };
+    // The same contact times and noise draws, so the click scales exactly with its setting.
+    const Case cases[] = {
+        { "B3 half click", organ::B3, 0.5f, 0.0f, 0.5 },
+        { "B3 no click", organ::B3, 0.0f, 0.0f, 0.0 },
+        { "B3 Bass clicks alike", organ::B3Bass, 1.0f, 0.0f, 1.0 },
+        // A drawbar that is out at all makes its contact click four times as loud.
+        { "B3 drawbars a hair out", organ::B3, 1.0f, 1e-6f, 4.0 },
+        { "Vox never clicks", organ::Vox, 1.0f, 0.0f, 0.0 },
+        { "Farfisa never clicks", organ::Farfisa, 1.0f, 0.0f, 0.0 },
+    };
+    auto burst = [] (int model, float click, float bars) {
+        auto p = silentBars (model); // no tone to speak of: only the click sounds
+        std::fill (std::begin (p.drawbars), std::end (p.drawbars), bars);
+        p.click = click;
+        auto core = organWith (p);
+        core->noteOn (60);
+        const auto out = renderFor (*core, 0.02);
+        return organtest::rms (out.data(), out.size());
+    };
+    const double reference = burst (organ::B3, 1.0f, 0.0f);
+    ASSERT_GT (reference, 1e-5);
+    for (const auto& c : cases)
+        EXPECT_NEAR (burst (c.model, c.click, c.bars) / reference, c.ratio, 1e-3) << c.what;
 }

@@ -97,6 +97,16 @@ bool sameEvent (const PadEvent& e, int type, int slot, int serial)
 {
     return e.type == type && e.slot == slot && e.serial == serial;
 }
+
+// Exactly one reply: the release of `slot` with the serial it was started with.
+void expectOnlyRelease (Rig& rig, int slot, int serial)
+{
+    const auto events = rig.events();
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_TRUE (sameEvent (events[0], PadEvent::SlotReleased, slot, serial));
+    EXPECT_EQ (rig.engine.slots[(size_t) slot].state, PadEngine::Slot::Free);
+    EXPECT_NE (rig.engine.currentSlot, slot);
+}
 } // namespace
 
 TEST (PadEngine, NewKeyWaitsForItsAudioThenCrossfadesAtEqualPower)
@@ -129,10 +139,7 @@ TEST (PadEngine, NewKeyWaitsForItsAudioThenCrossfadesAtEqualPower)
         }
     }
     rig.blocks (1, 480);
-    const auto events = rig.events();
-    ASSERT_EQ (events.size(), 1u);
-    EXPECT_TRUE (sameEvent (events[0], PadEvent::SlotReleased, 1, 11));
-    EXPECT_EQ (rig.engine.slots[1].state, PadEngine::Slot::Free);
+    expectOnlyRelease (rig, 1, 11);
     EXPECT_EQ (rig.engine.slots[2].state, PadEngine::Slot::Sounding);
     EXPECT_EQ (rig.engine.currentSlot, 2);
     EXPECT_LT (Rig::amplitude (rig.left, 480), 1e-3f);
@@ -146,10 +153,7 @@ TEST (PadEngine, ANewerKeyReplacesOneStillWaiting)
     rig.blocks (1);
     rig.post (PadCommand::PlaySlot, 3, 1, 22, 2.0f);
     rig.blocks (1);
-    const auto events = rig.events();
-    ASSERT_EQ (events.size(), 1u);
-    EXPECT_TRUE (sameEvent (events[0], PadEvent::SlotReleased, 2, 21));
-    EXPECT_EQ (rig.engine.slots[2].state, PadEngine::Slot::Free);
+    expectOnlyRelease (rig, 2, 21);
     EXPECT_EQ (rig.engine.slots[3].state, PadEngine::Slot::Pending);
     EXPECT_EQ (rig.engine.currentSlot, 3);
 
@@ -232,9 +236,7 @@ TEST (PadEngine, StopSlotFadeHasAFloor)
     EXPECT_TRUE (rig.events().empty()) << "0.01 s = 480 frames, not at once";
     EXPECT_EQ (rig.engine.currentSlot, -1);
     rig.blocks (1, 256);
-    const auto events = rig.events();
-    ASSERT_EQ (events.size(), 1u);
-    EXPECT_TRUE (sameEvent (events[0], PadEvent::SlotReleased, 4, 9));
+    expectOnlyRelease (rig, 4, 9);
 }
 
 TEST (PadEngine, GainInDecibels)

@@ -71,6 +71,13 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
     fx.tmp.file ("system.m4a").replaceWithData ("\0\0\0\x18" "ftypM4A \0\0\0\0M4A mp42", 24);
     fx.tmp.file ("system.caf").replaceWithData ("caff\0\x01\0\0desc", 12);
     fx.tmp.file ("folder.wav").createDirectory();
+    // A header that promises 48000 frames over a file cut to a fifth of them.
+    testsupport::writeSinePad (fx.tmp.file ("cut.wav"), 48000.0, 48000, 440.0, 0.5f);
+    {
+        juce::MemoryBlock whole;
+        fx.tmp.file ("cut.wav").loadFileAsData (whole);
+        fx.tmp.file ("cut.wav").replaceWithData (whole.getData(), whole.getSize() / 5);
+    }
 
     struct Case
     {
@@ -86,6 +93,7 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
         { "core audio file", "system.caf", "system.caf: not a readable audio file" },
         { "1000 frames", "short.wav", "short.wav: file is empty or too short" },
         { "1024 frames plays", "minimum.wav", "" },
+        { "a cut-off file plays (its missing part silent)", "cut.wav", "" },
     };
     for (const auto& c : cases)
     {
@@ -113,6 +121,11 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
 TEST (PadStream, ReadsEveryFormatTheFrameworkDecodes)
 {
     Fixture fx;
+    // MP3 has no writer here, so its reader is only checked to be switched on;
+    // .m4a and .caf have no reader on this platform.
+    EXPECT_NE (fx.formats.findFormatForFileExtension ("mp3"), nullptr);
+    EXPECT_EQ (fx.formats.findFormatForFileExtension ("m4a"), nullptr);
+    EXPECT_EQ (fx.formats.findFormatForFileExtension ("caf"), nullptr);
     for (const char* name : { "C.wav", "C.aiff", "C.flac", "C.ogg" })
     {
         const auto f = fx.tmp.file (name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/PianoEngine.h"
+#include "support/AllocationProbe.h"
 #include "support/TonePiano.h"
 
 #include <cmath>
@@ -538,4 +539,41 @@ TEST (PianoEngine, UnisonStartsTwoDetunedSpreadVoices)
         EXPECT_NEAR (main->gain, single * 0.75f, 1e-6f) << c.what;
         EXPECT_NEAR (second->gain, single * 0.75f, 1e-6f) << c.what;
     }
+}
+
+TEST (PianoEngine, AudioPathNeverAllocates)
+{
+    auto piano = makeKeyboardPiano (21, 108, 2, true, 4410);
+    auto other = makeKeyboardPiano (40, 80, 1, false, 4410);
+    auto e = makeEngine (piano.get());
+    e->stringRes = true;
+    e->pedalNoise = true;
+    e->unison = 2;
+
+    std::vector<juce::MidiMessage> messages;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 21; k <= 108; ++k)
+            messages.push_back (juce::MidiMessage::noteOn (1, k, (juce::uint8) (20 + k)));
+    messages.push_back (cc (64, 127));
+    messages.push_back (cc (66, 127));
+    for (int k = 21; k <= 108; k += 2)
+        messages.push_back (juce::MidiMessage::noteOff (1, k));
+    messages.push_back (cc (64, 40));
+    messages.push_back (cc (64, 0));
+    messages.push_back (cc (67, 127));
+    messages.push_back (cc (123, 0));
+    messages.push_back (cc (120, 0));
+    std::vector<float> left (1024), right (1024);
+
+    testsupport::AllocationProbe probe;
+    for (const auto& m : messages)
+    {
+        e->handleMidi (m);
+        e->render (left.data(), right.data(), 64);
+    }
+    e->setPiano (other.get());
+    e->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    e->render (left.data(), right.data(), 512);
+    e->render (left.data(), right.data(), 700); // split into blocks the engine holds
+    EXPECT_EQ (probe.count(), 0);
 }

@@ -46,6 +46,15 @@ size_t at (double seconds, double rate)
     return (size_t) std::llround (seconds * rate);
 }
 
+// An engine whose sustain pedal has just gone down with pedal noise on.
+std::unique_ptr<PianoEngine> pedalPressed (const PianoData* piano, double rate)
+{
+    auto e = makeEngine (piano, rate);
+    e->pedalNoise = true;
+    e->setPedal (1.0f, false);
+    return e;
+}
+
 // Decay in dB per second between two windows of a tone.
 double dbPerSecond (const std::vector<float>& x, double rate, double t1, double t2, double window = 0.02)
 {
@@ -133,8 +142,11 @@ TEST (PianoVoice, LoopJoinsWithoutAClick)
         { "loop shifted down an octave", 6000, 3000, 3000, 57, 44100.0 },
         { "short loop two octaves up", 3000, 1000, 300, 93, 48000.0 },
     };
+    for (const bool wide : { true, false })
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (wide ? "widest vectors" : "four lanes");
+        PianoEngine::allowWideVectors (wide);
         ToneZone z { 65, 40, 100, {} };
         ToneStroke s;
         s.frames = c.frames;
@@ -167,6 +179,48 @@ TEST (PianoVoice, LoopJoinsWithoutAClick)
         const size_t tenth = at (0.1, c.sampleRate);
         EXPECT_NEAR (rms (t.left, from, from + tenth) / (a / std::sqrt (2.0)), 1.0, 0.01) << c.what;
         EXPECT_TRUE (e->voices[0].looped) << c.what;
+    }
+    PianoEngine::allowWideVectors (true);
+}
+
+TEST (PianoVoice, EveryVectorWidthRendersTheSame)
+{
+    // Stereo, transposed, through a short loop and past the end of a loopless stroke.
+    std::vector<ToneZone> zones;
+    ToneZone looping { 65, 60, 72, {} };
+    ToneStroke s;
+    s.frames = 3000;
+    s.loopStart = 1200;
+    s.loopLength = 700;
+    s.hz = loopableHz (440.0, 700);
+    s.rightScale = 0.6;
+    looping.strokes.push_back (s);
+    ToneZone loopless { 80, 73, 90, {} };
+    s.loopLength = 0;
+    s.frames = 2000;
+    loopless.strokes.push_back (s);
+    auto piano = makeTonePiano ({ looping, loopless }, 2);
+
+    Take takes[2];
+    for (int w = 0; w < 2; ++w)
+    {
+        PianoEngine::allowWideVectors (w == 0);
+        auto e = makeEngine (piano.get(), 48000.0);
+        e->noteOn (62, 127);
+        e->noteOn (71, 90);
+        e->noteOn (88, 127);
+        takes[w].run (*e, 6000, 100);
+        e->noteOff (62);
+        takes[w].run (*e, 4000, 100);
+    }
+    PianoEngine::allowWideVectors (true);
+
+    const double top = peak (takes[0].left, 0, takes[0].left.size());
+    ASSERT_GT (top, 0.1);
+    for (size_t i = 0; i < takes[0].left.size(); ++i)
+    {
+        ASSERT_NEAR (takes[0].left[i], takes[1].left[i], top * 1e-6) << i;
+        ASSERT_NEAR (takes[0].right[i], takes[1].right[i], top * 1e-6) << i;
     }
 }
 
@@ -309,18 +363,14 @@ TEST (PianoVoice, PedalDownNoiseThumpsAt72HzAndFades)
 {
     auto piano = makeKeyboardPiano (69, 69, 1, false);
     const double rate = 48000.0;
-    auto e = makeEngine (piano.get(), rate);
-    e->pedalNoise = true;
-    e->setPedal (1.0f, false);
+    auto e = pedalPressed (piano.get(), rate);
     const float r = e->noise.thumpGain / 0.007f;
     EXPECT_GE (r, 0.8f);
     EXPECT_LT (r, 1.2f);
     EXPECT_FLOAT_EQ (e->noise.bandGain, 0.012f * r);
 
     // The thump alone: a 72 Hz sine falling 60 dB in 0.1 s.
-    auto thumpOnly = makeEngine (piano.get(), rate);
-    thumpOnly->pedalNoise = true;
-    thumpOnly->setPedal (1.0f, false);
+    auto thumpOnly = pedalPressed (piano.get(), rate);
     thumpOnly->noise.bandGain = 0.0f;
     Take t;
     t.run (*thumpOnly, at (0.1, rate));
@@ -346,9 +396,7 @@ TEST (PianoVoice, PedalUpNoiseCutsADownNoiseShort)
 {
     auto piano = makeKeyboardPiano (69, 69, 1, false);
     const double rate = 48000.0;
-    auto e = makeEngine (piano.get(), rate);
-    e->pedalNoise = true;
-    e->setPedal (1.0f, false);
+    auto e = pedalPressed (piano.get(), rate);
     Take t;
     t.run (*e, at (0.05, rate));
     e->setPedal (0.0f, false);

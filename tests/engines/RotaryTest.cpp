@@ -3,8 +3,10 @@
 #include "engines/Rotary.h"
 #include "OrganTestTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <limits>
 #include <random>
 
 namespace
@@ -191,4 +193,88 @@ TEST (Rotary, DrivenOutputStaysBoundedAndFinite)
     // little overshoot on top.
     EXPECT_LT (peak, 1.0f);
     EXPECT_GT (peak, 0.2f);
+}
+
+TEST (Rotary, DriveOutsideItsRangeKeepsTheOutputFinite)
+{
+    for (const float drive : { -0.5f, -1.0f / 9.0f, 3.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        auto rotary = std::make_unique<Rotary>();
+        rotary->drive = drive;
+        rotary->prepare (kRate);
+        const auto in = sine (300.0, 0.8, 4800);
+        std::vector<float> left (in.size()), right (in.size());
+        rotary->process (in.data(), left.data(), right.data(), (int) in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "drive " << drive << " sample " << i;
+        EXPECT_GT (organtest::rms (left.data() + 2400, 2400), 0.05) << "drive " << drive;
+    }
+}
+
+TEST (Rotary, EachPickUpSwingsInPitchAndIsQuietestWhenHighest)
+{
+    struct Case
+    {
+        const char* what;
+        double toneHz;
+        double deviation; // Doppler swing: depth x 2 pi x rotor rate
+    };
+    const Case cases[] = {
+        { "horn, fast", 3000.0, 0.55e-3 * 2.0 * organtest::kPi * 6.75 },
+        { "drum, fast", 200.0, 0.3e-3 * 2.0 * organtest::kPi * 5.9 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto rotary = std::make_unique<Rotary>();
+        rotary->drive = 0.0f;
+        rotary->prepare (kRate);
+        rotary->fast = true;
+        rotary->horn.speedHz = rotary->horn.fastHz;
+        rotary->drum.speedHz = rotary->drum.fastHz;
+        const auto in = sine (c.toneHz, 0.3, (size_t) (2.0 * kRate));
+        std::vector<float> left (in.size()), right (in.size());
+        rotary->process (in.data(), left.data(), right.data(), (int) in.size());
+
+        for (const auto* side : { &left, &right })
+        {
+            const auto& y = *side;
+            std::vector<double> crossings;
+            for (size_t i = 4800; i < y.size(); ++i)
+                if (y[i - 1] < 0.0f && y[i] >= 0.0f)
+                    crossings.push_back ((double) (i - 1) + y[i - 1] / (y[i - 1] - y[i]));
+
+            // Pitch and level over spans of whole periods.
+            const size_t span = (size_t) std::max (1.0, std::round (c.toneHz / 1000.0));
+            std::vector<double> pitch, level;
+            for (size_t j = 0; j + span < crossings.size(); j += span)
+            {
+                const double length = crossings[j + span] - crossings[j];
+                pitch.push_back (span * kRate / length / c.toneHz - 1.0);
+                const auto from = (size_t) std::ceil (crossings[j]);
+                level.push_back (organtest::rms (y.data() + from, (size_t) length));
+            }
+            const double highest = *std::max_element (pitch.begin(), pitch.end());
+            const double lowest = *std::min_element (pitch.begin(), pitch.end());
+            EXPECT_NEAR (highest, c.deviation, c.deviation * 0.1);
+            EXPECT_NEAR (-lowest, c.deviation, c.deviation * 0.1);
+
+            double mp = 0.0, ml = 0.0;
+            for (size_t j = 0; j < pitch.size(); ++j)
+            {
+                mp += pitch[j];
+                ml += level[j];
+            }
+            mp /= (double) pitch.size();
+            ml /= (double) level.size();
+            double spl = 0.0, spp = 0.0, sll = 0.0;
+            for (size_t j = 0; j < pitch.size(); ++j)
+            {
+                spl += (pitch[j] - mp) * (level[j] - ml);
+                spp += (pitch[j] - mp) * (pitch[j] - mp);
+                sll += (level[j] - ml) * (level[j] - ml);
+            }
+            EXPECT_LT (spl / std::sqrt (spp * sll), -0.9) << "pitch and level move in opposition";
+        }
+    }
 }

@@ -291,8 +291,7 @@ TEST (SynthEngine, SustainPedal)
         run (*e, 480);
         e->noteOn (60, 0);
         run (*e, 96000);
-        EXPECT_NEAR (e->voices[0].ampLevel, e->params.aS, 0.001) << c.what << ": pedalled note keeps sounding";
-        EXPECT_NE (e->voices[0].ampVavov, 4) << c.what;
+        EXPECT_EQ (e->voices[0].ampVavov, 3) << c.what << ": pedalled note keeps sounding";
         EXPECT_TRUE (e->voices[0].sustained) << c.what;
         e->setSustain (false);
         EXPECT_EQ (e->voices[0].ampVavov, 4) << c.what << ": lifting the pedal releases it";

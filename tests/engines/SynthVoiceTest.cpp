@@ -266,6 +266,32 @@ TEST (SynthVoice, EnvelopeTiming)
     }
 }
 
+TEST (SynthVoice, LongDecaysReachTheSustainStage)
+{
+    // A slow decay toward a high sustain level moves by less than the level's precision
+    // long before it is within 1e-4 of the sustain: it must still arrive there.
+    struct Case { const char* what; bool filter; float decay; float sustain; };
+    const Case cases[] = {
+        { "amplitude, 1 s to 0.8", false, 1.0f, 0.8f },
+        { "amplitude, 20 s to 0.9", false, 20.0f, 0.9f },
+        { "filter, 20 s to 0.7", true, 20.0f, 0.7f },
+    };
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        plain (*e, 0);
+        (c.filter ? e->params.fD : e->params.aD) = c.decay;
+        (c.filter ? e->params.fS : e->params.aS) = c.sustain;
+        e->noteOn (60, 127);
+        // 40 dB per decay time; from 1 to within 1e-4 of the sustain, and a little more.
+        const double seconds = c.decay * 20.0 * std::log10 ((1.0 - c.sustain) / 1.0e-4) / 40.0 + 0.1;
+        render (*e, (int) (seconds * kRate), 4096);
+        const auto& v = e->voices[0];
+        EXPECT_EQ (c.filter ? v.filtVavov : v.ampVavov, 3) << c.what;
+        EXPECT_EQ (c.filter ? v.filtLevel : v.ampLevel, c.sustain) << c.what;
+    }
+}
+
 TEST (SynthVoice, VoiceEndsWhenTheReleaseFallsBelowMinus80dB)
 {
     struct Case { const char* what; float aA; float aS; float aR; };

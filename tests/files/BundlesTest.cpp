@@ -96,6 +96,8 @@ TEST (Bundles, ListsOnlyUsableEntriesThatStayInside)
     zip.add ("Upright.npno", ZipWriter::bytes ("upright")).comment = "an entry comment";
     zip.add ("Grand/Felt.npno", ZipWriter::bytes ("later felt"));
     zip.add ("Pianos/.hidden.npno", ZipWriter::bytes ("dot file"));
+    zip.add ("Bad\xff\xfe/Name.npno", ZipWriter::bytes ("x"));  // not UTF-8
+    zip.add ("Cut\xe2\x82", ZipWriter::bytes ("x"));            // a sequence cut short
 
     const auto bundle = tmp.file ("Lib.nbundle");
     ASSERT_TRUE (zip.writeTo (bundle));

@@ -36,7 +36,7 @@ struct SmallPiano
     {
         writer.channels = channels;
         writer.format = 1000; // attenuation bytes count in steps of 5
-        writer.nameArea = std::string ("\x01" "ab\0  Grand Piano # XL  \0", 27);
+        writer.nameArea = std::string ("\x01" "ab\0  Grand Piano # XL  \0", 25);
         writer.firstUndampedByte = 90;
         writer.setZone (30, 0, 40);
         writer.setZone (50, 41, 127);
@@ -311,7 +311,7 @@ TEST (NpnoFile, NameAreaTexts)
         const char* name;
         const char* suffix;
     } cases[] = {
-        { "short run skipped", std::string ("\x01" "ab\0  Grand Piano # XL  \0", 27), "Grand Piano", " XL" },
+        { "short run skipped", std::string ("\x01" "ab\0  Grand Piano # XL  \0", 25), "Grand Piano", " XL" },
         { "hash first", "#Felt", "Piano", "Felt" },
         { "no run of three", std::string ("ab\0cd\0e", 7), "Piano", "" },
         { "empty", "", "Piano", "" },

@@ -350,6 +350,26 @@ TEST (PianoData, CancelledLoadReturnsNothingAndNoText)
     const auto file = tmp.file ("Big.npno");
     ASSERT_TRUE (pianoOf (1, { { 40, 0, 127 } }, strokes).writeTo (file));
 
+    // Uncancelled, the progress that the cancel test sees only rises, stays below 1
+    // while strokes decode, and is 1 once the piano is returned.
+    for (int limit : { 1 << 30, 0 })
+    {
+        std::atomic<float> progress { -1.0f };
+        std::vector<float> seen;
+        juce::String error;
+        PianoData::LoadOptions options;
+        options.logicalCpus = 2;
+        options.threadLimit = limit;
+        const auto piano = PianoData::load (file, progress, [&] { seen.push_back (progress.load()); return false; }, error, options);
+        ASSERT_NE (piano, nullptr) << error;
+        EXPECT_EQ (progress.load(), 1.0f);
+        ASSERT_GE (seen.size(), 2u);
+        EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end()));
+        EXPECT_GE (seen.front(), 0.0f);
+        EXPECT_LT (seen.front(), 1.0f);
+        EXPECT_LE (seen.back(), 1.0f);
+    }
+
     for (int limit : { 1 << 30, 0 })
     {
         SCOPED_TRACE (limit);

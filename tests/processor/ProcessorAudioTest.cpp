@@ -194,6 +194,8 @@ TEST (CorradoProcessorAudio, SteadyStateBlocksDoNotAllocate)
     for (int l = 0; l < 2; ++l)
         rig.p->publish (testsupport::makeKeyboardPiano (40, 90, 2, true, 22050, 4), juce::File ("/x/p.npno"), l, false);
     rig.block (512, { { 0, Rig::on (60) }, { 10, Rig::on (64) }, { 20, Rig::on (67) } });
+    rig.p->ccMap[7].store (rig.p->indexOf ("cutoff_C") * 2); // a learned knob
+    rig.p->ccMapCount.store (1);
     rig.blocks (8);
 
     long allocations = 0;
@@ -209,6 +211,7 @@ TEST (CorradoProcessorAudio, SteadyStateBlocksDoNotAllocate)
             midi.addEvent (Rig::on (72 + i % 12), 100);
         if (i % 4 == 2)
             midi.addEvent (Rig::off (72 + (i - 2) % 12), 100);
+        midi.addEvent (Rig::cc (7, i * 3), 50);
         testsupport::AllocationProbe probe;
         rig.p->processBlock (rig.buffer, midi);
         allocations += probe.count();

@@ -340,3 +340,37 @@ TEST (CorradoProcessorHandover, TheOutgoingFadeStepsByItsRule)
         EXPECT_TRUE (rig.p->outgoingActive.load()) << c.what;
     }
 }
+
+#if ! defined(__SANITIZE_THREAD__)
+#include "support/AllocationProbe.h"
+
+// Installing sounds and switching scenes only moves shared pointers: the audio
+// thread allocates nothing, and the replaced sounds wait for the message thread.
+TEST (CorradoProcessorHandover, InstallsAndSwitchesDoNotAllocate)
+{
+    Rig rig (48000.0, 256);
+    rig.soloLayer ("organ", 0);
+    rig.block (256, { { 0, Rig::on (60) } });
+    rig.blocks (4, 256);
+    long allocations = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        rig.p->publish (smallPiano(), juce::File ("/x/p.npno"), round % 2, false);
+        rig.p->publishSample (smallSample(), juce::File ("/x/s.nsmp"), round % 3, false);
+        if (round % 2 == 1)
+            finishBulkChange (*rig.p);
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (Rig::on (62 + round), 0);
+            testsupport::AllocationProbe probe;
+            rig.p->processBlock (rig.buffer, midi);
+            allocations += probe.count();
+        }
+        rig.p->freeRetired();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.p->publishedCount.load(), 0);
+}
+#endif

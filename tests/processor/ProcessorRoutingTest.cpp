@@ -212,3 +212,46 @@ TEST (CorradoProcessorRouting, PanicSilencesHeldNotes)
     EXPECT_EQ (rig.active().organs[0].keysDown, 0);
     EXPECT_EQ (rig.active().heldNotes[kOrganA][60], -1);
 }
+
+TEST (CorradoProcessorRouting, LearnedControllersLeaveTheStreamAndSetTheirParameter)
+{
+    Rig rig;
+    auto& p = *rig.p;
+    const auto map = [&p] (int channel, int controller, const char* id, bool button) {
+        p.ccMap[(size_t) (channel * 128 + controller)].store (p.indexOf (id) * 2 + (button ? 1 : 0));
+        p.ccMapCount.fetch_add (1);
+    };
+    map (0, 1, "cutoff", false);
+    map (1, 64, "pianoOn", true);
+    map (0, 20, "organModel", true);
+    const auto normalised = [&p] (const char* id) { return p.apvts.getParameter (id)->getValue(); };
+
+    rig.set ("pianoOn", 1.0f);
+    rig.set ("organModel", 1.0f);
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (1, 1, 64) } });
+    EXPECT_NEAR (normalised ("cutoff"), 64.0f / 127.0f, 1.0e-6f);
+    EXPECT_EQ (p.modWheelValue, 0.0f) << "a learned controller no longer plays";
+    EXPECT_EQ (p.morphSource[0].load(), 0.0f) << "nor moves a morph source";
+
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (2, 64, 127) } });
+    EXPECT_EQ (normalised ("pianoOn"), 0.0f) << "a button toggles on its rising edge";
+    EXPECT_EQ (p.sustainValue, 0);
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (2, 64, 100) } });
+    EXPECT_EQ (normalised ("pianoOn"), 0.0f) << "no rising edge, no change";
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (2, 64, 0) }, { 1, juce::MidiMessage::controllerEvent (2, 64, 127) } });
+    EXPECT_EQ (normalised ("pianoOn"), 1.0f);
+
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (1, 20, 127) } });
+    EXPECT_EQ (p.apvts.getRawParameterValue ("organModel")->load(), 2.0f) << "a button steps a choice on";
+
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (3, 1, 127) } });
+    EXPECT_FLOAT_EQ (p.modWheelValue, 1.0f) << "the same controller on another channel is not learned";
+
+    p.learnMode.store (true);
+    rig.block (64, { { 0, juce::MidiMessage::controllerEvent (1, 1, 10) }, { 5, juce::MidiMessage::controllerEvent (1, 7, 99) } });
+    EXPECT_NEAR (normalised ("cutoff"), 64.0f / 127.0f, 1.0e-6f) << "while learning a learned controller changes nothing";
+    ASSERT_EQ (p.learnFifo.getNumReady(), 2);
+    EXPECT_EQ (p.learnEvents[0].cc, 1);
+    EXPECT_EQ (p.learnEvents[1].cc, 7);
+    EXPECT_EQ (p.learnEvents[1].value, 99);
+}

@@ -220,3 +220,25 @@ TEST (CorradoProcessor, ABlockBeforeThePrepareIsSilence)
     rig.p->processBlock (rig.buffer, midi);
     EXPECT_EQ (processortest::peak (rig.buffer), 0.0f);
 }
+
+TEST (CorradoProcessor, ConstructionReadsTheLearnedControllersAndPadSettings)
+{
+    testsupport::TempHome home;
+    {
+        auto file = tvlsettings::file();
+        file.getParentDirectory().createDirectory();
+        juce::PropertiesFile settings (file, tvlsettings::options());
+        settings.setValue ("midiMap", "0:1:volume:0;16:1:volume:0;3:120:volume:1;2:7:x:1;1:64:pianoOn:1");
+        settings.setValue ("padKey", 15);
+        settings.setValue ("padVolume", -80.0);
+        settings.setValue ("padHighCut", 100.0);
+        ASSERT_TRUE (settings.save());
+    }
+    auto p = std::make_unique<CorradoProcessor>();
+    EXPECT_EQ (p->ccMapCount.load(), 2);
+    EXPECT_EQ (p->ccMap[0 * 128 + 1].load(), p->indexOf ("volume") * 2);
+    EXPECT_EQ (p->ccMap[1 * 128 + 64].load(), p->indexOf ("pianoOn") * 2 + 1);
+    EXPECT_EQ (p->dronePad.key, 11);
+    EXPECT_FLOAT_EQ (p->dronePad.volumeDb, -60.0f);
+    EXPECT_FLOAT_EQ (p->dronePad.highCutHz.load(), 500.0f);
+}

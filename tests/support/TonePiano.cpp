@@ -33,34 +33,34 @@ std::unique_ptr<PianoData> makeTonePiano (const std::vector<ToneZone>& zones, in
         for (int k = zone.lowKey; k <= zone.highKey; ++k)
             h.keyZone[k] = zone.id;
 
-        for (const auto& spec : zone.strokes)
+        for (const auto& tone : zone.strokes)
         {
             npno::StrokeInfo info;
             info.index = (int) h.strokes.size();
             info.group = (int) z;
-            info.kind = spec.kind;
-            info.release = spec.kind == 2;
-            info.attenuation = spec.attenuation;
-            info.frames = spec.frames;
-            info.loopStart = spec.loopStart;
-            info.loopLength = spec.loopLength;
-            info.loopValid = spec.loopLength != 0
-                             && (std::uint64_t) spec.loopStart + spec.loopLength <= spec.frames;
-            info.loopGain = info.loopValid ? spec.loopGain : 1.0;
-            info.damper[0] = spec.damper[0];
-            info.damper[1] = spec.damper[1];
+            info.kind = tone.kind;
+            info.release = tone.kind == 2;
+            info.attenuation = tone.attenuation;
+            info.frames = tone.frames;
+            info.loopStart = tone.loopStart;
+            info.loopLength = tone.loopLength;
+            info.loopValid = tone.loopLength != 0
+                             && (std::uint64_t) tone.loopStart + tone.loopLength <= tone.frames;
+            info.loopGain = info.loopValid ? tone.loopGain : 1.0;
+            info.damper[0] = tone.damper[0];
+            info.damper[1] = tone.damper[1];
             h.strokes.push_back (info);
 
             PianoStroke stroke;
             stroke.info = info;
-            const double w = 2.0 * 3.14159265358979323846 * spec.hz / kRecordingRate;
+            const double w = 2.0 * 3.14159265358979323846 * tone.hz / kRecordingRate;
             int peak = 0;
             for (int c = 0; c < channels; ++c)
             {
-                const double scale = spec.amplitude * 32767.0 * (c == 0 ? 1.0 : spec.rightScale);
+                const double scale = tone.amplitude * 32767.0 * (c == 0 ? 1.0 : tone.rightScale);
                 auto& pcm = stroke.pcm[c];
-                pcm.resize (spec.frames);
-                for (std::uint32_t n = 0; n < spec.frames; ++n)
+                pcm.resize (tone.frames);
+                for (std::uint32_t n = 0; n < tone.frames; ++n)
                 {
                     pcm[n] = (std::int16_t) std::lrint (scale * std::sin (w * n));
                     peak = std::max (peak, std::abs ((int) pcm[n]));
@@ -121,54 +121,3 @@ std::unique_ptr<PianoData> makeKeyboardPiano (int lowKey, int highKey, int chann
 }
 } // namespace testsupport
 
-// Stand-ins for the reader's stroke lookups, for as long as its source is not linked
-// here; weak, so its own definitions take over. Remove once it is.
-namespace npno
-{
-__attribute__ ((weak)) int Header::zoneForKey (int key) const
-{
-    if (key < 0 || key > 127)
-        return -1;
-    for (size_t i = 0; i < zones.size(); ++i)
-        if (zones[i].lowKey <= key && key <= zones[i].highKey)
-            return (int) i;
-    return -1;
-}
-
-__attribute__ ((weak)) double touchAttenuation (double velocity)
-{
-    if (velocity < 1.0)
-        return 200.0;
-    return std::clamp (-200.0 * std::log10 (std::min (velocity, 127.0) / 127.0), 0.0, 200.0);
-}
-
-__attribute__ ((weak)) int strokeForAttenuation (const Header& header, int zone, double attenuation, int kind)
-{
-    int chosen = -1;
-    double a = 0.0;
-    for (const auto& s : header.strokes)
-    {
-        if (s.group != zone || s.kind != kind)
-            continue;
-        if (chosen < 0)
-        {
-            chosen = s.index;
-            a = s.attenuation;
-            continue;
-        }
-        const double b = s.attenuation;
-        if (attenuation >= b - std::trunc ((b - a) / 2.0))
-            chosen = s.index;
-        a = b;
-    }
-    return chosen;
-}
-
-__attribute__ ((weak)) int releaseStrokeFor (const Header& header, int zone)
-{
-    for (const auto& s : header.strokes)
-        if (s.group == zone && s.release)
-            return s.index;
-    return -1;
-}
-} // namespace npno
