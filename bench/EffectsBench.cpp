@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -13,18 +14,9 @@ namespace
 constexpr int kBlock = 256;
 constexpr double kRate = 48000.0;
 
-// Percent of one core that a call on kBlock samples at 48 kHz takes.
-void reportCore (benchmark::State& state)
-{
-    // Inverted rate: elapsed time / (iterations x the buffer's real-time length / 100).
-    const double bufferSeconds = kBlock / kRate;
-    state.counters["core%"] = benchmark::Counter ((double) state.iterations() * bufferSeconds / 100.0,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // Runs the three calls of the block on a 256-sample stereo buffer of noise, the way a
-// chain does once per buffer. The buffer is refilled from a copy each time (a 2 KB copy,
-// timed with the rest) so the signal stays the same from call to call.
+// chain does once per buffer. The buffer is refilled from a copy before each call (not
+// timed) so the signal stays the same from call to call.
 void runChain (benchmark::State& state, fx::Params p)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -41,17 +33,21 @@ void runChain (benchmark::State& state, fx::Params p)
         sourceL[(size_t) i] = (float) (x >> 8) / 16777216.0f - 0.5f;
         sourceR[(size_t) i] = 0.7f * sourceL[(size_t) i];
     }
+    double busy = 0.0; // seconds spent in the three calls
     for (auto _ : state)
     {
         std::copy (sourceL.begin(), sourceL.end(), left.begin());
         std::copy (sourceR.begin(), sourceR.end(), right.begin());
+        const auto start = std::chrono::steady_clock::now();
         e.processModAndDelay (left.data(), right.data(), kBlock);
         e.processAmp (left.data(), right.data(), kBlock);
         e.processComp (left.data(), right.data(), kBlock);
+        busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
-    reportCore (state);
+    // Percent of one core: time per call against the buffer's length in real time.
+    state.counters["core%"] = 100.0 * busy / ((double) state.iterations() * (kBlock / kRate));
 }
 
 fx::Params withDelayAmpComp()

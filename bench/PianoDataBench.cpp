@@ -4,7 +4,7 @@
 //
 // Counters: "MB/s" file data decoded per second (from the start of the load until the
 // workers are joined, which is when the load asks its cancel test the last time),
-// "MB/s/worker", "speedup" over the 1-worker median so far, "load_MB/s" for the whole
+// "MB/s/worker", "speedup" over the mean 1-worker figure, "load_MB/s" for the whole
 // load including the tuning analysis, and "peak/budget": the peak resident memory the
 // load added, over the decoded samples plus the mapped file (goal: at most 1.10).
 
@@ -115,7 +115,9 @@ void resetPeak()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
-double oneWorkerMBs = 0.0;
+// Mean 1-worker throughput over the repetitions run so far (they run before the others).
+double oneWorkerSum = 0.0;
+int oneWorkerRuns = 0;
 
 void BM_PianoDataLoad (benchmark::State& state)
 {
@@ -162,7 +164,11 @@ void BM_PianoDataLoad (benchmark::State& state)
     const double iterations = (double) state.iterations();
     const double mbs = (double) piano.fileBytes / 1e6 / (decodeSeconds / iterations);
     if (state.range (0) == 1)
-        oneWorkerMBs = mbs;
+    {
+        oneWorkerSum += mbs;
+        ++oneWorkerRuns;
+    }
+    const double oneWorkerMBs = oneWorkerRuns > 0 ? oneWorkerSum / oneWorkerRuns : 0.0;
 
     state.counters["MB/s"] = mbs;
     state.counters["MB/s/worker"] = mbs / std::max (started, 1);

@@ -6,13 +6,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static const juce::File folder = []
+    // One folder per fuzzing process, removed when the process exits.
+    static const struct Scratch
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("tavolin-bundles-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
-        f.createDirectory();
-        return f;
-    }();
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("tavolin-bundles-fuzz", {}, false);
+        Scratch() { folder.createDirectory(); }
+        ~Scratch() { folder.deleteRecursively(); }
+    } scratch;
+    const auto& folder = scratch.folder;
     static std::int64_t stamp = 1000000;
 
     const auto bundle = folder.getChildFile ("Input.nbundle");

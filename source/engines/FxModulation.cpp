@@ -210,6 +210,7 @@ void Effects::processModulation2 (float* left, float* right, int n)
 {
     const double sr = sampleRate;
     const auto srf = (float) sr;
+    const double invSrDouble = 1.0 / sr;
     const auto invSr = (float) (1.0 / sr);
     const int type = params.mod2Type < 0 || params.mod2Type > 5 ? 0 : params.mod2Type; // unknown kinds play as chorus
     const bool on = params.mod2On;
@@ -281,7 +282,7 @@ void Effects::processModulation2 (float* left, float* right, int n)
             advancePhase (phase, phaseStep);
             // Time constant 50000 samples: the rotor speeds up and slows down gradually.
             speed += (spinTarget - speed) * 0.00002f;
-            advancePhase (spin, speed / sr);
+            advancePhase (spin, speed * invSrDouble);
         }
 
         // Vector pass: delays in samples, all-pass coefficients, gains.

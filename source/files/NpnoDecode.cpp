@@ -113,11 +113,13 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
     const int channels = header.channels == 2 ? 2 : 1;
     const std::int64_t words = header.blockWords;
 
+    // Sized, not cleared: a reused vector keeps an older stroke's samples until they
+    // are overwritten, and a failure clears whatever lies behind the last decoded frame.
     try
     {
-        out[0].assign (stroke.frames, 0);
+        out[0].resize (stroke.frames);
         if (channels == 2)
-            out[1].assign (stroke.frames, 0);
+            out[1].resize (stroke.frames);
         else
             out[1].clear();
     }
@@ -139,14 +141,21 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
     const std::uint64_t available = data != nullptr && stroke.dataOffset <= size ? size - stroke.dataOffset : 0;
     std::size_t n = 0;
 
+    const auto fail = [&] (std::string message)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::fill (out[c].begin() + (std::ptrdiff_t) n, out[c].end(), 0);
+        error = std::move (message);
+        return false;
+    };
+
     for (std::int64_t j = 0; j < stroke.blocks; ++j)
     {
         // Checked by subtraction so no sum can wrap past the end of the image.
         if (blockBytes == 0 || data == nullptr || stroke.dataOffset > size
             || available / blockBytes < (std::uint64_t) (j + 1))
         {
-            error = "Stroke data runs past the end of the file.";
-            return false;
+            return fail ("Stroke data runs past the end of the file.");
         }
 
         const std::uint8_t* block = data + stroke.dataOffset + blockBytes * (std::uint64_t) j;
@@ -155,8 +164,7 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
 
         if (code > 159 || width == 0)
         {
-            error = "Bad block header in stroke " + index;
-            return false;
+            return fail ("Bad block header in stroke " + index);
         }
 
         const std::int64_t slots = (16 * words - 16) / (channels * width);
@@ -178,8 +186,7 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
             }
             catch (const std::bad_alloc&)
             {
-                error.clear();
-                return false;
+                return fail ({});
             }
         }
         const std::uint8_t* payload = block + 2;
@@ -197,16 +204,14 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
 
         if (inBlock > remaining)
         {
-            error = "Stroke " + index + " holds more frames than its directory says";
-            return false;
+            return fail ("Stroke " + index + " holds more frames than its directory says");
         }
     }
 
     if (n != stroke.frames)
     {
-        error = "Stroke " + index + " decoded " + std::to_string (n) + " frames, directory says "
-                + std::to_string (stroke.frames);
-        return false;
+        return fail ("Stroke " + index + " decoded " + std::to_string (n) + " frames, directory says "
+                     + std::to_string (stroke.frames));
     }
 
     return true;
