@@ -126,7 +126,7 @@ TEST (CorradoProcessorLoaders, ProgressGrowsWhileAPianoDecodes)
     big.zones = 8;
     big.normalPerZone = 8;
     big.releasePerZone = 0;
-    big.blocksPerStroke = 60;
+    big.blocksPerStroke = 600; // long enough that the 5 ms progress updates land mid-decode on a fast machine
     const auto f = loadtest::writePiano (rig.home.folder().getChildFile ("Big.npno"), big);
 
     rig.p->startPianoLoad (f, 0, false);
@@ -305,7 +305,7 @@ TEST (CorradoProcessorLoaders, DestroyingTheProcessorDuringADecodeReturnsPromptl
     big.zones = 7;
     big.normalPerZone = 14;
     big.releasePerZone = 0;
-    big.blocksPerStroke = 120;
+    big.blocksPerStroke = 1200; // a decode long enough that "promptly" is far from "after the whole decode"
     const auto f = loadtest::writePiano (home.folder().getChildFile ("Huge.npno"), big);
     const auto s = loadtest::writeSample (home.folder().getChildFile ("Huge.nsmp4"), "Huge", 200, 44100);
 
@@ -324,5 +324,5 @@ TEST (CorradoProcessorLoaders, DestroyingTheProcessorDuringADecodeReturnsPromptl
     t0 = juce::Time::getMillisecondCounterHiRes();
     p.reset();
     const double destroy = juce::Time::getMillisecondCounterHiRes() - t0;
-    EXPECT_LT (destroy, whole) << "whole decode " << whole << " ms";
+    EXPECT_LT (destroy, whole) << "whole decode " << whole << " ms, destroy " << destroy << " ms";
 }
