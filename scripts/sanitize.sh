@@ -16,3 +16,12 @@ cmake --build build-tsan -j"$jobs" --target processor_tests
 mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
+cmake --build build-asan -j"$jobs" --target processor_tests files_tests
+
+mkdir -p build-asan/test-home/asan
+HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+    build-asan/tests/files_tests
