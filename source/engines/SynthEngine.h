@@ -177,6 +177,8 @@ private:
     void fireArpStep();
     double arpStepSamples() const;
     void commonNotesOff();
+    // The plain saw of all unison copies in one vector pass, where the CPU allows it.
+    bool sawCopiesTogether (Voice& v, double freq, float* oscL, float* oscR, int m);
     // Advances an envelope over n samples (levels after each, when asked); returns the
     // sample at which a release ended, else -1.
     static int runEnvelope (std::int32_t& stage, float& level, float sustain, float attack, float decay, float release,

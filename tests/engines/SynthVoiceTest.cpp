@@ -473,6 +473,43 @@ TEST (SynthVoice, SampleAtRootPlaysFrameForFrameOnEachSide)
     }
 }
 
+TEST (SynthVoice, EachChannelIsFilteredOnItsOwn)
+{
+    // A stereo stroke with different sines on its two sides: through every filter each
+    // side must sound exactly as the mono stroke of its own sine. Full resonance at the
+    // left sine's frequency drives the filter into its limiter.
+    const SampleStroke sineL = testsupport::sineStroke (800.0, 44100.0, 44100, 32000.0);
+    const SampleStroke sineR = testsupport::sineStroke (500.0, 44100.0, 44100, 20000.0, 1.0);
+    SampleStroke both = sineL;
+    both.channels = 2;
+    both.pcm[1] = sineR.pcm[0];
+    auto dataL = testsupport::instrument ({ sineL }, { 60 });
+    auto dataR = testsupport::instrument ({ sineR }, { 60 });
+    auto dataBoth = testsupport::instrument ({ both }, { 60 });
+    for (int type = 0; type <= 5; ++type)
+    {
+        const auto play = [type] (const SampleData* data) {
+            auto e = makeEngine();
+            plain (*e, 6);
+            e->params.filtType = type;
+            e->params.cutoff = 800.0f * 44100.0f / 48000.0f; // where the left sine lands
+            e->params.reso = 1.0f;
+            e->setSample (data);
+            e->noteOn (60, 127);
+            return render (*e, 9600, 100);
+        };
+        const auto left = play (dataL.get());
+        const auto right = play (dataR.get());
+        const auto stereo = play (dataBoth.get());
+        ASSERT_GT (testsupport::peak (left.l.data(), left.l.size()), 0.0) << "type " << type;
+        for (size_t k = 0; k < stereo.l.size(); ++k)
+        {
+            ASSERT_NEAR (stereo.l[k], left.l[k], 1e-6) << "type " << type << " sample " << k;
+            ASSERT_NEAR (stereo.r[k], right.l[k], 1e-6) << "type " << type << " sample " << k;
+        }
+    }
+}
+
 TEST (SynthVoice, SampleTransposedUpIsBandLimited)
 {
     // A tone at 0.4 of the stroke's rate. An octave up it lies above the new Nyquist
