@@ -947,12 +947,26 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
 
     float velSmooth = v.velSmooth;
     const float velGain = v.velGain;
-    for (int smp = 0; smp < count; ++smp)
+    if (velSmooth + (velGain - velSmooth) * velSmoothCoef == velSmooth)
     {
-        velSmooth += (velGain - velSmooth) * velSmoothCoef;
-        const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
-        left[smp] += oscL[smp] * out;
-        right[smp] += oscR[smp] * out;
+        // The smoothing has settled (a step no longer moves it), so no sample depends on
+        // the one before.
+        for (int smp = 0; smp < count; ++smp)
+        {
+            const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
+            left[smp] += oscL[smp] * out;
+            right[smp] += oscR[smp] * out;
+        }
+    }
+    else
+    {
+        for (int smp = 0; smp < count; ++smp)
+        {
+            velSmooth += (velGain - velSmooth) * velSmoothCoef;
+            const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
+            left[smp] += oscL[smp] * out;
+            right[smp] += oscR[smp] * out;
+        }
     }
     v.velSmooth = velSmooth;
 
