@@ -104,6 +104,10 @@ public:
         // A tail whose sample instrument was replaced: the data it read may be freed,
         // so it reads nothing more and only fades out.
         bool detached = false;
+        // The filter's cut-off of the last period and its tan(pi fc / rate), reused
+        // while the cut-off holds still.
+        double lastCutoff = -1.0;
+        float lastG = 0.0f;
     };
 
     SynthEngine();

@@ -585,7 +585,12 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         fc = 16.0;
     else if (fc > 0.45 * sr)
         fc = 0.45 * sr;
-    const float g = (float) std::tan (kPi * fc / sr);
+    if (fc != v.lastCutoff)
+    {
+        v.lastCutoff = fc;
+        v.lastG = (float) std::tan (kPi * fc / sr);
+    }
+    const float g = v.lastG;
 
     const int copies = d.copies;
     const double freq = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
