@@ -15,4 +15,6 @@ cmake --build build -j"$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+bash scripts/sanitize.sh
+
 bash scripts/fuzz-smoke.sh

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,26 @@ struct PianoData
                                             std::atomic<float>& progress,
                                             const std::function<bool()>& cancelled,
                                             juce::String& error);
+
+    // What load() plans with; the product uses the defaults. Tests set the CPU count to
+    // check the worker count, and a thread limit to take the path where starting a
+    // worker thread fails.
+    struct LoadOptions
+    {
+        int logicalCpus = 0;                // 0: the machine's logical CPU count
+        int threadLimit = 1 << 30;          // worker threads that may start before starting fails
+        int* workersStarted = nullptr;      // receives the number of worker threads that ran
+    };
+
+    static std::unique_ptr<PianoData> load (const juce::File& file,
+                                            std::atomic<float>& progress,
+                                            const std::function<bool()>& cancelled,
+                                            juce::String& error,
+                                            const LoadOptions& options);
+
+    // Decoding threads for a piano of the given stroke count: one per stroke, at most
+    // one per logical CPU and never more than 12.
+    static int workerCount (std::size_t strokes, int logicalCpus);
 
     // "Grand Bright (XL)": tidied name, then the tidied suffix in parentheses.
     juce::String displayName() const;

@@ -1,38 +1,412 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_dsp/juce_dsp.h>
 
-// The plug-in's processor: one stereo output, MIDI in, no audio input.
-class CorradoProcessor : public juce::AudioProcessor
+#include "engines/DronePad.h"
+#include "engines/Effects.h"
+#include "engines/OrganCore.h"
+#include "engines/PianoEngine.h"
+#include "engines/Rotary.h"
+#include "files/PianoData.h"
+#include "files/SampleData.h"
+#include "processor/OutputVavov.h"
+#include "processor/Parameters.h"
+#include "processor/PresetBankStandIn.h"
+#include "processor/ProgramLocation.h"
+#include "engines/SynthEngine.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The plug-in's processor and the hub of the instrument: the parameter tree, two
+// complete instrument scenes (the active one and one ringing out the previous
+// program), the global chain, the drone pads, the sound loaders and their hand-over
+// slots, the MIDI-learn map and the morph tables.
+//
+// Threads: the host's audio thread runs processBlock and everything it calls; the
+// message thread runs the timer, the asynchronous updates and the editor; loader
+// threads publish decoded sounds. Members written by more than one thread are atomic
+// or guarded by the lock named beside them. The audio thread never waits: it only
+// tries pianoLock and sampleLock.
+class CorradoProcessor : public juce::AudioProcessor,
+                         public juce::Timer,
+                         public juce::AsyncUpdater,
+                         public juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    // One layer effect chain: the effect block with a three-band EQ between the amp
+    // simulator and the compressor. Audio thread only after construction.
+    class LayerFx
+    {
+    public:
+        LayerFx();
+        void reset();
+        void process (float* left, float* right, int n);
+
+        fx::Effects effects;
+        // bass L, bass R, mid L, mid R, treble L, treble R; each band's pair shares
+        // one second-order coefficient object that the push rewrites in place.
+        juce::dsp::IIR::Filter<float> eq[6];
+        float lastEqDb[3] { -100.0f, -100.0f, -100.0f };
+        bool eqBypass = true;
+    };
+
+    // One complete instrument. Built once with the processor, never copied or moved;
+    // only the audio thread touches it after construction (and prepareToPlay).
+    struct Scene
+    {
+        Scene();
+        bool hasNotes() const;
+
+        PianoEngine pianos[2];
+        organ::OrganCore organs[2];
+        organ::Params organParams[2];
+        Rotary rotary;
+        synth::SynthEngine synths[3];
+        synth::Params synthParams[3];
+        int heldNotes[7][128] {};
+        bool layerOn[7] {};
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> layerGains[7];
+        // piano layer l, band b, channel c at l * 6 + b * 2 + c
+        juce::dsp::IIR::Filter<float> timbreEq[12];
+        int timbreSetting[2] { -1, -1 };
+        int timbreCategory[2] { -1, -1 };
+        LayerFx layerFx[7];
+        std::shared_ptr<PianoData> pianoData[2];
+        std::shared_ptr<SampleData> sampleData[3];
+        bool justPrepared = true;
+
+        JUCE_DECLARE_NON_COPYABLE (Scene)
+    };
+
+    struct LearnEvent
+    {
+        int channel = -1; // 0..15
+        int cc = 0;
+        int value = 0;
+        double time = 0.0; // juce::Time::getMillisecondCounterHiRes
+    };
+
+    struct MidiAssignment
+    {
+        int channel = 0;
+        int cc = 0;
+        int paramIndex = 0;
+        bool button = false;
+    };
+
+    // Load status of one piano or sample layer; written and copied under pathsLock.
+    struct Status
+    {
+        juce::String name, info, message;
+        bool loading = false;
+        float progress = 0.0f;
+        bool failed = false;
+    };
+
+    // The parked program switch; guarded by pathsLock.
+    struct Deferred
+    {
+        bool active = false;
+        std::unique_ptr<juce::XmlElement> program;
+        bool pending[5] {}; // piano A, piano B, sample A, sample B, sample C
+        std::unique_ptr<PianoData> pianos[2];
+        std::unique_ptr<SampleData> samples[3];
+        juce::String expected[5];
+    };
+
+    // Loads one piano (Data = PianoData) or one synth sample (SampleData) on its own
+    // thread and publishes it. Cancellation is cooperative: destroying a loader asks
+    // the thread to stop and waits up to 10 s; the thread is never killed, because a
+    // killed thread could leave a lock held or half-written state behind.
+    template <typename Data>
+    class SoundLoader : public juce::Thread
+    {
+    public:
+        SoundLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
+        ~SoundLoader() override;
+        void run() override;
+
+        CorradoProcessor& owner;
+        const juce::File file;
+        const int layer;
+        const bool deferred;
+        std::atomic<float> progress { 0.0f };
+    };
+    using Loader = SoundLoader<PianoData>;
+    using SampleLoader = SoundLoader<SampleData>;
+
     CorradoProcessor();
     ~CorradoProcessor() override;
 
     const juce::String getName() const override { return "Tavolin"; }
-
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
+    double getTailLengthSeconds() const override { return 3.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    // The 378 host parameters in host order (see processor/Parameters.h).
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout() { return params::createLayout(); }
+    // Id suffix and display name of effect set 0..6 (clamped).
+    static const char* fxSuffix (int set) { return params::fxSuffix (set); }
+    static const char* fxSetName (int set) { return params::fxSetName (set); }
+
+    // --- audio thread ---
+    void handleMidi (const juce::MidiMessage& message);
+    void filterLearnedControllers (juce::MidiBuffer& midi);
+    void renderSections (Scene& scene, float* left, float* right, int n);
+    void finishOutgoing (float* left, float* right, int n);
+    bool installPublished();
+    bool switchScenes();
+    void silenceScene (Scene& scene);
+    void updateDsp();
+    void updateTimbre (Scene& scene, int layer, int category, int timbre);
+    fx::Params fxParamsFor (int set) const;
+    bool computeEffective();
+    void processMasterChain (juce::AudioBuffer<float>& buffer, int n);
+    void processReverb (float* left, float* right, int n);
+    void prepareScene (Scene& scene);
+    static double rateDivisionBeats (int index);
+    static double delayDivisionBeats (int index);
+
+    // --- loading, message thread and loader threads ---
+    void publish (std::unique_ptr<PianoData> piano, const juce::File& file, int layer, bool deferred);
+    void publishSample (std::unique_ptr<SampleData> sample, const juce::File& file, int layer, bool deferred);
+    // Moves the retired sound data out under the locks and frees it after them.
+    void freeRetired();
+
+    // --- programs and sounds, message thread ---
+    void startPianoLoad (const juce::File& file, int layer, bool deferred);
+    juce::Array<juce::File> findPianos() const;
+    void applyProgram (const juce::XmlElement& program);
+    void initProgram();
+    void applyDeferredIfReady();
+    void selectProgram (ProgramLocation location);
+    void selectSong (int index);
+    void storeProgram();
+    static juce::String migratedPath (const juce::String& storedPath);
+
+    // --- morphs, message thread (computeEffective above is the audio side) ---
+    void setMorphTarget (int source, int index, float t);
+    void startMorph (int source);
+    void finishMorph();
+    void clearMorphs (int source);
+    void readMorphs (const juce::XmlElement* morphs);
+    void writeMorphs (juce::XmlElement& morphs) const;
+
+    // --- MIDI learn ---
+    void setMidiLearn (bool on);
+    std::vector<MidiAssignment> getMidiAssignments() const; // any thread
+    void saveMidiMap();
+    void pollMidiLearn();
+
+    // --- focus, layers and tempo for the user interface ---
+    static int layeredSection (const juce::String& baseId);
+    juce::String focusedId (const juce::String& baseId) const;
+    bool isLayerOn (int section, int layer) const;
+    void tapTempo();
+    juce::StringArray getFavourites() const;
+    static juce::File dataFolder();
+
+    void saveDroneSettings();
+
+    // Parameter index of an id, or -1.
+    int indexOf (const juce::String& id) const { return paramIds.indexOf (id); }
+
+    // Members in construction order (destruction runs bottom to top).
+    std::atomic<float> hornAngle { 0.0f }; // turns; written by the audio thread
+    std::atomic<float> drumAngle { 0.0f };
+    juce::AudioProcessorValueTreeState apvts;
+    juce::MidiKeyboardState keyboardState;
+    std::vector<bundlepresets::Bank> presetBanks;
+    juce::String presetBanksKey;
+    juce::String presetSource;
+    int presetBanksTime = 0;
+    juce::StringArray presetNotes;
+    juce::StringArray presetMissing;
+    bool presetEdited = false;
+    std::atomic<int> focusedLayer[3] { 0, 0, 0 };
+    std::atomic<int> fxFocus { 0 };
+    Scene scenes[2];
+    int activeScene = 0;                        // audio thread
+    std::atomic<bool> outgoingActive { false };
+    bool outgoingFastFade = false;              // audio thread
+    float outgoingGain = 1.0f;
+    int outgoingQuietSamples = 0;
+    int sustainValue = 0;                       // audio thread: latched performance state
+    bool sostenutoDown = false;
+    bool softDown = false;
+    float modWheelValue = 0.0f;
+    float aftertouchValue = 0.0f;
+    bool wheelRotaryFast = false;
+    float expressionGain = 1.0f;
+    float renderScratch[4][256] {};
+    std::atomic<int> pianoTimbreCategory[2] { 0, 0 };
+    juce::SpinLock pianoLock;
+    std::shared_ptr<PianoData> pendingPianos[2];        // pianoLock
+    std::array<std::shared_ptr<PianoData>, 8> retiredPianos; // pianoLock
+    std::array<std::unique_ptr<Loader>, 2> pianoLoaders;
+    std::array<Status, 2> pianoStatus;                  // pathsLock
+    juce::String pianoPaths[2];                         // pathsLock
+    juce::SpinLock sampleLock;
+    std::shared_ptr<SampleData> pendingSamples[3];      // sampleLock
+    std::array<std::shared_ptr<SampleData>, 12> retiredSamples; // sampleLock
+    std::array<std::unique_ptr<SampleLoader>, 3> sampleLoaders;
+    std::array<Status, 3> sampleStatus;                 // pathsLock
+    juce::String samplePaths[3];                        // pathsLock
+    Deferred deferred;                                  // pathsLock
+    std::atomic<int> applyCount { 0 };                  // odd while a bulk change runs
+    std::atomic<bool> bulkChange { false };
+    std::atomic<int> publishedCount { 0 };
+    std::vector<float> effectiveScratch;                // audio thread (and prepare)
+    juce::CriticalSection pathsLock;
+    bool pianoLoadStarted = false;
+    int startupTicks = 0;
+    std::shared_ptr<juce::PropertiesFile> settings;     // shared by every instance of the process
+    std::atomic<int> transpose { 0 };                   // -12..12
+    DronePad dronePad;
+    std::unique_ptr<std::atomic<int>[]> ccMap;          // channel * 128 + cc -> index * 2 + button, -1
+    std::atomic<int> ccMapCount { 0 };
+    juce::uint8 ccLastValue[2048] {};
+    std::atomic<bool> learnMode { false };
+    juce::AbstractFifo learnFifo { 256 };
+    LearnEvent learnEvents[256];
+    juce::MidiBuffer filteredMidi;
+    int learnTarget = -1;
+    int learnChannel = -1;
+    int learnCc = -1;
+    double learnTime = -1.0;
+    juce::Array<int> learnValues;
+    juce::String learnStatus;
+    using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    StereoIir eqLow, eqMid, eqHigh;
+    juce::Reverb reverb;
+    std::vector<float> reverbIn[2];
+    std::vector<float> preDelayLine[2];
+    int preDelayWrite = 0;
+    std::atomic<int> preDelaySamples { 0 };
+    int lastReverbType = -1, lastReverbTone = -1;
+    float reverbGain = 1.0f;
+    float reverbLevel = 1.0f;
+    float diffuserState[32] {};
+    struct ToneSection
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
+        float process (float x) noexcept
+        {
+            const float y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    // high-pass L, R; low-pass L, R; tone shelf L, R
+    ToneSection toneFilters[6];
+    fx::OutputVavov outputVavov;
+    fx::Effects masterFx;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeRamp;
+    double sampleRate = 44100.0;
+    float lastEqDb[3] { -100.0f, -100.0f, -100.0f };
+    float lastReverbMix = -1.0f, lastReverbSize = -1.0f;
+    juce::Array<juce::RangedAudioParameter*> paramList;
+    juce::StringArray paramIds;
+    std::vector<std::atomic<float>*> rawValues;
+    std::vector<bool> morphable;
+    std::unique_ptr<std::atomic<float>[]> effectiveValues;
+    std::unique_ptr<std::atomic<float>[]> morphTargets;
+    std::atomic<int> morphCount[3] { 0, 0, 0 };
+    std::atomic<float> morphSource[3] { 0.0f, 0.0f, 0.0f };
+    float smoothedMorph[3] {};
+    int morphEditSource = -1;
+    std::vector<float> morphSnapshot;
+    std::atomic<bool> finishingMorph { false };
+    std::atomic<bool> applying { false };
+    ProgramLocation currentLocation;
+    juce::String programName { "Init" };
+    std::atomic<bool> programEdited { false };
+    bool programStored = false;
+    std::atomic<int> pendingProgramChange { -1 };
+    std::atomic<bool> panicRequested { false };
+    bool songMode = false;
+    int songIndex = -1;
+    std::atomic<float> uiPitchWheel { -2.0f };          // -2: nothing pending
+    std::atomic<float> uiModWheel { -1.0f };            // -1: nothing pending
+    std::atomic<float> pitchBend { 0.0f };
+    std::atomic<double> currentBpm { 120.0 };
+    std::atomic<bool> followingHost { false };
+    std::atomic<float> beatPhase { 0.0f };
+    double beatPosition = 0.0;                          // audio thread
+    double blockBeat = 0.0;
+    bool hostPositionValid = false;
+    juce::Array<double> tapTimes;
+
+    // Pointer tables into effectiveValues, built once at construction.
+    enum Global
+    {
+        gRevType, gRevTone, gRevOn, gFollowHost, gMod1Sync, gMod1Div, gDlySync, gDlyDiv,
+        gBass, gMid, gTreble, gRevMix, gRevSize, gVolume, gPianoOn, gOrganOn, gSynthOn,
+        gRotOn, gRotFast, gRotDrive, gSplit, gArpTempo, gMod1On, gMod1Type, gMod1Rate,
+        gMod1Amt, gMod2On, gMod2Type, gMod2Rate, gMod2Amt, gDlyOn, gDlyTime, gDlyFb,
+        gDlyMix, gDlyPing, gCompOn, gCompAmt, gCompFast, globalCount
+    };
+    enum Fx
+    {
+        fMod1On, fMod1Type, fMod1Rate, fMod1Amt, fMod1Sync, fMod1Div, fMod2On, fMod2Type,
+        fMod2Rate, fMod2Amt, fDlyOn, fDlyTime, fDlyFb, fDlyMix, fDlyPing, fDlySync, fDlyDiv,
+        fCompOn, fCompAmt, fCompFast, fBass, fMid, fTreble, fAmpType, fAmpDrive, fxCount
+    };
+    enum Piano
+    {
+        pLayer, pVol, pZone, pOct, pTouch, pDynamics, pKeyoff, pSoftrel, pTune, pTimbre,
+        pDynComp, pUnison, pStringRes, pStringResLvl, pPedalNoise, pianoCount
+    };
+    enum Organ
+    {
+        oLayer, oVol, oZone, oOct, oModel, oPercOn, oPerc3rd, oPercFast, oPercSoft, oVibOn,
+        oVibType, oSus, oClick, oDb1, organCount = oDb1 + 9
+    };
+    enum Synth
+    {
+        sLayer, sVol, sZone, sOct, sWave, sShape, sUnison, sVoiceMode, sGlide, sFiltType,
+        sCutoff, sReso, sFEnv, sFTrack, sFVel, sFA, sFD, sFS, sFR, sAA, sAD, sAS, sAR, sAVel,
+        sLfoWave, sLfoRate, sLfoPitch, sLfoFilter, sLfoSync, sLfoDiv, sArpOn, sArpMode,
+        sArpRange, sArpRate, sWheelVib, sWheelFilter, sAtVib, sAtFilter, synthCount
+    };
+    std::atomic<float>* fxValues[7][fxCount] {};
+    std::atomic<float>* globalValues[globalCount] {};
+    std::atomic<float>* pianoValues[2][pianoCount] {};
+    std::atomic<float>* organValues[2][organCount] {};
+    std::atomic<float>* synthValues[3][synthCount] {};
+
+    // The value a pointer-table entry points at (audio thread reads).
+    static float value (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
+    float global (Global g) const noexcept { return value (globalValues[g]); }
 
 private:
+    void buildTables();
+    std::atomic<float>* effectivePointer (const juce::String& id);
+    void publishEffective();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorradoProcessor)
 };

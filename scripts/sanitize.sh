@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the processor tests with the thread sanitizer in a build folder of their own
+# and runs the sound hand-over tests under it: loader-side publishing, the timer's
+# freeing and the audio thread's installs and switches running at the same time.
+# Exits non-zero when a test fails or the sanitizer reports a race.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="${JOBS:-$(nproc)}"
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=thread -DTAVOLIN_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target processor_tests
+
+mkdir -p build-tsan/test-home/tsan
+HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*'

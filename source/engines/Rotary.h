@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The rotating speaker after the organ: a 4x oversampled soft drive, an 800 Hz
+// crossover into a treble horn and a bass drum, each turning with its own inertia,
+// and two pick-ups a quarter turn apart per rotor (Doppler delay and amplitude
+// modulation) for the stereo image. Audio thread only, except `drive`, which the
+// parameter push writes; `on`, `fast` and `mixStep` are written between blocks.
+class Rotary
+{
+public:
+    struct Rotor
+    {
+        double slowHz;       // turns per second at slow speed
+        double fastHz;       // turns per second at fast speed
+        double accelSeconds; // speed-change time constant when speeding up
+        double decelSeconds; // when slowing down
+        double dopplerMs;    // delay modulation depth
+        double amDepth;      // amplitude modulation depth
+        double speedHz = 0.0;
+        double phase = 0.0;  // rotor position in turns, 0 <= phase < 1
+        std::vector<float> delay; // kDelaySize samples after prepare
+        int32_t writePos = 0;     // index of the latest written sample
+
+        static constexpr int kDelaySize = 8192; // power of two
+
+        void prepare (double sampleRate);
+        // The line read `samples` behind the latest sample (kept above 8 by the callers).
+        float read (double samples) const;
+        // The same read on any line of kDelaySize samples, with the kernel row given.
+        static float readLine (const float* row, const float* line, int32_t writePos, double samples);
+    };
+
+    // Transposed direct form II; passes the signal unchanged until designed.
+    struct Biquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    void prepare (double rate);
+    // Writes (does not add) n stereo samples. Silence until prepared.
+    void process (const float* in, float* left, float* right, int n);
+
+    double sampleRate = 48000.0;
+    bool on = true;
+    bool fast = false;
+    std::atomic<float> drive { 0.2f }; // 0..1
+    double mix = 1.0;                  // share of the rotating sound
+    double mixStep = 0.0;              // per sample; set from outside to 1 / (0.03 x rate)
+    const float* taps = nullptr;       // row 0 of the interpolation table
+    float decimator[64] {};
+    float oversampled[64] {};          // ring of the last 64 driven values
+    float input[32] {};                // ring of the last 32 input samples
+    int32_t inputPos = 0;
+    int32_t oversampledPos = 0;
+    double shaperIn = 0.0;             // previous driven value
+    double dryIn = 0.0;                // previous oversampled value before the drive
+    Biquad drumLow[2];
+    Biquad hornHigh[2];
+    Rotor horn { 0.83, 6.75, 0.7, 1.6, 0.55, 0.45, 0.0, 0.0, {}, 0 };
+    Rotor drum { 0.7, 5.9, 4.0, 5.0, 0.3, 0.22, 0.0, 0.0, {}, 0 };
+
+private:
+    // Antiderivative of tanh at shaperIn, carried so each shaper step evaluates it once.
+    double shaperInF = 0.6931471805599453; // F(0) = log 2
+    // Mirrors of the two rings written twice (i and i + size), so every window the
+    // filters read is contiguous: the input's 16 newest, the last 64 driven values.
+    float inputMirror[64] {};
+    float oversampledMirror[128] {};
+    // The four quarter-sample phases of the row-0 kernel, tap-major: [tap][phase].
+    float quarterTaps[16][4] {};
+};

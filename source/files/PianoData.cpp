@@ -1,0 +1,270 @@
+#include "files/PianoData.h"
+
+#include "files/Bundles.h"
+#include "files/PianoDataTuning.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace
+{
+// Shared by the decoding workers of one load.
+struct DecodeJob
+{
+    const bundles::Mapped& image;
+    PianoData& piano;
+    std::atomic<std::int64_t> next { 0 };
+    std::atomic<std::int64_t> done { 0 };
+    std::atomic<bool> stop { false };
+    std::mutex errorLock;
+    std::string firstError; // guarded by errorLock
+
+    DecodeJob (const bundles::Mapped& m, PianoData& p) : image (m), piano (p) {}
+
+    void fail (const std::string& message)
+    {
+        const std::lock_guard<std::mutex> lock (errorLock);
+        if (firstError.empty())
+            firstError = message.empty() ? std::string ("couldn't be decoded") : message;
+        stop.exchange (true);
+    }
+};
+
+// Decodes, scales and stores one stroke. The peak is taken in 64 bits: the magnitude of
+// the most negative 32-bit sample does not fit 32.
+bool decodeOne (DecodeJob& job, std::size_t i, std::vector<std::int32_t> (&scratch)[2])
+{
+    const auto& header = job.piano.header;
+    const auto& info = header.strokes[i];
+    std::string error;
+
+    if (! npno::decodeStroke (job.image.data, job.image.size, header, info, scratch, error))
+    {
+        job.fail (error);
+        return false;
+    }
+
+    // Extremes in 32 bits (that loop vectorises), the magnitude in 64.
+    std::int32_t lowest = 0, highest = 0;
+    for (const auto& channel : scratch)
+        for (const std::int32_t s : channel)
+        {
+            lowest = std::min (lowest, s);
+            highest = std::max (highest, s);
+        }
+    const std::int64_t peak = std::max (-(std::int64_t) lowest, (std::int64_t) highest);
+
+    auto& stroke = job.piano.strokes[i];
+    stroke.info = info;
+    const double scale = peak < 32768 ? 1.0 : 32767.0 / (double) peak;
+    stroke.gain = peak > 0 ? (float) (1.0 / ((double) peak * scale)) : 0.0f;
+
+    const int channels = header.channels == 2 ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto& in = scratch[c];
+        auto& out = stroke.pcm[c];
+
+        if (scale == 1.0)
+        {
+            out.assign (in.begin(), in.end()); // every value fits: the peak is below 32768
+        }
+        else
+        {
+            out.resize (in.size());
+            // nearbyint rounds halves to even in the default rounding mode.
+            for (std::size_t n = 0; n < in.size(); ++n)
+                out[n] = (std::int16_t) std::clamp (std::nearbyint ((double) in[n] * scale), -32768.0, 32767.0);
+        }
+    }
+
+    return true;
+}
+
+// Takes strokes from the shared counter until none are left or the job stops. between
+// runs after every stroke (the calling thread polls progress and cancel there).
+void work (DecodeJob& job, const std::function<void()>& between) noexcept
+{
+    try
+    {
+        std::vector<std::int32_t> scratch[2];
+        const auto count = (std::int64_t) job.piano.strokes.size();
+
+        for (auto i = job.next.fetch_add (1); i < count && ! job.stop.load(); i = job.next.fetch_add (1))
+        {
+            if (! decodeOne (job, (std::size_t) i, scratch))
+                return;
+
+            job.done.fetch_add (1);
+            if (between)
+                between();
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        job.fail ("not enough memory");
+    }
+    catch (...)
+    {
+        job.fail ({});
+    }
+}
+
+// Every worker is joined before the load reads any result, whichever way it leaves.
+struct Workers
+{
+    std::vector<std::thread> threads;
+
+    ~Workers()
+    {
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+};
+
+juce::String tidy (const std::string& text)
+{
+    juce::StringArray words;
+    words.addTokens (juce::String (text).removeCharacters ("[]"), " ", {});
+
+    juce::StringArray kept;
+    for (const auto& w : words)
+        if (w.trim().isNotEmpty())
+            kept.add (w);
+
+    return kept.joinIntoString (" ");
+}
+} // namespace
+
+int PianoData::workerCount (std::size_t strokes, int logicalCpus)
+{
+    const int perCpu = std::min (std::max (logicalCpus, 1), 12);
+    return (int) std::min<std::size_t> (strokes, (std::size_t) perCpu);
+}
+
+std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<float>& progress,
+                                            const std::function<bool()>& cancelled, juce::String& error)
+{
+    return load (file, progress, cancelled, error, LoadOptions());
+}
+
+std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<float>& progress,
+                                            const std::function<bool()>& cancelled, juce::String& error,
+                                            const LoadOptions& options)
+{
+    const auto name = file.getFileName();
+    progress.exchange (0.0f);
+
+    if (options.workersStarted != nullptr)
+        *options.workersStarted = 0;
+
+    try
+    {
+        const auto image = bundles::map (file);
+        if (image.empty())
+        {
+            error = "Couldn't open " + name;
+            return nullptr;
+        }
+
+        auto piano = std::make_unique<PianoData>();
+        piano->file = file;
+
+        std::string parseError;
+        if (! npno::parse (image.data, image.size, piano->header, parseError))
+        {
+            error = name + ": " + juce::String (parseError);
+            return nullptr;
+        }
+
+        const std::size_t count = piano->header.strokes.size();
+        piano->strokes.resize (count);
+
+        DecodeJob job (image, *piano);
+        const auto isCancelled = [&] { return cancelled && cancelled(); };
+
+        {
+            Workers workers;
+            const int cpus = options.logicalCpus > 0 ? options.logicalCpus : juce::SystemStats::getNumCpus();
+            const int wanted = workerCount (count, cpus);
+            workers.threads.reserve ((std::size_t) wanted);
+
+            for (int t = 0; t < wanted && t < options.threadLimit; ++t)
+            {
+                try
+                {
+                    workers.threads.emplace_back ([&job] { work (job, {}); });
+                }
+                catch (const std::exception&)
+                {
+                    break; // no thread or no memory for one: those that did start share the strokes
+                }
+            }
+
+            if (options.workersStarted != nullptr)
+                *options.workersStarted = (int) workers.threads.size();
+
+            if (workers.threads.empty())
+            {
+                // No thread could start: decode here, polling between strokes.
+                work (job, [&]
+                {
+                    if (isCancelled())
+                        job.stop.exchange (true);
+                    progress.exchange ((float) job.done.load() / (float) count);
+                });
+            }
+            else
+            {
+                while (job.done.load() < (std::int64_t) count)
+                {
+                    if (job.stop.load())
+                        break;
+                    if (isCancelled())
+                        job.stop.exchange (true);
+                    progress.exchange ((float) job.done.load() / (float) count);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            }
+        }
+
+        if (! job.firstError.empty())
+        {
+            error = name + ": " + juce::String (job.firstError);
+            return nullptr;
+        }
+
+        if (job.stop.load() || isCancelled())
+            return nullptr;
+
+        piano->tuning = pianotune::analyse (piano->header, piano->strokes);
+        progress.exchange (1.0f);
+        return piano;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = name + ": not enough memory";
+    }
+    catch (const std::exception&)
+    {
+        error = name + ": couldn't be decoded";
+    }
+
+    return nullptr;
+}
+
+juce::String PianoData::displayName() const
+{
+    auto text = tidy (header.name);
+    const auto suffix = tidy (header.nameSuffix);
+
+    if (suffix.isNotEmpty())
+        text << " (" << suffix << ")";
+
+    return text;
+}

@@ -1,0 +1,313 @@
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kChunk = 256; // the size of the scene rendering's work buffers
+
+double fraction (double x)
+{
+    return x - std::floor (x);
+}
+
+int roundHalfEven (double x)
+{
+    return (int) std::nearbyint (x); // the default rounding mode rounds halves to even
+}
+} // namespace
+
+double CorradoProcessor::rateDivisionBeats (int index)
+{
+    static constexpr double beats[11] = { 16.0, 8.0, 4.0, 2.0, 1.0, 2.0 / 3.0, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125 };
+    return beats[juce::jlimit (0, 10, index)];
+}
+
+double CorradoProcessor::delayDivisionBeats (int index)
+{
+    static constexpr double beats[11] = { 2.0, 1.5, 1.0, 2.0 / 3.0, 0.75, 0.5, 1.0 / 3.0, 0.375, 0.25, 1.0 / 6.0, 0.125 };
+    return beats[juce::jlimit (0, 10, index)];
+}
+
+bool CorradoProcessor::computeEffective()
+{
+    const int a = applyCount.load();
+    for (int s = 0; s < 3; ++s)
+        smoothedMorph[s] += (morphSource[s].load (std::memory_order_relaxed) - smoothedMorph[s]) * 0.35f;
+
+    const size_t n = effectiveScratch.size();
+    const bool anyTargets = morphCount[0].load() != 0 || morphCount[1].load() != 0 || morphCount[2].load() != 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float raw = rawValues[i]->load (std::memory_order_relaxed);
+        float result = raw;
+        if (anyTargets && morphable[i])
+        {
+            auto* p = paramList.getUnchecked ((int) i);
+            const float v = p->convertTo0to1 (raw);
+            float pull = 0.0f;
+            bool targeted = false;
+            for (int s = 0; s < 3; ++s)
+            {
+                const float t = morphTargets[(size_t) s * n + i].load (std::memory_order_relaxed);
+                if (t >= 0.0f)
+                {
+                    targeted = true;
+                    pull += (t - v) * smoothedMorph[s];
+                }
+            }
+            if (targeted && v >= 0.0f)
+                result = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v + pull));
+        }
+        effectiveScratch[i] = result;
+    }
+    return (a & 1) == 0 && applyCount.load() == a;
+}
+
+// Learned controllers leave the stream: while learning they are reported to the
+// message thread, otherwise they set their parameter. Everything else passes.
+void CorradoProcessor::filterLearnedControllers (juce::MidiBuffer& midi)
+{
+    filteredMidi.clear();
+    const bool learning = learnMode.load (std::memory_order_relaxed);
+    bool withheld = false;
+    for (const auto meta : midi)
+    {
+        const auto* d = meta.data;
+        if (meta.numBytes < 3 || (d[0] & 0xF0) != 0xB0 || d[1] > 119)
+        {
+            filteredMidi.addEvent (d, meta.numBytes, meta.samplePosition);
+            continue;
+        }
+        const int channel = d[0] & 0x0F, controller = d[1], v = d[2];
+        const auto idx = (size_t) (channel * 128 + controller);
+        const int prev = ccLastValue[idx];
+        ccLastValue[idx] = (juce::uint8) v;
+        const int entry = ccMap[idx].load (std::memory_order_relaxed);
+
+        if (learning)
+        {
+            const auto scope = learnFifo.write (1);
+            if (scope.blockSize1 > 0)
+                learnEvents[scope.startIndex1] = { channel, controller, v, juce::Time::getMillisecondCounterHiRes() };
+            if (entry != -1)
+                withheld = true;
+            else
+                filteredMidi.addEvent (d, meta.numBytes, meta.samplePosition);
+            continue;
+        }
+        if (entry == -1)
+        {
+            filteredMidi.addEvent (d, meta.numBytes, meta.samplePosition);
+            continue;
+        }
+        withheld = true;
+        auto* param = paramList[entry / 2];
+        if (param == nullptr)
+            continue;
+        const float current = param->getValue();
+        if ((entry & 1) == 0)
+        {
+            const float target = v / 127.0f;
+            if (std::abs (target - current) > 1.0e-6f)
+                param->setValueNotifyingHost (target);
+        }
+        else if (prev <= 63 && v >= 64)
+        {
+            const int steps = param->getNumSteps();
+            if (steps == 2 || steps > 64)
+                param->setValueNotifyingHost (current < 0.5f ? 1.0f : 0.0f);
+            else if (steps >= 3)
+            {
+                const int k = roundHalfEven ((double) current * (steps - 1));
+                param->setValueNotifyingHost ((float) ((k + 1) % steps) / (float) (steps - 1));
+            }
+        }
+    }
+    if (withheld)
+        midi.swapWith (filteredMidi);
+}
+
+void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    buffer.clear();
+    // Every stage below writes a stereo pair; a host that offers less gets silence, and
+    // so does a block before the first prepare (nothing is sized for a rate yet).
+    if (buffer.getNumChannels() < 2 || n <= 0 || reverbIn[0].empty())
+        return;
+
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    if (panicRequested.exchange (false))
+    {
+        handleMidi (juce::MidiMessage::controllerEvent (1, 120, 0));
+        if (outgoingActive.load())
+            outgoingFastFade = true;
+    }
+
+    const float stick = uiPitchWheel.exchange (-2.0f);
+    if (stick > -1.5f)
+    {
+        const int w = juce::jlimit (0, 16383, roundHalfEven ((double) stick * 8191.0 + 8192.0));
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, w), 0);
+    }
+    const float wheel = uiModWheel.exchange (-1.0f);
+    if (wheel >= 0.0f)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, roundHalfEven ((double) wheel * 127.0) & 127), 0);
+
+    if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
+        filterLearnedControllers (midi);
+
+    for (const auto meta : midi)
+    {
+        const auto* d = meta.data;
+        if (meta.numBytes < 2)
+            continue;
+        const int status = d[0] & 0xF0;
+        if (status == 0xB0 && meta.numBytes >= 3)
+        {
+            if (d[1] == 1)
+                morphSource[0].store (d[2] / 127.0f);
+            else if (d[1] == 4)
+                morphSource[2].store (d[2] / 127.0f);
+        }
+        else if (status == 0xA0 && meta.numBytes >= 3)
+            morphSource[1].store (d[2] / 127.0f);
+        else if (status == 0xD0)
+            morphSource[1].store (d[1] / 127.0f);
+        else if (status == 0xC0)
+            pendingProgramChange.store (d[1] & 127);
+    }
+
+    // bulkChange is read before the pass: an application raises applyCount before it
+    // sets bulkChange, so a set flag with a consistent pass means the application had
+    // finished before the pass began and the values switched to are the new ones. Read
+    // after the pass, the flag of an application that began just after it would switch
+    // scenes with the values from before.
+    const bool bulk = bulkChange.load();
+    const bool consistent = computeEffective();
+    bool publishValues = consistent;
+    if (consistent && bulk)
+    {
+        if (outgoingActive.load())
+        {
+            outgoingFastFade = true;
+            publishValues = false;
+        }
+        else if (! switchScenes())
+            publishValues = false;
+    }
+    else if (! bulk && publishedCount.load() != 0)
+        installPublished();
+
+    if (publishValues)
+        publishEffective();
+
+    // Tempo and beat.
+    double hostBpm = 0.0, hostPpq = 0.0;
+    bool hostPpqGiven = false, hostPlaying = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto pos = head->getPosition())
+        {
+            if (const auto bpm = pos->getBpm())
+                hostBpm = *bpm;
+            if (const auto ppq = pos->getPpqPosition())
+            {
+                hostPpq = *ppq;
+                hostPpqGiven = true;
+            }
+            hostPlaying = pos->getIsPlaying();
+        }
+    }
+    if (wrapperType == wrapperType_Standalone)
+        hostBpm = 0.0;
+
+    double bpm;
+    bool following;
+    if (global (gFollowHost) > 0.5f && hostBpm > 1.0)
+    {
+        bpm = hostBpm;
+        following = true;
+    }
+    else
+    {
+        bpm = juce::jlimit (20.0, 300.0, (double) global (gArpTempo));
+        following = false;
+        hostPlaying = false;
+    }
+    currentBpm.store (bpm);
+    followingHost.store (following);
+    hostPositionValid = hostPlaying && hostPpqGiven;
+    const double start = hostPositionValid ? hostPpq : beatPosition;
+    blockBeat = start;
+    beatPosition = start + n / sampleRate * bpm / 60.0;
+    beatPhase.store ((float) fraction (start));
+    for (auto& scene : scenes)
+        for (auto& s : scene.synths)
+            s.masterTempo = bpm;
+
+    updateDsp();
+
+    Scene& active = scenes[activeScene];
+    Scene& other = scenes[1 - activeScene];
+    if (hostPositionValid)
+    {
+        for (int l = 0; l < 3; ++l)
+            if (value (synthValues[l][sLfoSync]) > 0.5f)
+                active.synths[l].lfoPhase = fraction (blockBeat / rateDivisionBeats ((int) value (synthValues[l][sLfoDiv])));
+        if (value (fxValues[0][fMod1Sync]) > 0.5f)
+            masterFx.mod1Phase = fraction (blockBeat / rateDivisionBeats ((int) value (fxValues[0][fMod1Div])));
+        for (int set = 1; set < 7; ++set)
+            if (value (fxValues[set][fMod1Sync]) > 0.5f)
+                active.layerFx[set].effects.mod1Phase
+                    = fraction (blockBeat / rateDivisionBeats ((int) value (fxValues[set][fMod1Div])));
+    }
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    int pos = 0;
+    const auto renderUpTo = [&] (int t) {
+        while (pos < t)
+        {
+            const int k = juce::jmin (t - pos, kChunk);
+            if (outgoingActive.load (std::memory_order_relaxed))
+            {
+                renderSections (other, left + pos, right + pos, k);
+                finishOutgoing (left + pos, right + pos, k);
+            }
+            renderSections (active, left + pos, right + pos, k);
+            pos += k;
+        }
+    };
+    for (const auto meta : midi)
+    {
+        renderUpTo (juce::jlimit (0, n, meta.samplePosition));
+        // Only short messages play the instrument; a long one (system exclusive) would
+        // have to be copied to the heap to be handed on.
+        if (meta.numBytes <= 3)
+            handleMidi (meta.getMessage());
+    }
+    renderUpTo (n);
+
+    // Organ gains and rotary from the values in effect at the end of the block, so
+    // controller 11 and 1 of this block count.
+    for (int l = 0; l < 2; ++l)
+    {
+        const bool on = global (gOrganOn) > 0.5f && value (organValues[l][oLayer]) > 0.5f;
+        const float vol = value (organValues[l][oVol]);
+        const float target = on ? (vol > -40.0f ? std::pow (10.0f, vol / 20.0f) : 0.0f) * expressionGain : 0.0f;
+        active.layerGains[2 + l].setTargetValue (target);
+    }
+    active.rotary.on = global (gRotOn) > 0.5f;
+    active.rotary.fast = global (gRotFast) > 0.5f || wheelRotaryFast;
+    active.rotary.drive.store (global (gRotDrive));
+    active.rotary.mixStep = 1.0 / (0.03 * active.rotary.sampleRate);
+
+    hornAngle.store ((float) active.rotary.horn.phase);
+    drumAngle.store ((float) active.rotary.drum.phase);
+
+    processMasterChain (buffer, n);
+}

@@ -1,0 +1,112 @@
+#include "processor/PluginProcessor.h"
+
+void CorradoProcessor::processMasterChain (juce::AudioBuffer<float>& buffer, int n)
+{
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    masterFx.processModAndDelay (left, right, n);
+    masterFx.processAmp (left, right, n);
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    auto stereo = block.getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) n);
+    juce::dsp::ProcessContextReplacing<float> context (stereo);
+    eqLow.process (context);
+    eqMid.process (context);
+    eqHigh.process (context);
+
+    masterFx.processComp (left, right, n);
+
+    processReverb (left, right, n);
+
+    // The pads join after the reverb: they bypass the master effects, EQ and reverb
+    // but pass the volume and the limiter.
+    dronePad.process (left, right, n);
+
+    volumeRamp.applyGain (buffer, n);
+
+    outputVavov.process (left, right, n);
+}
+
+void CorradoProcessor::processReverb (float* left, float* right, int n)
+{
+    const float target = global (gRevOn) > 0.5f ? 1.0f : 0.0f;
+    if (lastReverbMix <= 0.0f || (target == 0.0f && reverbLevel <= 0.0f))
+        return;
+    const float step = 1.0f / (0.02f * (float) sampleRate);
+    const int capacity = (int) reverbIn[0].size();
+    const int ringLength = (int) preDelayLine[0].size();
+    if (capacity <= 0 || ringLength <= 0)
+        return;
+
+    float* wetL = reverbIn[0].data();
+    float* wetR = reverbIn[1].data();
+    for (int offset = 0; offset < n; offset += capacity)
+    {
+        const int c = juce::jmin (capacity, n - offset);
+        float* outL = left + offset;
+        float* outR = right + offset;
+        const int P = juce::jmin (preDelaySamples.load (std::memory_order_relaxed), ringLength - 1);
+        const int M = ringLength;
+        const bool spring = lastReverbType == 0;
+
+        for (int i = 0; i < c; ++i)
+        {
+            float x[2] = { outL[i], outR[i] };
+            if (P >= 1)
+            {
+                // (write + M - P) mod M, for 0 < P < M, without a division per sample.
+                const int read = preDelayWrite >= P ? preDelayWrite - P : preDelayWrite + M - P;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    preDelayLine[ch][(size_t) preDelayWrite] = x[ch];
+                    x[ch] = preDelayLine[ch][(size_t) read];
+                }
+                preDelayWrite = preDelayWrite + 1 < M ? preDelayWrite + 1 : 0;
+            }
+            if (spring)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    float y = toneFilters[2 + ch].process (toneFilters[ch].process (x[ch]));
+                    float* states = diffuserState + ch * 16;
+                    for (int k = 0; k < 16; ++k)
+                    {
+                        const float in = y;
+                        y = states[k] - 0.62f * in;
+                        states[k] = in + 0.62f * y;
+                    }
+                    x[ch] = y;
+                }
+            }
+            wetL[i] = x[0];
+            wetR[i] = x[1];
+        }
+
+        reverb.processStereo (wetL, wetR, c);
+
+        const bool shaped = lastReverbTone != 1;
+        for (int i = 0; i < c; ++i)
+        {
+            const float g = reverbLevel;
+            float wl = wetL[i], wr = wetR[i];
+            if (shaped)
+            {
+                wl = toneFilters[4].process (wl);
+                wr = toneFilters[5].process (wr);
+            }
+            const float dry = 1.0f - (1.0f - reverbGain) * g;
+            outL[i] = dry * outL[i] + g * wl;
+            outR[i] = dry * outR[i] + g * wr;
+            reverbLevel = target > g ? juce::jmin (g + step, target) : juce::jmax (g - step, target);
+        }
+    }
+
+    if (reverbLevel <= 0.0f)
+    {
+        reverb.reset();
+        for (auto& line : preDelayLine)
+            std::fill (line.begin(), line.end(), 0.0f);
+        std::fill (std::begin (diffuserState), std::end (diffuserState), 0.0f);
+    }
+}

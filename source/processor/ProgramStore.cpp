@@ -1,0 +1,86 @@
+#include "processor/ProgramStore.h"
+
+#include "processor/UserFolder.h"
+
+#include <algorithm>
+
+namespace ProgramStore
+{
+namespace
+{
+const char* const kRootTag = "CorradoProgram";
+const char* const kExtension = ".crprog";
+
+juce::File bankFolder (int bank)
+{
+    return folder().getChildFile (juce::String::charToString ((juce::juce_wchar) ('A' + bank)));
+}
+
+std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+    auto xml = juce::parseXML (file);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
+        return nullptr;
+    return xml;
+}
+
+bool isSlotDigit (juce::juce_wchar c) { return c >= '1' && c <= '8'; }
+} // namespace
+
+juce::File folder() { return tvlpaths::userFolder().getChildFile ("Programs"); }
+
+juce::File fileFor (ProgramLocation location)
+{
+    const int bank = std::clamp (location.bank, 0, 7);
+    const int page = std::clamp (location.page, 0, 7);
+    const int slot = std::clamp (location.slot, 0, 7);
+    return bankFolder (bank).getChildFile (juce::String (page + 1) + juce::String (slot + 1) + kExtension);
+}
+
+std::unique_ptr<juce::XmlElement> load (ProgramLocation location)
+{
+    return parseProgram (fileFor (location));
+}
+
+bool save (ProgramLocation location, const juce::XmlElement& program)
+{
+    const auto file = fileFor (location);
+    file.getParentDirectory().createDirectory();
+    return program.writeTo (file);
+}
+
+std::map<unsigned int, juce::String> names()
+{
+    std::map<unsigned int, juce::String> result;
+
+    for (int bank = 0; bank < 8; ++bank)
+    {
+        const auto dir = bankFolder (bank);
+        if (! dir.isDirectory())
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFiles))
+        {
+            const auto stem = entry.getFile().getFileNameWithoutExtension();
+            if (stem.length() != 2 || ! isSlotDigit (stem[0]) || ! isSlotDigit (stem[1]))
+                continue;
+
+            // List only what load() finds: the slot's own file name, in the file
+            // system's letter-case rule.
+            const ProgramLocation at { bank, stem[0] - '1', stem[1] - '1' };
+            const auto file = fileFor (at);
+            if (! file.existsAsFile())
+                continue;
+
+            const auto index = (unsigned int) at.flatIndex();
+            juce::String name ("Program");
+            if (auto xml = parseProgram (file))
+                name = xml->getStringAttribute ("name", "Program");
+            result[index] = name;
+        }
+    }
+    return result;
+}
+} // namespace ProgramStore

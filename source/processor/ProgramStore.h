@@ -1,0 +1,33 @@
+#pragma once
+
+#include "processor/ProgramLocation.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+
+// The stored programs: one XML file per slot under the user folder's "Programs",
+// in a folder per bank letter, named by page and slot ("C/58.crprog"). Stateless:
+// the store is the file system. Message thread.
+namespace ProgramStore
+{
+// The "Programs" folder of the user folder.
+juce::File folder();
+
+// The file of a location, whether or not it exists. Bank, page and slot are clamped
+// to 0..7, so no location can name a file outside the store.
+juce::File fileFor (ProgramLocation location);
+
+// The root element of the location's file when it parses and its root is
+// "CorradoProgram" (any letter case); null otherwise.
+std::unique_ptr<juce::XmlElement> load (ProgramLocation location);
+
+// Writes the program (through a temporary file that then replaces the target);
+// false when it could not be written, the earlier file left as it was.
+bool save (ProgramLocation location, const juce::XmlElement& program);
+
+// Flat index -> program name for every program file present ("Program" for a file
+// without a name or one that does not parse).
+std::map<unsigned int, juce::String> names();
+} // namespace ProgramStore

@@ -1,0 +1,215 @@
+#include "processor/SoundFolders.h"
+
+#include "files/Bundles.h"
+#include "processor/SettingsFile.h"
+#include "processor/UserFolder.h"
+
+#include <set>
+
+namespace soundfolders
+{
+namespace
+{
+bool containsPathIgnoringCase (const juce::Array<juce::File>& list, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    for (const auto& f : list)
+        if (f.getFullPathName().equalsIgnoreCase (path))
+            return true;
+    return false;
+}
+
+juce::StringArray lowerCaseExtensions (const juce::String& extensions)
+{
+    auto list = juce::StringArray::fromTokens (extensions.toLowerCase(), ";", "");
+    list.removeEmptyStrings();
+    return list;
+}
+
+// The extension after the last '.', lower case, compared without regard to case on
+// every platform (the framework's wildcards follow the file system's case rule).
+bool hasExtension (const juce::File& file, const juce::StringArray& lowerExtensions)
+{
+    return lowerExtensions.contains (file.getFileExtension().substring (1).toLowerCase());
+}
+
+// Every file below a folder with one of the extensions; links are followed, but a
+// link that leads back into a folder already walked is not entered again.
+void findFiles (const juce::File& folder, const juce::StringArray& lowerExtensions, juce::Array<juce::File>& out)
+{
+    if (! folder.isDirectory())
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+        if (hasExtension (entry.getFile(), lowerExtensions))
+            out.add (entry.getFile());
+}
+
+// A bundle's extension, lower case: starts with 'n', at least 3 characters, and ends
+// with "bundle" or 'b' (the contents are checked by the bundle reader).
+bool looksLikeBundle (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().substring (1).toLowerCase();
+    return ext.length() >= 3 && ext.startsWithChar ('n') && (ext.endsWith ("bundle") || ext.endsWithChar ('b'));
+}
+
+void findBundles (const juce::File& folder, juce::Array<juce::File>& out)
+{
+    if (! folder.isDirectory())
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+        if (looksLikeBundle (entry.getFile()))
+            out.add (entry.getFile());
+}
+
+void sortByNaturalName (juce::Array<juce::File>& files)
+{
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileName().compareNatural (b.getFileName(), false) < 0;
+    });
+}
+
+juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, const juce::String& extensions)
+{
+    const auto lowerExtensions = lowerCaseExtensions (extensions);
+    juce::Array<juce::File> result;
+    for (const auto& folder : folders)
+    {
+        juce::Array<juce::File> found;
+        findFiles (folder, lowerExtensions, found);
+        for (const auto& f : found)
+            if (! containsPathIgnoringCase (result, f))
+                result.add (f);
+    }
+    addFromBundles (result, folders, extensions);
+    sortByNaturalName (result);
+    return result;
+}
+
+juce::StringArray categoryWords (const juce::String& lowerName)
+{
+    auto words = juce::StringArray::fromTokens (lowerName, " _-.()[]", "");
+    words.removeEmptyStrings();
+    return words;
+}
+
+bool anyWordStartsWith (const juce::StringArray& words, std::initializer_list<const char*> keywords)
+{
+    for (const auto& w : words)
+        for (const char* k : keywords)
+            if (w.startsWith (k))
+                return true;
+    return false;
+}
+} // namespace
+
+juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings)
+{
+    juce::Array<juce::File> folders;
+    folders.add (tvlpaths::userFolder().getChildFile ("Pianos"));
+
+    juce::StringArray lines;
+    lines.addLines (settings.getValue ("soundFolders"));
+    for (const auto& line : lines)
+    {
+        if (! (line.startsWithChar ('/') || line.startsWithChar ('~')))
+            continue;
+        const juce::File f (line);
+        if (! containsPathIgnoringCase (folders, f))
+            folders.add (f);
+    }
+    return folders;
+}
+
+void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrBundle)
+{
+    tvlsettings::update (settings, [&folderOrBundle] (juce::PropertiesFile& s)
+    {
+        auto folders = getSoundFolders (s);
+        if (! containsPathIgnoringCase (folders, folderOrBundle))
+            folders.add (folderOrBundle);
+
+        juce::StringArray paths;
+        for (int i = 1; i < folders.size(); ++i)
+            paths.add (folders[i].getFullPathName());
+        s.setValue ("soundFolders", paths.joinIntoString ("\n"));
+    });
+}
+
+juce::Array<juce::File> findPianos (const juce::PropertiesFile& settings)
+{
+    return findSounds (getSoundFolders (settings), "npno");
+}
+
+juce::Array<juce::File> findSamples (const juce::PropertiesFile& settings)
+{
+    auto folders = getSoundFolders (settings);
+    folders.insert (0, tvlpaths::userFolder().getChildFile ("Samples"));
+    return findSounds (folders, "nsmp;nsmp3;nsmp4");
+}
+
+void addFromBundles (juce::Array<juce::File>& result, const juce::Array<juce::File>& folders,
+                     const juce::String& extensions)
+{
+    std::set<juce::String> keys;
+    for (const auto& f : result)
+        keys.insert (nameKey (f));
+
+    const auto lowerExtensions = lowerCaseExtensions (extensions);
+
+    for (const auto& folder : folders)
+    {
+        juce::Array<juce::File> candidates;
+        if (folder.existsAsFile())
+            candidates.add (folder);
+        else
+            findBundles (folder, candidates);
+
+        juce::Array<juce::File> collected;
+        for (const auto& bundle : candidates)
+        {
+            for (const auto& entry : bundles::entries (bundle))
+            {
+                // An entry name that would lead out of its bundle never becomes a path.
+                if (! bundles::isSafeEntryName (entry.name))
+                    continue;
+                const auto ext = entry.name.fromLastOccurrenceOf (".", false, false).toLowerCase();
+                if (lowerExtensions.contains (ext))
+                    collected.add (bundle.getChildFile (entry.name));
+            }
+        }
+
+        for (const auto& f : collected)
+            if (keys.insert (nameKey (f)).second)
+                result.add (f);
+    }
+}
+
+juce::String nameKey (const juce::File& file)
+{
+    auto words = juce::StringArray::fromTokens (file.getFileName().toLowerCase(), " ", "");
+    words.removeEmptyStrings();
+    return words.joinIntoString (" ");
+}
+
+juce::String pianoCategory (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension().toLowerCase();
+    const auto words = categoryWords (name);
+
+    if (anyWordStartsWith (words, { "clav", "harpsi", "cemb" }) || name.contains ("harpsi"))
+        return "Clav & Harpsichord";
+    if (anyWordStartsWith (words, { "digi" }))
+        return "Digital";
+    if (anyWordStartsWith (words, { "ep", "egrand", "wurl", "rhodes", "suitcase", "dyno", "cp", "electric",
+                                    "pianet", "dx", "mk" }))
+        return "Electric";
+    if (name.contains ("upright"))
+        return "Upright";
+    if (name.contains ("grand") || name.contains ("steinway"))
+        return "Grand";
+    return "Other";
+}
+} // namespace soundfolders

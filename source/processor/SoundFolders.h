@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Finding the user's sounds: the user folder's "Pianos" plus the folders (or single
+// Nord bundle files) of the "soundFolders" setting, searched recursively, with the
+// matching entries of the bundles found there. Nothing is cached here. Message thread.
+namespace soundfolders
+{
+// The user Pianos folder, then the absolute lines of "soundFolders" in stored order,
+// each full path once (compared ignoring case).
+juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings);
+
+// Adds a folder or bundle to "soundFolders" (unless listed) and writes the cleaned
+// list back: relative lines, duplicates and the user Pianos folder disappear.
+void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrBundle);
+
+// Every .npno below the sound folders plus the .npno entries of their bundles,
+// sorted by file name in natural order ignoring case.
+juce::Array<juce::File> findPianos (const juce::PropertiesFile& settings);
+
+// The same for .nsmp, .nsmp3 and .nsmp4, with the user Samples folder searched first.
+juce::Array<juce::File> findSamples (const juce::PropertiesFile& settings);
+
+// Appends the entries of the bundles in (or named by) the folders whose extension is
+// one of `extensions` (';'-separated), as "<bundle>/<entry>" paths, skipping any whose
+// name key is already in the result.
+void addFromBundles (juce::Array<juce::File>& result, const juce::Array<juce::File>& folders,
+                     const juce::String& extensions);
+
+// File name in lower case with runs of blanks folded: keeps a bundle entry out of a
+// list that already holds a sound of that name.
+juce::String nameKey (const juce::File& file);
+
+// "Clav & Harpsichord", "Digital", "Electric", "Upright", "Grand" or "Other", by the
+// keywords of the file name.
+juce::String pianoCategory (const juce::File& file);
+} // namespace soundfolders

@@ -1,0 +1,129 @@
+#include "processor/OutputVavov.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+struct Run
+{
+    std::vector<float> left, right;
+};
+
+template <typename Signal>
+Run runStage (fx::OutputVavov& stage, int n, Signal signal)
+{
+    Run r { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    for (int i = 0; i < n; ++i)
+        r.left[(size_t) i] = r.right[(size_t) i] = signal (i);
+    stage.process (r.left.data(), r.right.data(), n);
+    return r;
+}
+
+float peakOf (const std::vector<float>& v, size_t from = 0)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < v.size(); ++i)
+        p = std::max (p, std::abs (v[i]));
+    return p;
+}
+} // namespace
+
+TEST (OutputVavov, LookAheadFollowsTheRate)
+{
+    struct Case
+    {
+        double rate;
+        int lookahead, hold;
+    };
+    const Case cases[] = { { 44100.0, 66, 2205 }, { 48000.0, 72, 2400 }, { 96000.0, 144, 4800 }, { 4000.0, 8, 200 } };
+    for (const auto& c : cases)
+    {
+        fx::OutputVavov stage;
+        stage.prepare (c.rate);
+        EXPECT_EQ (stage.lookahead, c.lookahead) << c.rate;
+        EXPECT_EQ (stage.holdSamples, c.hold) << c.rate;
+        EXPECT_EQ (stage.delayLine[0].size(), (size_t) c.lookahead);
+        EXPECT_DOUBLE_EQ (stage.gainSum, (double) c.lookahead);
+    }
+}
+
+TEST (OutputVavov, DelaysByTheLookAheadWithTheQuietGain)
+{
+    fx::OutputVavov stage;
+    stage.prepare (48000.0);
+    // One small click: it comes out 72 samples later, raised by +4.25 dB.
+    auto r = runStage (stage, 200, [] (int i) { return i == 10 ? 0.01f : 0.0f; });
+    for (int i = 0; i < 200; ++i)
+    {
+        const float expected = i == 82 ? 0.01f * 1.6311731f : 0.0f;
+        EXPECT_NEAR (r.left[(size_t) i], expected, 1.0e-5f) << i;
+    }
+}
+
+TEST (OutputVavov, LevelerGainsOnSteadySignals)
+{
+    struct Case
+    {
+        const char* what;
+        float amplitude; // of a 1 kHz sine, or of a constant for the knee case
+        bool sine;
+        double gainDb, toleranceDb;
+    };
+    const Case cases[] = {
+        { "-10 dBFS steady level is raised by 4.25 dB", 0.31622776f, false, 4.25, 0.1 },
+        { "0 dBFS sine leaves the leveler near -3.25 dB", 1.0f, true, -3.25, 0.6 },
+        { "-30 dBFS is raised by 4.25 dB", 0.031622777f, false, 4.25, 0.05 },
+    };
+    for (const auto& c : cases)
+    {
+        fx::OutputVavov stage;
+        stage.prepare (48000.0);
+        const int n = 48000 * 3;
+        const auto r = runStage (stage, n, [&c] (int i) {
+            return c.sine ? c.amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)
+                          : c.amplitude;
+        });
+        // The settled output over the last 100 ms, against the input amplitude.
+        const double levelerDb = 20.0 * std::log10 (peakOf (r.left, (size_t) (n - 4800)) / c.amplitude);
+        EXPECT_NEAR (levelerDb, c.gainDb, c.toleranceDb) << c.what;
+    }
+}
+
+TEST (OutputVavov, AFullScaleSquareNeverExceedsTheCeiling)
+{
+    fx::OutputVavov stage;
+    stage.prepare (48000.0);
+    const auto r = runStage (stage, 48000, [] (int i) { return i < 1000 ? 0.0f : ((i / 60) % 2 == 0 ? 1.0f : -1.0f); });
+    EXPECT_LE (peakOf (r.left), 0.94406086f * 1.0001f);
+    EXPECT_LE (peakOf (r.right), 0.94406086f * 1.0001f);
+    EXPECT_GT (peakOf (r.left, 24000), 0.6f) << "the leveler brings a full-scale signal to about -3.25 dB";
+}
+
+TEST (OutputVavov, NonFiniteInputNeverLatchesTheStage)
+{
+    struct Case
+    {
+        const char* what;
+        float bad;
+    };
+    const Case cases[] = { { "NaN", std::numeric_limits<float>::quiet_NaN() },
+                           { "+inf", std::numeric_limits<float>::infinity() },
+                           { "-inf", -std::numeric_limits<float>::infinity() } };
+    for (const auto& c : cases)
+    {
+        fx::OutputVavov stage;
+        stage.prepare (48000.0);
+        auto r = runStage (stage, 4800, [&c] (int i) { return i == 100 ? c.bad : 0.1f; });
+        for (float v : r.left)
+            ASSERT_TRUE (std::isfinite (v)) << c.what;
+        EXPECT_TRUE (std::isfinite (stage.envelope) && std::isfinite (stage.level) && std::isfinite (stage.gainSum)) << c.what;
+        // Afterwards the stage plays a steady signal normally again.
+        r = runStage (stage, 48000 * 2, [] (int) { return 0.1f; });
+        EXPECT_NEAR (r.left.back(), 0.1f * 1.6311731f, 0.01f) << c.what;
+    }
+}

@@ -1,0 +1,80 @@
+#include "ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+using processortest::Rig;
+
+namespace
+{
+std::vector<float> sine (double hz, int n, float amplitude)
+{
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / 48000.0);
+    return v;
+}
+
+// The wet part of the reverb send's output for a sine, as RMS over its second half.
+double wetLevel (int type, double hz)
+{
+    Rig rig (48000.0, 512);
+    rig.set ("revOn", 1.0f);
+    rig.set ("revmix", 1.0f);
+    rig.set ("revType", (float) type);
+    rig.set ("revTone", 1.0f);
+    rig.block (512);
+    auto& p = *rig.p;
+    const int n = 48000;
+    auto dryL = sine (hz, n, 0.5f);
+    auto left = dryL, right = dryL;
+    for (int at = 0; at < n; at += 512)
+        p.processReverb (left.data() + at, right.data() + at, std::min (512, n - at));
+    double sum = 0.0;
+    for (int i = n / 2; i < n; ++i)
+    {
+        const double wet = left[(size_t) i] - p.reverbGain * dryL[(size_t) i];
+        sum += wet * wet;
+    }
+    return std::sqrt (sum / (n / 2));
+}
+} // namespace
+
+TEST (CorradoProcessorMaster, TheSpringSendsOnlyTheMiddleBand)
+{
+    const double springLowToMid = wetLevel (0, 40.0) / wetLevel (0, 1000.0);
+    const double roomLowToMid = wetLevel (1, 40.0) / wetLevel (1, 1000.0);
+    EXPECT_LT (springLowToMid, 0.25 * roomLowToMid);
+}
+
+TEST (CorradoProcessorMaster, AReverbAmountOfZeroPassesTheDrySignalUntouched)
+{
+    Rig rig (48000.0, 512);
+    rig.set ("revOn", 1.0f);
+    rig.set ("revmix", 0.0f);
+    rig.block (512);
+    auto left = sine (440.0, 512, 0.3f);
+    auto right = left;
+    const auto dry = left;
+    rig.p->processReverb (left.data(), right.data(), 512);
+    EXPECT_EQ (left, dry);
+    EXPECT_EQ (right, dry);
+}
+
+TEST (CorradoProcessorMaster, VolumeAtItsFloorSilencesAfterTheRamp)
+{
+    Rig rig (48000.0, 480);
+    rig.set ("volume", -40.0f);
+    rig.set ("revOn", 0.0f);
+    rig.block (480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    float last = 1.0f;
+    for (int b = 0; b < 8; ++b) // 80 ms: past the 50 ms ramp and the look-ahead
+    {
+        auto s = sine (440.0, 480, 0.5f);
+        buffer.copyFrom (0, 0, s.data(), 480);
+        buffer.copyFrom (1, 0, s.data(), 480);
+        rig.p->processMasterChain (buffer, 480);
+        last = processortest::peak (buffer);
+    }
+    EXPECT_EQ (last, 0.0f);
+}

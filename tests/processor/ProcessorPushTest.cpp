@@ -1,0 +1,228 @@
+#include "ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+using processortest::Rig;
+
+namespace
+{
+struct Setting
+{
+    const char* id;
+    float value;
+};
+} // namespace
+
+TEST (CorradoProcessorPush, ParametersReachTheirEngineSettings)
+{
+    using P = CorradoProcessor;
+    struct Case
+    {
+        const char* what;
+        std::vector<Setting> settings;
+        std::function<double (P&)> read;
+        double expected;
+    };
+    const auto scene = [] (P& p) -> P::Scene& { return p.scenes[p.activeScene]; };
+    const Case cases[] = {
+        { "piano B touch", { { "touch_B", 2.0f } }, [=] (P& p) { return scene (p).pianos[1].touch; }, 2 },
+        { "piano A tune", { { "tune", 12.0f } }, [=] (P& p) { return scene (p).pianos[0].tune; }, 12 },
+        { "piano unison", { { "pianoUnison_B", 3.0f } }, [=] (P& p) { return scene (p).pianos[1].unison; }, 3 },
+        { "synth C cutoff", { { "cutoff_C", 800.0f } }, [=] (P& p) { return scene (p).synths[2].params.cutoff; }, 800 },
+        { "synth bend range", {}, [=] (P& p) { return scene (p).synths[1].params.bendRange; }, 2 },
+        { "synth arp range is one more than the choice", { { "arpRange", 2.0f } },
+          [=] (P& p) { return scene (p).synths[0].params.arpRange; }, 3 },
+        { "synced LFO at a quarter", { { "followHost", 0 }, { "arpTempo", 120 }, { "lfoSync", 1 }, { "lfoDiv", 4 } },
+          [=] (P& p) { return scene (p).synths[0].params.lfoRate; }, 2.0 },
+        { "synced LFO at a 1/32", { { "followHost", 0 }, { "arpTempo", 120 }, { "lfoSync", 1 }, { "lfoDiv", 10 } },
+          [=] (P& p) { return scene (p).synths[0].params.lfoRate; }, 16.0 },
+        { "synced delay at a quarter", { { "followHost", 0 }, { "arpTempo", 120 }, { "dlySync_sA", 1 }, { "dlyDiv_sA", 2 } },
+          [=] (P& p) { return scene (p).layerFx[4].effects.params.dlyTime; }, 0.5 },
+        { "synced delay is at most 1.49 s", { { "followHost", 0 }, { "arpTempo", 40 }, { "dlySync_sA", 1 }, { "dlyDiv_sA", 0 } },
+          [=] (P& p) { return scene (p).layerFx[4].effects.params.dlyTime; }, 1.49 },
+        { "synced modulation over four bars", { { "followHost", 0 }, { "arpTempo", 120 }, { "mod1Sync_org", 1 }, { "mod1Div_org", 0 } },
+          [=] (P& p) { return scene (p).layerFx[1].effects.params.mod1Rate; }, 0.125 },
+        { "global delay time", { { "dlyTime", 0.8f } }, [] (P& p) { return p.masterFx.params.dlyTime; }, 0.8 },
+        { "organ B model", { { "organModel_B", 3.0f } }, [=] (P& p) { return scene (p).organParams[1].model; }, 3 },
+        { "organ drawbar 4", { { "db4", 6.0f } }, [=] (P& p) { return scene (p).organs[0].params.drawbars[3]; }, 6 },
+        { "reverb amount sets the dry level", { { "revmix", 1.0f } }, [] (P& p) { return p.reverbGain; }, 0.65 },
+        { "hall pre-delay at 48 kHz", { { "revType", 3.0f } }, [] (P& p) { return p.preDelaySamples.load(); }, 1200 },
+        { "volume at -40 dB is silent", { { "volume", -40.0f } }, [] (P& p) { return p.volumeRamp.getTargetValue(); }, 0 },
+        { "rotor fast", { { "rotFast", 1.0f } }, [=] (P& p) { return scene (p).rotary.fast ? 1 : 0; }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        for (const auto& s : c.settings)
+            rig.set (s.id, s.value);
+        rig.block (64);
+        rig.block (64);
+        EXPECT_NEAR (c.read (*rig.p), c.expected, 1.0e-4) << c.what;
+    }
+}
+
+TEST (CorradoProcessorPush, PedalNoiseOnlyForOtherPianos)
+{
+    struct Case
+    {
+        int category;
+        bool expected;
+    };
+    const Case cases[] = { { 0, true }, { 1, false }, { 2, false } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.set ("pedalNoise", 1.0f);
+        rig.p->pianoTimbreCategory[0].store (c.category);
+        rig.block (64);
+        EXPECT_EQ (rig.active().pianos[0].pedalNoise, c.expected) << c.category;
+    }
+}
+
+// The organ is reconfigured only in a block where one of its settings changed.
+TEST (CorradoProcessorPush, TheOrganIsReconfiguredOnlyOnChange)
+{
+    Rig rig;
+    rig.block (64);
+    auto& organ = rig.active().organs[0];
+    organ.params.click = 0.123f; // a mark that only setParams would overwrite
+    rig.block (64);
+    EXPECT_FLOAT_EQ (organ.params.click, 0.123f);
+    rig.set ("click", 0.75f);
+    rig.block (64);
+    EXPECT_FLOAT_EQ (organ.params.click, 0.75f);
+}
+
+TEST (CorradoProcessorPush, LayerEqIsBypassedWhileFlat)
+{
+    struct Case
+    {
+        const char* what;
+        float bass, mid, treble;
+        bool bypass;
+    };
+    const Case cases[] = { { "all flat", 0, 0, 0, true },
+                           { "within 0.05 dB", 0.04f, -0.04f, 0, true },
+                           { "bass at 0.05 dB", 0.05f, 0, 0, false },
+                           { "treble cut", 0, 0, -6, false } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.set ("bass_pB", c.bass);
+        rig.set ("mid_pB", c.mid);
+        rig.set ("treble_pB", c.treble);
+        rig.block (64);
+        EXPECT_EQ (rig.active().layerFx[3].eqBypass, c.bypass) << c.what;
+    }
+}
+
+TEST (CorradoProcessorPush, SwitchingALayerOffEndsItsNotes)
+{
+    Rig rig;
+    rig.soloLayer ("organ", 0);
+    rig.block (64, { { 0, Rig::on (60) } });
+    ASSERT_EQ (rig.active().organs[0].keysDown, 1);
+    rig.set ("organLayer", 0.0f);
+    rig.block (64);
+    EXPECT_EQ (rig.active().organs[0].keysDown, 0);
+    EXPECT_EQ (rig.active().heldNotes[2][60], -1);
+    rig.set ("organLayer", 1.0f);
+    rig.block (64);
+    EXPECT_EQ (rig.active().organs[0].keysDown, 0) << "switching it back on does not restart the note";
+}
+
+TEST (CorradoProcessorPush, LayerGainsStartAtTheirTargetsAndRampOver50ms)
+{
+    Rig rig (48000.0, 480);
+    rig.soloLayer ("synth", 0);
+    rig.set ("synthVol", -6.0f);
+    rig.p->prepareToPlay (48000.0, 480);
+    auto& gain = rig.active().layerGains[4];
+    EXPECT_FALSE (gain.isSmoothing()) << "no fade at the first block after prepare";
+    EXPECT_NEAR (gain.getCurrentValue(), 0.5011872f, 1.0e-5f);
+    rig.set ("synthVol", 0.0f);
+    rig.block (480);
+    EXPECT_TRUE (gain.isSmoothing());
+    for (int i = 0; i < 4; ++i)
+        rig.block (480);
+    EXPECT_FALSE (gain.isSmoothing()) << "2400 steps have passed";
+    EXPECT_FLOAT_EQ (gain.getCurrentValue(), 1.0f);
+}
+
+TEST (CorradoProcessorPush, ReverbFadesOutIn20msAndIsCleared)
+{
+    Rig rig (48000.0, 480);
+    rig.set ("revOn", 1.0f);
+    rig.set ("revmix", 0.5f);
+    rig.p->prepareToPlay (48000.0, 480);
+    EXPECT_FLOAT_EQ (rig.p->reverbLevel, 1.0f) << "a reverb that is on starts fully on";
+    rig.block (480);
+    rig.set ("revOn", 0.0f);
+    rig.block (480);
+    EXPECT_NEAR (rig.p->reverbLevel, 0.5f, 1.0e-3f) << "half of the 960 samples of 20 ms";
+    rig.block (480);
+    EXPECT_LT (rig.p->reverbLevel, 1.0e-4f);
+    rig.block (480);
+    EXPECT_EQ (rig.p->reverbLevel, 0.0f);
+    for (float v : rig.p->preDelayLine[0])
+        ASSERT_EQ (v, 0.0f) << "a faded-out reverb is cleared";
+    rig.set ("revOn", 1.0f);
+    rig.block (240);
+    EXPECT_NEAR (rig.p->reverbLevel, 0.25f, 1.0e-3f) << "and fades in again over 20 ms";
+}
+
+// The EQ bands answer with the gains their designs promise, far inside each band.
+TEST (CorradoProcessorPush, EqBandsHaveTheirDesignedGains)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Setting> settings;
+        int category;
+        std::function<juce::dsp::IIR::Coefficients<float>& (CorradoProcessor&)> band;
+        double hz, expectedDb;
+    };
+    const auto timbre = [] (int layer, int band) {
+        return [=] (CorradoProcessor& p) -> juce::dsp::IIR::Coefficients<float>& {
+            return *p.scenes[p.activeScene].timbreEq[layer * 6 + band * 2].coefficients;
+        };
+    };
+    const Case cases[] = {
+        { "master bass +6 dB", { { "bass", 6.0f } }, 0, [] (CorradoProcessor& p) -> auto& { return *p.eqLow.state; }, 20.0, 6.0 },
+        { "master treble -9 dB", { { "treble", -9.0f } }, 0, [] (CorradoProcessor& p) -> auto& { return *p.eqHigh.state; }, 20000.0, -9.0 },
+        { "master mid +4 dB at 1 kHz", { { "mid", 4.0f } }, 0, [] (CorradoProcessor& p) -> auto& { return *p.eqMid.state; }, 1000.0, 4.0 },
+        { "synth B layer bass -12 dB", { { "bass_sB", -12.0f } }, 0,
+          [] (CorradoProcessor& p) -> auto& { return *p.scenes[p.activeScene].layerFx[5].eq[0].coefficients; }, 20.0, -12.0 },
+        { "acoustic soft: low shelf +2 dB", { { "pianoTimbre", 1.0f } }, 0, timbre (0, 0), 20.0, 2.0 },
+        { "acoustic soft: high shelf -7 dB", { { "pianoTimbre", 1.0f } }, 0, timbre (0, 1), 20000.0, -7.0 },
+        { "acoustic soft: third band neutral", { { "pianoTimbre", 1.0f } }, 0, timbre (0, 2), 1000.0, 0.0 },
+        { "electric soft: high shelf -6 dB", { { "pianoTimbre_B", 1.0f } }, 1, timbre (1, 0), 20000.0, -6.0 },
+        { "clav mid: high shelf +6 dB", { { "pianoTimbre", 2.0f } }, 2, timbre (0, 0), 20000.0, 6.0 },
+        { "electric dyno 2: peak +7 dB at 3.2 kHz", { { "pianoTimbre", 5.0f } }, 1, timbre (0, 0), 3200.0, 7.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.p->pianoTimbreCategory[0].store (c.category);
+        rig.p->pianoTimbreCategory[1].store (c.category);
+        for (const auto& s : c.settings)
+            rig.set (s.id, s.value);
+        rig.block (64);
+        const double magnitude = c.band (*rig.p).getMagnitudeForFrequency (c.hz, 48000.0);
+        EXPECT_NEAR (20.0 * std::log10 (magnitude), c.expectedDb, 0.3) << c.what;
+        EXPECT_EQ (c.band (*rig.p).getFilterOrder(), 2u) << c.what << ": every band stays second order";
+    }
+}
+
+TEST (CorradoProcessorPush, ANewPianoCategoryRebuildsTheTimbre)
+{
+    Rig rig;
+    rig.set ("pianoTimbre", 1.0f);
+    rig.block (64);
+    auto& band0 = *rig.active().timbreEq[0].coefficients;
+    EXPECT_NEAR (20.0 * std::log10 (band0.getMagnitudeForFrequency (20.0, 48000.0)), 2.0, 0.3);
+    rig.p->pianoTimbreCategory[0].store (2); // a clavinet arrives on layer A
+    rig.block (64);
+    EXPECT_EQ (rig.active().timbreCategory[0], 2);
+    EXPECT_NEAR (20.0 * std::log10 (band0.getMagnitudeForFrequency (20000.0, 48000.0)), -9.0, 0.3);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "support/TempHome.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A processor in a fresh home folder, prepared and driven block by block as a host
+// would drive it. The processor is large (two scenes of engines), so it lives on the
+// heap.
+namespace processortest
+{
+struct Rig
+{
+    testsupport::TempHome home;
+    std::unique_ptr<CorradoProcessor> p = std::make_unique<CorradoProcessor>();
+    juce::AudioBuffer<float> buffer;
+    double rate = 48000.0;
+
+    explicit Rig (double sampleRate = 48000.0, int block = 512, bool prepare = true) : rate (sampleRate)
+    {
+        buffer.setSize (2, block);
+        if (prepare)
+            p->prepareToPlay (sampleRate, block);
+    }
+
+    // Sets a parameter in real units (a choice by index, a switch by 0 or 1).
+    void set (const juce::String& id, float value)
+    {
+        auto* param = p->apvts.getParameter (id);
+        jassert (param != nullptr);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+    }
+
+    float effective (const juce::String& id) const { return p->effectiveValues[(size_t) p->indexOf (id)].load(); }
+
+    // Only one section and one layer sounding, so a test hears exactly what it asks for.
+    void soloLayer (const char* section, int layer)
+    {
+        set ("pianoOn", 0.0f);
+        set ("organOn", 0.0f);
+        set ("synthOn", 0.0f);
+        for (const char* s : { "piano", "organ", "synth" })
+            for (int l = 0; l < 3; ++l)
+            {
+                if (l == 2 && juce::String (s) != "synth")
+                    continue;
+                set (juce::String (s) + "Layer" + params::layerSuffix (l), 0.0f);
+            }
+        set (juce::String (section) + "On", 1.0f);
+        set (juce::String (section) + "Layer" + params::layerSuffix (layer), 1.0f);
+    }
+
+    // One block of n samples with the given events (sample position, message).
+    void block (int n, const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
+    {
+        buffer.setSize (2, n, false, false, true);
+        juce::MidiBuffer midi;
+        for (const auto& [pos, m] : events)
+            midi.addEvent (m, pos);
+        p->processBlock (buffer, midi);
+    }
+
+    void blocks (int count, int n = 512)
+    {
+        for (int i = 0; i < count; ++i)
+            block (n);
+    }
+
+    CorradoProcessor::Scene& active() { return p->scenes[p->activeScene]; }
+    CorradoProcessor::Scene& other() { return p->scenes[1 - p->activeScene]; }
+
+    static juce::MidiMessage on (int key, int velocity = 100) { return juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity); }
+    static juce::MidiMessage off (int key) { return juce::MidiMessage::noteOff (1, key, (juce::uint8) 0); }
+    static juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
+};
+
+// The first sample index whose magnitude exceeds the threshold on either channel, or -1.
+inline int firstSound (const juce::AudioBuffer<float>& b, float threshold = 1.0e-6f)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (0, i)) > threshold || std::abs (b.getSample (1, i)) > threshold)
+            return i;
+    return -1;
+}
+
+inline float peak (const juce::AudioBuffer<float>& b)
+{
+    return juce::jmax (b.getMagnitude (0, 0, b.getNumSamples()), b.getMagnitude (1, 0, b.getNumSamples()));
+}
+} // namespace processortest

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "processor/ProgramStore.h"
+#include "processor/UserFolder.h"
+#include "support/TempHome.h"
+
+namespace
+{
+void write (const char* relativePath, const char* text)
+{
+    auto f = ProgramStore::folder().getChildFile (relativePath);
+    f.getParentDirectory().createDirectory();
+    f.replaceWithText (text);
+}
+} // namespace
+
+TEST (ProgramLocation, LabelsIndicesAndFiles)
+{
+    testsupport::TempHome home;
+    struct Case { ProgramLocation at; const char* label; int flat; const char* file; };
+    const Case cases[] = {
+        { { 0, 0, 0 }, "A:11", 0, "A/11.crprog" },
+        { { 2, 4, 7 }, "C:58", 167, "C/58.crprog" },
+        { { 7, 7, 7 }, "H:88", 511, "H/88.crprog" },
+        { { 1, 0, 3 }, "B:14", 67, "B/14.crprog" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.at.label(), juce::String (c.label));
+        EXPECT_EQ (c.at.flatIndex(), c.flat) << c.label;
+        EXPECT_EQ (ProgramLocation::fromFlatIndex (c.flat), c.at) << c.label;
+        EXPECT_EQ (ProgramStore::fileFor (c.at), ProgramStore::folder().getChildFile (c.file)) << c.label;
+    }
+    EXPECT_EQ (ProgramStore::folder(), tvlpaths::userFolder().getChildFile ("Programs"));
+}
+
+TEST (ProgramLocation, OutOfRangeValuesAreClamped)
+{
+    testsupport::TempHome home;
+    EXPECT_EQ (ProgramLocation::fromFlatIndex (-5), (ProgramLocation { 0, 0, 0 }));
+    EXPECT_EQ (ProgramLocation::fromFlatIndex (600), (ProgramLocation { 7, 7, 7 }));
+    // A location from outside can never name a file outside the store's 8 x 8 x 8 files.
+    EXPECT_EQ (ProgramStore::fileFor ({ 9, -1, 12 }), ProgramStore::folder().getChildFile ("H/18.crprog"));
+    EXPECT_EQ (ProgramStore::fileFor ({ -30, 0, 0 }), ProgramStore::folder().getChildFile ("A/11.crprog"));
+}
+
+TEST (ProgramStore, SaveWritesTheDefaultTextFormAndLoadsItBack)
+{
+    testsupport::TempHome home;
+    juce::XmlElement program ("CorradoProgram");
+    program.setAttribute ("name", "Ballad");
+    program.setAttribute ("version", 1);
+    program.setAttribute ("piano", "/sounds/Grand.npno");
+    auto* params = program.createNewChildElement ("PARAMS");
+    auto* p = params->createNewChildElement ("P");
+    p->setAttribute ("id", "cutoff");
+    p->setAttribute ("v", 1234.5678901234); // written in its shortest exact form
+
+    ASSERT_TRUE (ProgramStore::save ({ 2, 4, 7 }, program)) << "creates Programs and the bank folder";
+    const auto file = ProgramStore::folder().getChildFile ("C/58.crprog");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CorradoProgram"));
+    EXPECT_TRUE (text.contains ("\r\n  <PARAMS>\r\n    <P id=\"cutoff\""));
+    EXPECT_TRUE (text.endsWith ("</CorradoProgram>\r\n"));
+
+    auto back = ProgramStore::load ({ 2, 4, 7 });
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (back->isEquivalentTo (&program, false));
+    EXPECT_EQ (back->getChildByName ("PARAMS")->getChildElement (0)->getDoubleAttribute ("v"), 1234.5678901234);
+}
+
+TEST (ProgramStore, LoadRules)
+{
+    testsupport::TempHome home;
+    write ("A/11.crprog", "<corradoprogram name=\"lower\"/>");
+    write ("A/12.crprog", "<OtherRoot name=\"x\"/>");
+    write ("A/13.crprog", "not a program at all");
+
+    ASSERT_NE (ProgramStore::load ({ 0, 0, 0 }), nullptr) << "root tag compared ignoring case";
+    EXPECT_EQ (ProgramStore::load ({ 0, 0, 1 }), nullptr) << "another root";
+    EXPECT_EQ (ProgramStore::load ({ 0, 0, 2 }), nullptr) << "does not parse";
+    EXPECT_EQ (ProgramStore::load ({ 0, 0, 3 }), nullptr) << "missing";
+}
+
+TEST (ProgramStore, NamesListsOnlyWellNamedFilesDirectlyInBankFolders)
+{
+    testsupport::TempHome home;
+    write ("A/11.crprog", "<CorradoProgram name=\"First\"/>");
+    write ("B/88.crprog", "<CorradoProgram/>");
+    write ("C/12.crprog", "<Other name=\"x\"/>");
+    write ("D/34.crprog", "not xml");
+    write ("H/88.crprog", "<CorradoProgram name=\"Last\"/>");
+    for (const char* bad : { "A/19.crprog", "A/1.crprog", "A/123.crprog", "A/a1.crprog", "A/90.crprog", "A/sub/22.crprog", "A/22.xml" })
+        write (bad, "<CorradoProgram name=\"Bad\"/>");
+
+    const auto names = ProgramStore::names();
+    const std::map<unsigned int, juce::String> expected = {
+        { 0u, "First" }, { 127u, "Program" }, { 129u, "Program" }, { 211u, "Program" }, { 511u, "Last" },
+    };
+    EXPECT_EQ (names, expected);
+}
+
+TEST (ProgramStore, SaveFailureLeavesTheOldFileAndSaysSo)
+{
+    testsupport::TempHome home;
+    // "Programs" is a plain file, so no bank folder can be made under it.
+    ProgramStore::folder().getParentDirectory().createDirectory();
+    ProgramStore::folder().replaceWithText ("in the way");
+    juce::XmlElement program ("CorradoProgram");
+    EXPECT_FALSE (ProgramStore::save ({ 0, 0, 0 }, program));
+    EXPECT_EQ (ProgramStore::folder().loadFileAsString(), juce::String ("in the way"));
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "processor/SettingsFile.h"
+#include "processor/UserFolder.h"
+#include "support/TempHome.h"
+
+namespace
+{
+std::unique_ptr<juce::PropertiesFile> openSecondObject()
+{
+    // What another process (or an older instance) holds: its own object on the same file.
+    return std::make_unique<juce::PropertiesFile> (tvlsettings::file(), tvlsettings::options());
+}
+} // namespace
+
+TEST (SettingsFile, IsTavolinSettingsInTheUserFolderAsXml)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    EXPECT_EQ (settings->getFile(), tvlpaths::userFolder().getChildFile ("Tavolin.settings"));
+    settings->setValue ("skin", 1);
+    ASSERT_TRUE (settings->save());
+    auto xml = juce::parseXML (tvlsettings::file());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), juce::String ("PROPERTIES"));
+    auto* value = xml->getChildByName ("VALUE");
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (value->getStringAttribute ("name"), juce::String ("skin"));
+    EXPECT_EQ (value->getStringAttribute ("val"), juce::String ("1"));
+}
+
+TEST (SettingsFile, InstancesOfOneProcessShareOneObject)
+{
+    testsupport::TempHome home;
+    auto a = tvlsettings::shared();
+    auto b = tvlsettings::shared();
+    EXPECT_EQ (a.get(), b.get());
+}
+
+TEST (SettingsFile, PadSettingsAreClampedAsRead)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    {
+        const auto defaults = tvlsettings::readPadSettings (*settings);
+        EXPECT_EQ (defaults.key, 0);
+        EXPECT_EQ (defaults.volumeDb, -6.0);
+        EXPECT_EQ (defaults.lowCutHz, 20.0);
+        EXPECT_EQ (defaults.highCutHz, 20000.0);
+        EXPECT_TRUE (defaults.folder.isEmpty());
+    }
+    struct Case { const char* key; const char* stored; double expected; };
+    const Case cases[] = {
+        { "padKey", "14", 11 }, { "padKey", "-3", 0 }, { "padKey", "7", 7 },
+        { "padVolume", "-100", -60 }, { "padVolume", "9", 6 }, { "padVolume", "-12.5", -12.5 },
+        { "padLowCut", "5", 20 }, { "padLowCut", "5000", 1000 }, { "padLowCut", "80", 80 },
+        { "padHighCut", "100", 500 }, { "padHighCut", "30000", 20000 }, { "padHighCut", "8000", 8000 },
+    };
+    for (const auto& c : cases)
+    {
+        settings->setValue (c.key, c.stored);
+        const auto p = tvlsettings::readPadSettings (*settings);
+        const juce::String key (c.key);
+        const double got = key == "padKey" ? p.key : key == "padVolume" ? p.volumeDb : key == "padLowCut" ? p.lowCutHz : p.highCutHz;
+        EXPECT_EQ (got, c.expected) << c.key << " = " << c.stored;
+        settings->removeValue (c.key);
+    }
+}
+
+TEST (SettingsFile, CutsAreWrittenOnlyAwayFromDefaultsOrWhenPresent)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    tvlsettings::PadSettings pads;
+    pads.folder = "/pads";
+    ASSERT_TRUE (tvlsettings::writePadSettings (*settings, pads));
+    auto other = openSecondObject();
+    EXPECT_EQ (other->getValue ("padFolder"), juce::String ("/pads"));
+    EXPECT_TRUE (other->containsKey ("padKey"));
+    EXPECT_TRUE (other->containsKey ("padVolume"));
+    EXPECT_FALSE (other->containsKey ("padLowCut"));
+    EXPECT_FALSE (other->containsKey ("padHighCut"));
+
+    pads.lowCutHz = 120.0;
+    tvlsettings::writePadSettings (*settings, pads);
+    pads.lowCutHz = 20.0; // back at the default: the key exists now, so it is written
+    tvlsettings::writePadSettings (*settings, pads);
+    other->reload();
+    EXPECT_EQ (other->getDoubleValue ("padLowCut"), 20.0);
+    EXPECT_FALSE (other->containsKey ("padHighCut"));
+}
+
+TEST (SettingsFile, WritersKeepEachOthersKeys)
+{
+    testsupport::TempHome home;
+    auto mine = tvlsettings::shared();
+    auto theirs = openSecondObject();
+
+    // Each writer re-reads before it sets its own key, so neither undoes the other.
+    tvlsettings::update (*theirs, [] (juce::PropertiesFile& s) { s.setValue ("midiMap", "0:7:volume:0"); });
+    tvlsettings::toggleFavourite (*mine, "piano:Grand");
+    tvlsettings::update (*theirs, [] (juce::PropertiesFile& s) { s.setValue ("soundFolders", "/lib"); });
+    tvlsettings::setSkin (*mine, 2);
+
+    auto reader = openSecondObject();
+    EXPECT_EQ (reader->getValue ("midiMap"), juce::String ("0:7:volume:0"));
+    EXPECT_EQ (reader->getValue ("favourites"), juce::String ("piano:Grand"));
+    EXPECT_EQ (reader->getValue ("soundFolders"), juce::String ("/lib"));
+    EXPECT_EQ (reader->getIntValue ("skin"), 2);
+}
+
+TEST (SettingsFile, FavouritesToggleAndTheLastOneRemovesTheKey)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    tvlsettings::toggleFavourite (*settings, "piano:Grand");
+    tvlsettings::toggleFavourite (*settings, "sample:Strings");
+    tvlsettings::toggleFavourite (*settings, "");
+    EXPECT_EQ (tvlsettings::favourites (*settings), juce::StringArray ({ "piano:Grand", "sample:Strings" }));
+
+    settings->setValue ("favourites", "piano:Grand\n\n  \nsample:Strings\npiano:Grand");
+    tvlsettings::toggleFavourite (*settings, "piano:Grand"); // removes every copy; blank lines dropped
+    EXPECT_EQ (tvlsettings::favourites (*settings), juce::StringArray ({ "sample:Strings" }));
+    tvlsettings::toggleFavourite (*settings, "sample:Strings");
+    EXPECT_FALSE (openSecondObject()->containsKey ("favourites"));
+}
+
+TEST (SettingsFile, SkinAndLitKeys)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    EXPECT_EQ (tvlsettings::skin (*settings), 0);
+    settings->setValue ("skin", 7);
+    EXPECT_EQ (tvlsettings::skin (*settings), 2);
+    settings->setValue ("skin", -1);
+    EXPECT_EQ (tvlsettings::skin (*settings), 0);
+
+    EXPECT_TRUE (tvlsettings::litKeys (*settings));
+    EXPECT_FALSE (tvlsettings::toggleLitKeys (*settings));
+    EXPECT_FALSE (openSecondObject()->getBoolValue ("litKeys", true));
+    EXPECT_TRUE (tvlsettings::toggleLitKeys (*settings));
+}
+
+TEST (SettingsFile, MidiMapEntries)
+{
+    const auto isParameter = [] (const juce::String& id) { return id == "volume" || id == "cutoff"; };
+    struct Case { const char* what; const char* text; size_t count; };
+    const Case cases[] = {
+        { "button assignment", "0:7:volume:1", 1 },
+        { "channel 16", "16:7:volume:0", 0 },
+        { "controller 120", "0:120:volume:0", 0 },
+        { "unknown id", "0:7:nothing:0", 0 },
+        { "three parts", "0:7:volume", 0 },
+        { "five parts", "0:7:volume:0:1", 0 },
+        { "negative channel", "-1:7:volume:0", 0 },
+        { "two good, one bad", "15:119:cutoff:0;3:1:volume:1;x", 2 },
+        { "empty", "", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tvlsettings::parseMidiMap (c.text, isParameter).size(), c.count) << c.what;
+
+    const auto entries = tvlsettings::parseMidiMap ("0:7:volume:1;15:119:cutoff:2", isParameter);
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_TRUE (entries[0].button);
+    EXPECT_FALSE (entries[1].button) << "only the text 1 makes a button";
+    EXPECT_EQ (entries[1].channel, 15);
+    EXPECT_EQ (entries[1].controller, 119);
+    EXPECT_EQ (tvlsettings::formatMidiMap (entries), juce::String ("0:7:volume:1;15:119:cutoff:0"));
+}
+
+TEST (SettingsFile, UnreadableFileIsKeptBeforeItIsWrittenOver)
+{
+    testsupport::TempHome home;
+    tvlsettings::file().getParentDirectory().createDirectory();
+    tvlsettings::file().replaceWithText ("<PROPERTIES><VALUE name=\"midiMap\" val=\"0:7:vol");
+
+    auto settings = tvlsettings::shared();
+    settings->setValue ("skin", 1);
+    settings->save();
+
+    const auto backup = tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable");
+    ASSERT_TRUE (backup.existsAsFile());
+    EXPECT_TRUE (backup.loadFileAsString().startsWith ("<PROPERTIES><VALUE name=\"midiMap\""));
+}
+
+TEST (SettingsFile, ReadableFileGetsNoBackup)
+{
+    testsupport::TempHome home;
+    {
+        auto settings = tvlsettings::shared();
+        settings->setValue ("skin", 1);
+        settings->save();
+    }
+    auto again = tvlsettings::shared();
+    EXPECT_EQ (again->getIntValue ("skin"), 1);
+    EXPECT_FALSE (tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable").exists());
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace testsupport
+{
+// Writes a pad file with JUCE's own writers; the format follows the extension
+// (.wav, .aif/.aiff, .flac, .ogg). sample(channel, frame) gives each value.
+// WAV at 32 bits is stored as float, so test signals come back exactly.
+bool writePadFile (const juce::File& file, double sampleRate, int channels, int frames,
+                   const std::function<float (int channel, int frame)>& sample, int bitsPerSample = 32);
+
+// A sine of the given amplitude on the chosen channels (mask bit 0 left, bit 1 right).
+bool writeSinePad (const juce::File& file, double sampleRate, int frames, double hz, float amplitude,
+                   int channelMask = 3);
+} // namespace testsupport
