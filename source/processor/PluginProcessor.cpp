@@ -264,21 +264,6 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
     applyCount.fetch_add (1);
 }
 
-// Of the timer's duties the hand-over needs one now: emptying the retirement arrays.
-void CorradoProcessor::timerCallback()
-{
-    freeRetired();
-}
-
-void CorradoProcessor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (applying.load() || finishingMorph.load() || parameterID == "volume")
-        return;
-    programEdited.store (true);
-}
-
-void CorradoProcessor::handleAsyncUpdate() {}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new CorradoProcessor();

@@ -214,18 +214,21 @@ public:
     void clearMorphs (int source);
     void readMorphs (const juce::XmlElement* morphs);
     void writeMorphs (juce::XmlElement& morphs) const;
+    static juce::String morphSourceName (int source); // "Wheel", "Aftertouch", "Control Pedal"
 
     // --- MIDI learn ---
     void setMidiLearn (bool on);
     std::vector<MidiAssignment> getMidiAssignments() const; // any thread
     void saveMidiMap();
     void pollMidiLearn();
+    void handleLearnEvent (const LearnEvent& e);        // message thread
 
     // --- focus, layers and tempo for the user interface ---
     static int layeredSection (const juce::String& baseId);
     juce::String focusedId (const juce::String& baseId) const;
     bool isLayerOn (int section, int layer) const;
     void tapTempo();
+    void tapTempoAt (double nowMs); // tapTempo with the time given, for tests
     juce::StringArray getFavourites() const;
     static juce::File dataFolder();
 
