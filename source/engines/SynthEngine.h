@@ -210,4 +210,10 @@ private:
     Derived derived;
     float velSmoothCoef = 0.0f; // 1 - exp(-1 / (5 ms x rate))
 };
+namespace detail
+{
+// True where the CPU's AVX2 forms of the hottest loops run (set when the library loads);
+// tests switch it off to check the portable forms against them.
+extern bool vectorPaths;
+} // namespace detail
 } // namespace synth

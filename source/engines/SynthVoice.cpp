@@ -225,14 +225,30 @@ bool detectAvx2()
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
-// Decided once when the library loads, never on the audio thread.
-const bool hasAvx2 = detectAvx2();
+#endif
+} // namespace
+
+namespace detail
+{
+// Whether the AVX2 forms run: decided once when the library loads, never on the audio
+// thread. Tests switch it off to hear the portable forms on the same machine.
+#if SYNTH_HAS_AVX2_PATH
+bool vectorPaths = detectAvx2();
+#else
+bool vectorPaths = false;
+#endif
+} // namespace detail
+
+namespace
+{
+#if SYNTH_HAS_AVX2_PATH
+inline bool hasAvx2() { return detail::vectorPaths; }
 #endif
 
 inline void readSpan (const SpanRead& s, double& pos, float& gain, float* oscL, float* oscR, int m)
 {
 #if SYNTH_HAS_AVX2_PATH
-    if (hasAvx2)
+    if (hasAvx2())
     {
         readSpanAvx2 (s, pos, gain, oscL, oscR, m);
         return;
@@ -452,7 +468,7 @@ void SynthEngine::updateDerived()
 bool SynthEngine::sawCopiesTogether (Voice& v, double freq, float* oscL, float* oscR, int m)
 {
 #if SYNTH_HAS_AVX2_PATH
-    if (! hasAvx2)
+    if (! hasAvx2())
         return false;
     // Unused lanes stand still at mid-phase with no gain.
     double steps[4] = { 0.0, 0.0, 0.0, 0.0 }, phases[4] = { 0.5, 0.5, 0.5, 0.5 };
@@ -898,7 +914,7 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
     else
     {
 #if SYNTH_HAS_AVX2_PATH
-        if (hasAvx2 && p.filtType == 1)
+        if (hasAvx2() && p.filtType == 1)
         {
             filters::VoiceFilter::States leftCopy = leftStates, rightCopy = rightStates;
             lp24Avx2 (filter, oscL, oscR, filtered, leftCopy, rightCopy);

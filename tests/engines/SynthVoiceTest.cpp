@@ -677,3 +677,54 @@ TEST (SynthVoice, LoopWrapOfAHugeStepTakesOneRemainder)
     EXPECT_GE (e->voices[0].samplePos[0], 100.0);
     EXPECT_LT (e->voices[0].samplePos[0], 101.0);
 }
+
+TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
+{
+    // The hot loops have vector forms for CPUs that have them; both must give the same
+    // sound (to rounding) on every path they take.
+    SampleStroke looped = testsupport::sineStroke (441.0, 44100.0, 44100, 20000.0);
+    looped.loop = true;
+    looped.loopStart = 2000;
+    looped.loopEnd = 44100;
+    looped.loopLevel = 3.0;
+    SampleStroke stereo = testsupport::sineStroke (300.0, 44100.0, 44100, 20000.0);
+    stereo.channels = 2;
+    stereo.pcm[1] = testsupport::sineStroke (450.0, 44100.0, 44100, 15000.0).pcm[0];
+    auto loopedData = testsupport::instrument ({ looped }, { 60 });
+    auto stereoData = testsupport::instrument ({ stereo }, { 60 });
+
+    struct Case { const char* what; int wave; int filter; int unison; const SampleData* data; };
+    const Case cases[] = {
+        { "saw unison LP24", 0, 1, 3, nullptr },
+        { "saw unison 1 LP12", 0, 0, 1, nullptr },
+        { "looped sample unison LP24", 6, 1, 3, loopedData.get() },
+        { "stereo sample LP24", 6, 1, 0, stereoData.get() },
+        { "stereo sample unison HP", 6, 4, 2, stereoData.get() },
+    };
+    const bool saved = synth::detail::vectorPaths;
+    for (const auto& c : cases)
+    {
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            synth::detail::vectorPaths = form == 0 ? saved : false;
+            auto e = makeEngine();
+            e->params.wave = c.wave;
+            e->params.filtType = c.filter;
+            e->params.unison = c.unison;
+            e->params.reso = 0.7f;
+            e->params.lfoPitch = 30.0f;
+            e->setSample (c.data);
+            for (int k : { 48, 55, 60, 67, 79 })
+                e->noteOn (k, 100);
+            outs[form] = render (*e, 24000, 128);
+        }
+        synth::detail::vectorPaths = saved;
+        const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+        ASSERT_GT (level, 0.0) << c.what;
+        double worst = 0.0;
+        for (size_t k = 0; k < outs[0].l.size(); ++k)
+            worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+        EXPECT_LT (worst, level * 1e-4) << c.what;
+    }
+}
