@@ -25,10 +25,7 @@ struct Setup
 void renderSynth (benchmark::State& state, Setup s)
 {
     // A looped stroke at 44.1 kHz, so every sample is read at a fractional position.
-    SampleStroke stroke = testsupport::sineStroke (441.0, 44100.0, 88200, 12000.0);
-    stroke.loop = true;
-    stroke.loopStart = 4410;
-    stroke.loopEnd = 88200;
+    const SampleStroke stroke = testsupport::loopedSineStroke (441.0, 44100.0, 88200, 12000.0, 4410, 88200);
     auto data = testsupport::instrument ({ stroke }, { 60 });
 
     auto engine = std::make_unique<synth::SynthEngine>();

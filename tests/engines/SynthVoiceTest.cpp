@@ -576,11 +576,7 @@ TEST (SynthVoice, SampleLoopDecayAndEnd)
 {
     {
         // loopLevel 6: the level falls 6 dB per second inside the loop.
-        SampleStroke s = testsupport::sineStroke (441.0, 44100.0, 44300, 16000.0);
-        s.loop = true;
-        s.loopStart = 100;
-        s.loopEnd = 44200;
-        s.loopLevel = 6.0;
+        const SampleStroke s = testsupport::loopedSineStroke (441.0, 44100.0, 44300, 16000.0, 100, 44200, 6.0);
         auto data = testsupport::instrument ({ s }, { 60 });
         auto e = makeEngine();
         plain (*e, 6);
@@ -682,11 +678,7 @@ TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
 {
     // The hot loops have vector forms for CPUs that have them; both must give the same
     // sound (to rounding) on every path they take.
-    SampleStroke looped = testsupport::sineStroke (441.0, 44100.0, 44100, 20000.0);
-    looped.loop = true;
-    looped.loopStart = 2000;
-    looped.loopEnd = 44100;
-    looped.loopLevel = 3.0;
+    const SampleStroke looped = testsupport::loopedSineStroke (441.0, 44100.0, 44100, 20000.0, 2000, 44100, 3.0);
     SampleStroke stereo = testsupport::sineStroke (300.0, 44100.0, 44100, 20000.0);
     stereo.channels = 2;
     stereo.pcm[1] = testsupport::sineStroke (450.0, 44100.0, 44100, 15000.0).pcm[0];
