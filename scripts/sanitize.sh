@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the processor tests with the thread sanitizer in a build folder of their own
 # and runs the sound hand-over tests under it: loader-side publishing, the timer's
-# freeing and the audio thread's installs and switches running at the same time; and
-# host automation on its own thread beside morph recording and MIDI learn.
+# freeing and the audio thread's installs and switches running at the same time;
+# host automation on its own thread beside morph recording and MIDI learn; and the
+# loaders, program switches, song list and host state (a restore off the message
+# thread included).
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +15,4 @@ cmake --build build-tsan -j"$jobs" --target processor_tests
 
 mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*'
+    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'

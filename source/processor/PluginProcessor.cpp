@@ -186,13 +186,14 @@ CorradoProcessor::CorradoProcessor()
 CorradoProcessor::~CorradoProcessor()
 {
     stopTimer();
-    cancelPendingUpdate();
-    // Loader threads may still publish into the hand-over slots: stop them before
-    // anything they write to goes away.
+    // Loader threads may still publish into the hand-over slots and the parked switch,
+    // and trigger the asynchronous update: stop them before anything they use goes
+    // away, and only then drop a pending update (and with it any restore's loads).
     for (auto& loader : pianoLoaders)
         loader.reset();
     for (auto& loader : sampleLoaders)
         loader.reset();
+    cancelPendingUpdate();
 }
 
 std::atomic<float>* CorradoProcessor::effectivePointer (const juce::String& id)
@@ -241,27 +242,6 @@ bool CorradoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 juce::AudioProcessorEditor* CorradoProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-// The least host state until programs, sound paths and morphs are stored with it:
-// the parameter tree. A restore is a bulk change, so that the audio thread never
-// publishes a half-restored set of values.
-void CorradoProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destination);
-}
-
-void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-    applyCount.fetch_add (1);
-    applying.store (true);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-    applying.store (false);
-    applyCount.fetch_add (1);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

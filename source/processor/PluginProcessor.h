@@ -116,7 +116,7 @@ public:
         bool pending[5] {}; // piano A, piano B, sample A, sample B, sample C
         std::unique_ptr<PianoData> pianos[2];
         std::unique_ptr<SampleData> samples[3];
-        juce::String expected[5];
+        juce::String paths[5]; // full path of each parked sound, same index as pending
     };
 
     // Loads one piano (Data = PianoData) or one synth sample (SampleData) on its own
@@ -127,15 +127,18 @@ public:
     class SoundLoader : public juce::Thread
     {
     public:
-        SoundLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred);
+        SoundLoader (CorradoProcessor& owner, const juce::File& file, int layer, bool deferred, int generation = 0);
         ~SoundLoader() override;
         void run() override;
 
+        std::atomic<float> progress { 0.0f };
+        // Cleared under pathsLock when a parked switch stops waiting for this load.
+        std::atomic<bool> deferred;
         CorradoProcessor& owner;
         const juce::File file;
         const int layer;
-        const bool deferred;
-        std::atomic<float> progress { 0.0f };
+        // The layer's load generation when this load began (see loadGeneration).
+        const int generation;
     };
     using Loader = SoundLoader<PianoData>;
     using SampleLoader = SoundLoader<SampleData>;
@@ -204,8 +207,28 @@ public:
     void applyDeferredIfReady();
     void selectProgram (ProgramLocation location);
     void selectSong (int index);
-    void storeProgram();
+    void storeProgram (ProgramLocation location, const juce::String& name);
     static juce::String migratedPath (const juce::String& storedPath);
+
+    // --- sound loading, program switching and songs (message thread) ---
+    void startSampleLoad (const juce::File& file, int layer, bool deferred);
+    // The focused piano layer's status, with the running loader's progress.
+    Status getStatus() const;
+    // A synth layer's status, with the running loader's progress.
+    Status getSampleStatus (int layer) const;
+    void recallProgram (std::unique_ptr<juce::XmlElement> program);
+    void cancelDeferred();
+    int getSongIndex() const;
+    int addCurrentAsSong (const juce::String& name);
+    // Takes a sound slot (0, 1 piano A, B; 2 + n synth layer n) out of a parked switch
+    // before a plain load replaces it, so the switch does not wait for it.
+    void withdrawFromDeferred (int slot);
+    // cancelDeferred in two steps: the first (any thread, under pathsLock) ends the
+    // switch; the second (message thread) stops its loaders and mends the status.
+    void detachDeferred (bool (&stopped)[5], bool (&dropped)[5]);
+    void stopDroppedLoaders (const bool (&stopped)[5], const bool (&dropped)[5]);
+    // The message-thread part of a host-state restore (see restore).
+    void takeOverRestore();
 
     // --- morphs, message thread (computeEffective above is the audio side) ---
     void setMorphTarget (int source, int index, float t);
@@ -284,6 +307,27 @@ public:
     std::atomic<int> publishedCount { 0 };
     std::vector<float> effectiveScratch;                // audio thread (and prepare)
     juce::CriticalSection pathsLock;
+    // Per sound slot (piano A, B, synth A, B, C), raised under pathsLock whenever the
+    // slot's loader is replaced or stopped: a loader publishes only while the count is
+    // still the one it started with, checked under the same lock as the publish.
+    int loadGeneration[5] {};
+    // A host-state restore's program state and sound paths, taken over on the message
+    // thread by the asynchronous update (pathsLock).
+    struct Restore
+    {
+        bool programPending = false; // program state not yet taken over (restore off the message thread)
+        bool soundsPending = false;
+        ProgramLocation location;
+        juce::String name { "Init" };
+        bool stored = false;
+        bool songMode = false;
+        int songIndex = -1;
+        bool pianoAGiven = false;
+        juce::String paths[5];       // empty: keep the layer's sound
+        bool stopLoaders[5] {};      // slots of a parked switch the restore dropped: still loading
+        bool droppedParked[5] {};    // and with a parked sound
+    };
+    Restore restore;
     bool pianoLoadStarted = false;
     int startupTicks = 0;
     std::shared_ptr<juce::PropertiesFile> settings;     // shared by every instance of the process

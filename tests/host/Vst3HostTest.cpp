@@ -190,3 +190,108 @@ TEST (Vst3Host, SavesAndRestoresItsState)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_NEAR (cutoff->getValue(), saved, 1.0e-4f);
 }
+
+#include "../processor/LoadFixtures.h"
+
+namespace
+{
+// The instance's own state inside what the host keeps of it: the component's part of
+// the host's chunk, which starts with the plug-in's state.
+std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock hostChunk;
+    p.getStateInformation (hostChunk);
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int) hostChunk.getSize());
+    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// Runs blocks and the message loop until the instance's state satisfies the test.
+bool playUntil (juce::AudioPluginInstance& p, const std::function<bool (const juce::XmlElement&)>& done)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int i = 0; i < 400; ++i)
+    {
+        juce::MidiBuffer midi;
+        if (i % 20 == 5)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 90), 3);
+        if (i % 20 == 15)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (i - 10) % 12), 3);
+        p.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        if (i % 5 == 4)
+            if (auto s = pluginState (p); s != nullptr && done (*s))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST (Vst3Host, APlayedInstanceComesBackWithItsProgramSoundsAndValues)
+{
+    const auto user = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("Application Support/Tavolin");
+    const auto piano = loadtest::writePiano (user.getChildFile ("Pianos/Host Felt.npno"));
+    const auto sample = loadtest::writeSample (user.getChildFile ("Samples/Host Pad.nsmp4"), "Host Pad");
+    // Program A:12, which a MIDI program change 1 selects.
+    juce::XmlElement program ("CorradoProgram");
+    program.setAttribute ("name", "Host Test");
+    program.setAttribute ("piano", piano.getFullPathName());
+    program.setAttribute ("sample_B", sample.getFullPathName());
+    auto* v = program.createNewChildElement ("PARAMS")->createNewChildElement ("P");
+    v->setAttribute ("id", "cutoff_B");
+    v->setAttribute ("v", 880.0);
+    const auto programFile = user.getChildFile ("Programs/A/12.crprog");
+    programFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (program.writeTo (programFile));
+
+    const auto arrived = [&] (const juce::XmlElement& s) {
+        return s.getStringAttribute ("pianoPath") == piano.getFullPathName()
+            && s.getStringAttribute ("samplePath_B") == sample.getFullPathName();
+    };
+
+    juce::MemoryBlock hostChunk;
+    std::unique_ptr<juce::XmlElement> saved;
+    std::vector<float> values;
+    {
+        LoadedPlugin a;
+        ASSERT_NE (a.instance, nullptr) << a.error;
+        auto& p = *a.instance;
+        p.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer change;
+        change.addEvent (juce::MidiMessage::programChange (1, 1), 0);
+        p.processBlock (buffer, change);
+        ASSERT_TRUE (playUntil (p, arrived));
+        parameterNamed (p, "Organ Model")->setValueNotifyingHost (0.6f);
+        playUntil (p, [] (const juce::XmlElement&) { return true; });
+        saved = pluginState (p);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("programName"), "Host Test");
+        EXPECT_EQ (saved->getIntAttribute ("programIndex"), 1);
+        for (auto* param : p.getParameters())
+            values.push_back (param->getValue());
+        p.getStateInformation (hostChunk);
+        p.releaseResources();
+    }
+
+    LoadedPlugin b;
+    ASSERT_NE (b.instance, nullptr) << b.error;
+    auto& p = *b.instance;
+    p.prepareToPlay (48000.0, 256);
+    p.setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
+    ASSERT_TRUE (playUntil (p, arrived)) << "the sounds are loaded again from their paths";
+    const auto restored = pluginState (p);
+    ASSERT_NE (restored, nullptr);
+    for (const char* property : { "programIndex", "programName", "programStored", "pianoPath", "samplePath_B" })
+        EXPECT_EQ (restored->getStringAttribute (property), saved->getStringAttribute (property)) << property;
+    const auto& all = p.getParameters();
+    ASSERT_EQ ((size_t) all.size(), values.size());
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_NEAR (all[i]->getValue(), values[(size_t) i], 1.0e-5f) << all[i]->getName (100);
+    p.releaseResources();
+}

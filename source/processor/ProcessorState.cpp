@@ -1,0 +1,237 @@
+// The host state chunk: the parameter tree as XML with the program, the sound paths,
+// focus, transpose, song state and morphs.
+//
+// Either function may be called on any thread. The parameter tree and the atomic
+// members are safe to touch from anywhere; the program state (location, name, stored
+// flag, song state) belongs to the message thread, so a restore off it leaves that part,
+// like every sound load, to the asynchronous update (see takeOverRestore). Readers off
+// the message thread take the program state under pathsLock, which its writers hold.
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+const char* const pathProperties[5] = { "pianoPath", "pianoPath_B", "samplePath", "samplePath_B", "samplePath_C" };
+
+bool onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+bool isFiniteNumber (const juce::String& text)
+{
+    return std::isfinite (text.getDoubleValue()) && std::isfinite ((float) text.getDoubleValue());
+}
+} // namespace
+
+void CorradoProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto state = apvts.copyState();
+
+    ProgramLocation location;
+    juce::String name;
+    bool stored, mode;
+    int song;
+    juce::String paths[5];
+    {
+        const juce::ScopedLock sl (pathsLock);
+        // A restore whose program state the message thread has not taken over yet is
+        // what the instance is about to be.
+        const bool pending = restore.programPending;
+        location = pending ? restore.location : currentLocation;
+        name = pending ? restore.name : programName;
+        stored = pending ? restore.stored : programStored;
+        mode = pending ? restore.songMode : songMode;
+        song = pending ? restore.songIndex : songIndex;
+        for (int i = 0; i < 5; ++i)
+            paths[i] = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
+    }
+
+    state.setProperty ("programIndex", location.flatIndex(), nullptr);
+    state.setProperty ("programName", name, nullptr);
+    state.setProperty ("programEdited", programEdited.load(), nullptr);
+    state.setProperty ("programStored", stored, nullptr);
+
+    // Every earlier morph child goes, whatever its letter case: only one may be read back.
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild (i).getType().toString().equalsIgnoreCase ("MORPHS"))
+            state.removeChild (i, nullptr);
+    juce::XmlElement morphs ("MORPHS");
+    writeMorphs (morphs);
+    state.appendChild (juce::ValueTree::fromXml (morphs), nullptr);
+
+    for (int i = 0; i < 5; ++i)
+        state.setProperty (pathProperties[i], paths[i], nullptr);
+
+    state.setProperty ("focus0", focusedLayer[0].load(), nullptr);
+    state.setProperty ("focus1", focusedLayer[1].load(), nullptr);
+    state.setProperty ("focus2", focusedLayer[2].load(), nullptr);
+    state.setProperty ("fxFocus", fxFocus.load(), nullptr);
+    state.setProperty ("transpose", transpose.load(), nullptr);
+    state.setProperty ("songMode", mode, nullptr);
+    state.setProperty ("songIndex", song, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+    const bool messageThread = onMessageThread();
+
+    // The parked switch ends at once, so that it can never be applied over the restored
+    // values; stopping its loaders needs the message thread.
+    bool stopped[5] {}, dropped[5] {};
+    detachDeferred (stopped, dropped);
+    if (messageThread)
+        stopDroppedLoaders (stopped, dropped);
+
+    // The tree the parameters come from. A value that is not a finite number counts as
+    // absent, and an absent parameter goes to its default (the framework would keep
+    // its present value).
+    juce::XmlElement tree (*xml);
+    tree.setTagName (apvts.state.getType().toString());
+    std::set<juce::String> given;
+    for (int i = tree.getNumChildElements(); --i >= 0;)
+    {
+        auto* child = tree.getChildElement (i);
+        if (! child->hasTagName ("PARAM"))
+            continue;
+        if (! isFiniteNumber (child->getStringAttribute ("value")))
+            tree.removeChildElement (child, true);
+        else
+            given.insert (child->getStringAttribute ("id"));
+    }
+    for (auto* param : paramList)
+    {
+        if (given.count (param->getParameterID()) != 0)
+            continue;
+        auto* child = tree.createNewChildElement ("PARAM");
+        child->setAttribute ("id", param->getParameterID());
+        child->setAttribute ("value", (double) param->convertFrom0to1 (param->getDefaultValue()));
+    }
+
+    applyCount.fetch_add (1);
+    applying.store (true);
+    apvts.replaceState (juce::ValueTree::fromXml (tree));
+    applying.store (false);
+    applyCount.fetch_add (1);
+
+    Restore r;
+    r.location = ProgramLocation::fromFlatIndex (xml->getIntAttribute ("programIndex", 0));
+    r.name = xml->getStringAttribute ("programName", "Init");
+    r.stored = xml->getBoolAttribute ("programStored", false);
+    programEdited.store (xml->getBoolAttribute ("programEdited", false));
+
+    readMorphs (firstChildNamedIgnoringCase (*xml, "MORPHS"));
+
+    focusedLayer[0].store (xml->getIntAttribute ("focus0", 0) > 0 ? 1 : 0);
+    focusedLayer[1].store (xml->getIntAttribute ("focus1", 0) > 0 ? 1 : 0);
+    focusedLayer[2].store (juce::jlimit (0, 2, xml->getIntAttribute ("focus2", 0)));
+    transpose.store (juce::jlimit (-12, 12, xml->getIntAttribute ("transpose", 0)));
+    r.songMode = xml->getBoolAttribute ("songMode", false);
+    r.songIndex = xml->getIntAttribute ("songIndex", -1);
+    fxFocus.store (juce::jlimit (0, 3, xml->getIntAttribute ("fxFocus", 0)));
+
+    bool anySound = false;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto s = xml->getStringAttribute (pathProperties[i]);
+        if (! (s.startsWithChar ('/') || s.startsWithChar ('~')))
+            continue;
+        if (i == 0)
+            r.pianoAGiven = true;
+        const auto f = migratedPath (s);
+        const juce::ScopedLock sl (pathsLock);
+        if (! f.equalsIgnoreCase (i < 2 ? pianoPaths[i] : samplePaths[i - 2]))
+        {
+            r.paths[i] = f;
+            anySound = true;
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (pathsLock);
+        // What an earlier restore still had to do for the message thread is replaced,
+        // except the loaders it left to stop.
+        for (int i = 0; i < 5; ++i)
+        {
+            r.stopLoaders[i] = ! messageThread && (stopped[i] || (restore.programPending && restore.stopLoaders[i]));
+            r.droppedParked[i] = ! messageThread && (dropped[i] || (restore.programPending && restore.droppedParked[i]));
+        }
+        r.soundsPending = anySound;
+        if (messageThread)
+        {
+            currentLocation = r.location;
+            programName = r.name;
+            programStored = r.stored;
+            songMode = r.songMode;
+            songIndex = r.songIndex;
+            r.programPending = false;
+        }
+        else
+        {
+            r.programPending = true;
+        }
+        restore = std::move (r);
+    }
+    if (messageThread && restore.pianoAGiven)
+        pianoLoadStarted = true;
+    triggerAsyncUpdate();
+}
+
+void CorradoProcessor::takeOverRestore()
+{
+    Restore r;
+    {
+        const juce::ScopedLock sl (pathsLock);
+        r = restore;
+        restore.programPending = false;
+        restore.soundsPending = false;
+        for (int i = 0; i < 5; ++i)
+        {
+            restore.paths[i] = {};
+            restore.stopLoaders[i] = restore.droppedParked[i] = false;
+        }
+        if (r.programPending)
+        {
+            currentLocation = r.location;
+            programName = r.name;
+            programStored = r.stored;
+            songMode = r.songMode;
+            songIndex = r.songIndex;
+        }
+    }
+    if (r.programPending)
+    {
+        stopDroppedLoaders (r.stopLoaders, r.droppedParked);
+        if (r.pianoAGiven)
+            pianoLoadStarted = true;
+    }
+    if (! r.soundsPending)
+        return;
+    for (int i = 0; i < 5; ++i)
+    {
+        if (r.paths[i].isEmpty())
+            continue;
+        // startPianoLoad and startSampleLoad take a plain load's layer out of a parked switch.
+        if (i < 2)
+            startPianoLoad (juce::File (r.paths[i]), i, false);
+        else
+            startSampleLoad (juce::File (r.paths[i]), i - 2, false);
+    }
+}

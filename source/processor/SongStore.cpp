@@ -1,0 +1,132 @@
+#include "processor/SongStore.h"
+
+#include "processor/ProgramStore.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Shared by every instance of the process; guarded by lock().
+struct Cache
+{
+    juce::File file;
+    juce::int64 time = 0;
+    juce::int64 size = -2; // never a real size: the first load always parses
+    std::vector<Song> songs;
+};
+
+juce::CriticalSection& lock()
+{
+    static juce::CriticalSection l;
+    return l;
+}
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+// Milliseconds of the file's time stamp, 0 when it cannot be examined.
+juce::int64 stamp (const juce::File& f)
+{
+    return f.exists() ? f.getLastModificationTime().toMilliseconds() : 0;
+}
+
+juce::int64 sizeOf (const juce::File& f)
+{
+    return f.existsAsFile() ? f.getSize() : -1;
+}
+
+// Leading blanks, a sign and digits, as C reads a number; 0 otherwise.
+int readInt (const juce::XmlElement& e, const char* name)
+{
+    return std::atoi (e.getStringAttribute (name).toRawUTF8());
+}
+
+bool isSongList (const juce::XmlElement* root)
+{
+    return root != nullptr && root->getTagName().equalsIgnoreCase ("TavolinSongs");
+}
+
+std::vector<Song> parse (const juce::File& f)
+{
+    std::vector<Song> songs;
+    const auto root = juce::parseXML (f);
+    if (! isSongList (root.get()))
+        return songs;
+    for (const auto* e : root->getChildIterator())
+    {
+        if (! e->getTagName().equalsIgnoreCase ("SONG"))
+            continue;
+        Song s;
+        s.name = e->getStringAttribute ("name");
+        s.program = ProgramLocation::fromFlatIndex (readInt (*e, "program"));
+        s.transpose = juce::jlimit (-12, 12, readInt (*e, "transpose"));
+        songs.push_back (s);
+    }
+    return songs;
+}
+} // namespace
+
+namespace SongStore
+{
+juce::File file()
+{
+    return ProgramStore::folder().getChildFile ("Song List.xml");
+}
+
+std::vector<Song> load()
+{
+    const juce::ScopedLock sl (lock());
+    auto& c = cache();
+    const auto f = file();
+    const auto t = stamp (f);
+    const auto s = sizeOf (f);
+    if (! f.getFullPathName().equalsIgnoreCase (c.file.getFullPathName()) || t != c.time || s != c.size)
+    {
+        c.file = f;
+        c.time = t;
+        c.size = s;
+        c.songs = parse (f);
+    }
+    return c.songs;
+}
+
+bool save (const std::vector<Song>& songs)
+{
+    juce::XmlElement root ("TavolinSongs");
+    for (const auto& song : songs)
+    {
+        auto* e = root.createNewChildElement ("SONG");
+        e->setAttribute ("name", song.name);
+        e->setAttribute ("program", song.program.flatIndex());
+        e->setAttribute ("transpose", song.transpose);
+    }
+
+    const juce::ScopedLock sl (lock());
+    const auto f = file();
+    f.getParentDirectory().createDirectory();
+    // The user's list must not vanish because it could not be read once.
+    if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (juce::parseXML (f).get()))
+        if (! f.copyFileTo (f.getSiblingFile (f.getFileName() + ".unreadable").getNonexistentSibling (false)))
+            return false;
+    if (! root.writeTo (f))
+        return false;
+
+    // The cache takes the list as written, so that a rewrite the file system cannot
+    // tell apart (same size within one time-stamp tick) still reads back.
+    auto& c = cache();
+    c.file = f;
+    c.time = stamp (f);
+    c.size = sizeOf (f);
+    c.songs.clear();
+    for (auto song : songs)
+    {
+        song.program = ProgramLocation::fromFlatIndex (song.program.flatIndex());
+        song.transpose = juce::jlimit (-12, 12, song.transpose);
+        c.songs.push_back (song);
+    }
+    return true;
+}
+} // namespace SongStore
