@@ -3,6 +3,7 @@
 #include "engines/SynthEngine.h"
 #include "support/SynthSampleFixture.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -24,10 +25,7 @@ struct Setup
 void renderSynth (benchmark::State& state, Setup s)
 {
     // A looped stroke at 44.1 kHz, so every sample is read at a fractional position.
-    SampleStroke stroke = testsupport::sineStroke (441.0, 44100.0, 88200, 12000.0);
-    stroke.loop = true;
-    stroke.loopStart = 4410;
-    stroke.loopEnd = 88200;
+    const SampleStroke stroke = testsupport::loopedSineStroke (441.0, 44100.0, 88200, 12000.0, 4410, 88200);
     auto data = testsupport::instrument ({ stroke }, { 60 });
 
     auto engine = std::make_unique<synth::SynthEngine>();
@@ -45,17 +43,19 @@ void renderSynth (benchmark::State& state, Setup s)
     for (int i = 0; i < 600; ++i) // past the attacks and decays: a chord held (3.2 s)
         engine->render (left.data(), right.data(), kBlock);
 
+    double busy = 0.0; // seconds spent in render
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         engine->render (left.data(), right.data(), kBlock);
         benchmark::DoNotOptimize (left.data());
         benchmark::ClobberMemory();
+        busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
     if (engine->activeVoices() != s.voices)
         state.SkipWithError ("voices ended during the run");
     state.counters["voices"] = s.voices;
-    state.counters["core%"] = benchmark::Counter (kBlock / kRate / 100.0,
-                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core%"] = 100.0 * busy / ((double) state.iterations() * (kBlock / kRate));
 }
 } // namespace
 

@@ -65,10 +65,12 @@ void SynthEngine::prepare (double newSampleRate)
     resample::tables();
     velSmoothCoef = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
     commonNotesOff();
-    for (auto& v : voices)
-        makeFree (v);
-    for (auto& t : tails)
-        makeFree (t);
+    for (auto* group : { voices, tails })
+        for (int i = 0; i < (group == voices ? kVoices : kTails); ++i)
+        {
+            makeFree (group[i]);
+            group[i].lastCutoff = -1.0; // its tangent belongs to the old rate
+        }
     arpCountdown = 0.0;
     arpGate = 0.0;
 }

@@ -104,6 +104,10 @@ public:
         // A tail whose sample instrument was replaced: the data it read may be freed,
         // so it reads nothing more and only fades out.
         bool detached = false;
+        // The filter's cut-off of the last period and its tan(pi fc / rate), reused
+        // while the cut-off holds still.
+        double lastCutoff = -1.0;
+        float lastG = 0.0f;
     };
 
     SynthEngine();
@@ -177,6 +181,8 @@ private:
     void fireArpStep();
     double arpStepSamples() const;
     void commonNotesOff();
+    // The plain saw of all unison copies in one vector pass, where the CPU allows it.
+    bool sawCopiesTogether (Voice& v, double freq, float* oscL, float* oscR, int m);
     // Advances an envelope over n samples (levels after each, when asked); returns the
     // sample at which a release ended, else -1.
     static int runEnvelope (std::int32_t& stage, float& level, float sustain, float attack, float decay, float release,
@@ -204,4 +210,10 @@ private:
     Derived derived;
     float velSmoothCoef = 0.0f; // 1 - exp(-1 / (5 ms x rate))
 };
+namespace detail
+{
+// True where the CPU's AVX2 forms of the hottest loops run (set when the library loads);
+// tests switch it off to check the portable forms against them.
+extern bool vectorPaths;
+} // namespace detail
 } // namespace synth

@@ -78,6 +78,19 @@ struct Ladder
         return y * outGain;
     }
 };
+#if defined(__SSE2__)
+// Svf's limit of the first integrator, lane by lane, for the vector forms.
+inline __m128 limitLanes (__m128 ic1)
+{
+    alignas (16) float v[4];
+    _mm_store_ps (v, ic1);
+    for (float& s : v)
+        if (std::abs (s) > 4.0f)
+            s = 4.0f * std::tanh (s * 0.25f);
+    return _mm_load_ps (v);
+}
+#endif
+
 // The filter of one voice for one control period: type 0 LP12, 1 LP24, 2 Ladder,
 // 3 Band, 4 HP, anything else passes the signal through.
 struct VoiceFilter
@@ -156,17 +169,7 @@ private:
             ic2 = _mm_sub_ps (_mm_add_ps (low, low), ic2);
             const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), ic1);
             if ((_mm_movemask_ps (_mm_cmpgt_ps (magnitude, _mm_set1_ps (4.0f))) & 3) != 0)
-                ic1 = limit (ic1);
-        }
-
-        static __m128 limit (__m128 ic1)
-        {
-            alignas (16) float v[4];
-            _mm_store_ps (v, ic1);
-            for (int k = 0; k < 2; ++k)
-                if (std::abs (v[k]) > 4.0f)
-                    v[k] = 4.0f * std::tanh (v[k] * 0.25f);
-            return _mm_load_ps (v);
+                ic1 = limitLanes (ic1);
         }
     };
 

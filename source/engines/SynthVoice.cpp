@@ -225,14 +225,30 @@ bool detectAvx2()
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
-// Decided once when the library loads, never on the audio thread.
-const bool hasAvx2 = detectAvx2();
+#endif
+} // namespace
+
+namespace detail
+{
+// Whether the AVX2 forms run: decided once when the library loads, never on the audio
+// thread. Tests switch it off to hear the portable forms on the same machine.
+#if SYNTH_HAS_AVX2_PATH
+bool vectorPaths = detectAvx2();
+#else
+bool vectorPaths = false;
+#endif
+} // namespace detail
+
+namespace
+{
+#if SYNTH_HAS_AVX2_PATH
+inline bool hasAvx2() { return detail::vectorPaths; }
 #endif
 
 inline void readSpan (const SpanRead& s, double& pos, float& gain, float* oscL, float* oscR, int m)
 {
 #if SYNTH_HAS_AVX2_PATH
-    if (hasAvx2)
+    if (hasAvx2())
     {
         readSpanAvx2 (s, pos, gain, oscL, oscR, m);
         return;
@@ -240,6 +256,96 @@ inline void readSpan (const SpanRead& s, double& pos, float& gain, float* oscL, 
 #endif
     readSpanPortable (s, pos, gain, oscL, oscR, m);
 }
+
+#if SYNTH_HAS_AVX2_PATH
+// The plain saw of every unison copy of a voice in one register of four phases. Near a
+// copy's edge its band-limited step is worked out lane by lane.
+__attribute__ ((target ("avx2,fma"))) void sawCopiesAvx2 (double* phases, const double* steps, const float* gl, const float* gr,
+                                                          float* oscL, float* oscR, int m)
+{
+    const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0);
+    const __m256d dt = _mm256_loadu_pd (steps);
+    const __m256d edge = _mm256_sub_pd (one, dt);
+    const __m128 left = _mm_loadu_ps (gl), right = _mm_loadu_ps (gr);
+    __m256d ph = _mm256_loadu_pd (phases);
+    for (int smp = 0; smp < m; ++smp)
+    {
+        __m256d val = _mm256_sub_pd (_mm256_mul_pd (two, ph), one);
+        const __m256d near = _mm256_or_pd (_mm256_cmp_pd (ph, dt, _CMP_LT_OQ), _mm256_cmp_pd (ph, edge, _CMP_GT_OQ));
+        if (_mm256_movemask_pd (near) != 0)
+        {
+            alignas (32) double q[4], b[4];
+            _mm256_store_pd (q, ph);
+            for (int j = 0; j < 4; ++j)
+                b[j] = blep (q[j], steps[j]);
+            val = _mm256_sub_pd (val, _mm256_load_pd (b));
+        }
+        ph = _mm256_add_pd (ph, dt);
+        ph = _mm256_sub_pd (ph, _mm256_and_pd (_mm256_cmp_pd (ph, one, _CMP_GE_OQ), one));
+        const __m128 v = _mm256_cvtpd_ps (val);
+        const __m128 sums = _mm_hadd_ps (_mm_mul_ps (v, left), _mm_mul_ps (v, right));
+        const __m128 both = _mm_add_ps (sums, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (2, 3, 0, 1)));
+        oscL[smp] += _mm_cvtss_f32 (both);
+        oscR[smp] += _mm_cvtss_f32 (_mm_movehl_ps (both, both));
+    }
+    _mm256_storeu_pd (phases, ph);
+}
+#endif
+
+#if SYNTH_HAS_AVX2_PATH
+// LP24 on both channels with its two sections side by side in one register: lanes 0 and
+// 1 run the first section on sample i while lanes 2 and 3 run the second section on
+// sample i - 1 (the first section's output of the step before). The first and last
+// steps of the period keep the idle half's states as they were.
+__attribute__ ((target ("avx2,fma"))) void lp24Avx2 (const filters::VoiceFilter& f, float* l, float* r, int n,
+                                                     filters::VoiceFilter::States& left,
+                                                     filters::VoiceFilter::States& right)
+{
+    if (n <= 0)
+        return;
+    const __m128 a1 = _mm_setr_ps (f.first.a1, f.first.a1, f.second.a1, f.second.a1);
+    const __m128 a2 = _mm_setr_ps (f.first.a2, f.first.a2, f.second.a2, f.second.a2);
+    const __m128 a3 = _mm_setr_ps (f.first.a3, f.first.a3, f.second.a3, f.second.a3);
+    const __m128 limit = _mm_set1_ps (4.0f);
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    __m128 ic1 = _mm_setr_ps (left.svf1[0], right.svf1[0], left.svf2[0], right.svf2[0]);
+    __m128 ic2 = _mm_setr_ps (left.svf1[1], right.svf1[1], left.svf2[1], right.svf2[1]);
+    __m128 low = _mm_setzero_ps();
+    for (int i = 0; i <= n; ++i)
+    {
+        const __m128 input = i < n ? _mm_unpacklo_ps (_mm_set_ss (l[i]), _mm_set_ss (r[i])) : _mm_setzero_ps();
+        const __m128 x = _mm_movelh_ps (input, low);
+        const __m128 old1 = ic1, old2 = ic2;
+        const __m128 e = _mm_sub_ps (x, ic2);
+        const __m128 band = _mm_add_ps (_mm_mul_ps (a1, ic1), _mm_mul_ps (a2, e));
+        low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (a2, ic1)), _mm_mul_ps (a3, e));
+        ic1 = _mm_sub_ps (_mm_add_ps (band, band), ic1);
+        ic2 = _mm_sub_ps (_mm_add_ps (low, low), ic2);
+        if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_andnot_ps (sign, ic1), limit)) != 0)
+            ic1 = filters::limitLanes (ic1);
+        if (i == 0)
+        {
+            ic1 = _mm_blend_ps (ic1, old1, 0xC);
+            ic2 = _mm_blend_ps (ic2, old2, 0xC);
+        }
+        else
+        {
+            _mm_store_ss (l + i - 1, _mm_movehl_ps (low, low));
+            _mm_store_ss (r + i - 1, _mm_shuffle_ps (low, low, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+        if (i == n)
+        {
+            ic1 = _mm_blend_ps (ic1, old1, 0x3);
+            ic2 = _mm_blend_ps (ic2, old2, 0x3);
+        }
+    }
+    alignas (16) float v[4];
+    _mm_store_ps (v, ic1);
+    left.svf1[0] = v[0]; right.svf1[0] = v[1]; left.svf2[0] = v[2]; right.svf2[0] = v[3];
+    _mm_store_ps (v, ic2);
+    left.svf1[1] = v[0]; right.svf1[1] = v[1]; left.svf2[1] = v[2]; right.svf2[1] = v[3];
+}
+#endif
 
 inline bool sameChannelStates (const SynthEngine::Voice& v)
 {
@@ -359,6 +465,34 @@ void SynthEngine::updateDerived()
     }
 }
 
+bool SynthEngine::sawCopiesTogether (Voice& v, double freq, float* oscL, float* oscR, int m)
+{
+#if SYNTH_HAS_AVX2_PATH
+    if (! hasAvx2())
+        return false;
+    // Unused lanes stand still at mid-phase with no gain.
+    double steps[4] = { 0.0, 0.0, 0.0, 0.0 }, phases[4] = { 0.5, 0.5, 0.5, 0.5 };
+    float gl[4] = { 0.0f, 0.0f, 0.0f, 0.0f }, gr[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    const int copies = derived.copies;
+    for (int j = 0; j < copies; ++j)
+    {
+        steps[j] = freq * derived.detune[j] / sampleRate;
+        if (! (steps[j] > 0.0 && steps[j] < 1.0) || ! (v.phase[j] >= 0.0 && v.phase[j] < 1.0))
+            return false; // the one-subtraction wrap would not hold
+        phases[j] = v.phase[j];
+        gl[j] = derived.panLeft[j];
+        gr[j] = derived.panRight[j];
+    }
+    sawCopiesAvx2 (phases, steps, gl, gr, oscL, oscR, m);
+    for (int j = 0; j < copies; ++j)
+        v.phase[j] = phases[j];
+    return true;
+#else
+    (void) v; (void) freq; (void) oscL; (void) oscR; (void) m;
+    return false;
+#endif
+}
+
 void SynthEngine::render (float* left, float* right, int n)
 {
     if (n <= 0)
@@ -467,7 +601,12 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         fc = 16.0;
     else if (fc > 0.45 * sr)
         fc = 0.45 * sr;
-    const float g = (float) std::tan (kPi * fc / sr);
+    if (fc != v.lastCutoff)
+    {
+        v.lastCutoff = fc;
+        v.lastG = (float) std::tan (kPi * fc / sr);
+    }
+    const float g = v.lastG;
 
     const int copies = d.copies;
     const double freq = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
@@ -656,6 +795,10 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
                 oscR[smp] += val * d.panRight[j];
             }
     }
+    else if (p.wave == 0 && copies > 1 && ! (p.shape > 0.001f) && sawCopiesTogether (v, freq, oscL, oscR, m))
+    {
+        // plain saw with unison: all copies at once
+    }
     else
     {
         const double x = std::clamp ((double) p.shape, 0.0, 1.0);
@@ -770,7 +913,15 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
     }
     else
     {
-        filter.runStereo (oscL, oscR, filtered, leftStates, rightStates);
+#if SYNTH_HAS_AVX2_PATH
+        if (hasAvx2() && p.filtType == 1)
+        {
+            filters::VoiceFilter::States leftCopy = leftStates, rightCopy = rightStates;
+            lp24Avx2 (filter, oscL, oscR, filtered, leftCopy, rightCopy);
+        }
+        else
+#endif
+            filter.runStereo (oscL, oscR, filtered, leftStates, rightStates);
     }
 
     // Envelopes, crossfade and output, each over the period in its own loop (they do not
@@ -817,12 +968,26 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
 
     float velSmooth = v.velSmooth;
     const float velGain = v.velGain;
-    for (int smp = 0; smp < count; ++smp)
+    if (velSmooth + (velGain - velSmooth) * velSmoothCoef == velSmooth)
     {
-        velSmooth += (velGain - velSmooth) * velSmoothCoef;
-        const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
-        left[smp] += oscL[smp] * out;
-        right[smp] += oscR[smp] * out;
+        // The smoothing has settled (a step no longer moves it), so no sample depends on
+        // the one before.
+        for (int smp = 0; smp < count; ++smp)
+        {
+            const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
+            left[smp] += oscL[smp] * out;
+            right[smp] += oscR[smp] * out;
+        }
+    }
+    else
+    {
+        for (int smp = 0; smp < count; ++smp)
+        {
+            velSmooth += (velGain - velSmooth) * velSmoothCoef;
+            const float out = velSmooth * amps[smp] * fades[smp] * 0.1f;
+            left[smp] += oscL[smp] * out;
+            right[smp] += oscR[smp] * out;
+        }
     }
     v.velSmooth = velSmooth;
 

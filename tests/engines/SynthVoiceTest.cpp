@@ -473,6 +473,43 @@ TEST (SynthVoice, SampleAtRootPlaysFrameForFrameOnEachSide)
     }
 }
 
+TEST (SynthVoice, EachChannelIsFilteredOnItsOwn)
+{
+    // A stereo stroke with different sines on its two sides: through every filter each
+    // side must sound exactly as the mono stroke of its own sine. Full resonance at the
+    // left sine's frequency drives the filter into its limiter.
+    const SampleStroke sineL = testsupport::sineStroke (800.0, 44100.0, 44100, 32000.0);
+    const SampleStroke sineR = testsupport::sineStroke (500.0, 44100.0, 44100, 20000.0, 1.0);
+    SampleStroke both = sineL;
+    both.channels = 2;
+    both.pcm[1] = sineR.pcm[0];
+    auto dataL = testsupport::instrument ({ sineL }, { 60 });
+    auto dataR = testsupport::instrument ({ sineR }, { 60 });
+    auto dataBoth = testsupport::instrument ({ both }, { 60 });
+    for (int type = 0; type <= 5; ++type)
+    {
+        const auto play = [type] (const SampleData* data) {
+            auto e = makeEngine();
+            plain (*e, 6);
+            e->params.filtType = type;
+            e->params.cutoff = 800.0f * 44100.0f / 48000.0f; // where the left sine lands
+            e->params.reso = 1.0f;
+            e->setSample (data);
+            e->noteOn (60, 127);
+            return render (*e, 9600, 100);
+        };
+        const auto left = play (dataL.get());
+        const auto right = play (dataR.get());
+        const auto stereo = play (dataBoth.get());
+        ASSERT_GT (testsupport::peak (left.l.data(), left.l.size()), 0.0) << "type " << type;
+        for (size_t k = 0; k < stereo.l.size(); ++k)
+        {
+            ASSERT_NEAR (stereo.l[k], left.l[k], 1e-6) << "type " << type << " sample " << k;
+            ASSERT_NEAR (stereo.r[k], right.l[k], 1e-6) << "type " << type << " sample " << k;
+        }
+    }
+}
+
 TEST (SynthVoice, SampleTransposedUpIsBandLimited)
 {
     // A tone at 0.4 of the stroke's rate. An octave up it lies above the new Nyquist
@@ -539,11 +576,7 @@ TEST (SynthVoice, SampleLoopDecayAndEnd)
 {
     {
         // loopLevel 6: the level falls 6 dB per second inside the loop.
-        SampleStroke s = testsupport::sineStroke (441.0, 44100.0, 44300, 16000.0);
-        s.loop = true;
-        s.loopStart = 100;
-        s.loopEnd = 44200;
-        s.loopLevel = 6.0;
+        const SampleStroke s = testsupport::loopedSineStroke (441.0, 44100.0, 44300, 16000.0, 100, 44200, 6.0);
         auto data = testsupport::instrument ({ s }, { 60 });
         auto e = makeEngine();
         plain (*e, 6);
@@ -639,4 +672,51 @@ TEST (SynthVoice, LoopWrapOfAHugeStepTakesOneRemainder)
     EXPECT_EQ (e->activeVoices(), 1);
     EXPECT_GE (e->voices[0].samplePos[0], 100.0);
     EXPECT_LT (e->voices[0].samplePos[0], 101.0);
+}
+
+TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
+{
+    // The hot loops have vector forms for CPUs that have them; both must give the same
+    // sound (to rounding) on every path they take.
+    const SampleStroke looped = testsupport::loopedSineStroke (441.0, 44100.0, 44100, 20000.0, 2000, 44100, 3.0);
+    SampleStroke stereo = testsupport::sineStroke (300.0, 44100.0, 44100, 20000.0);
+    stereo.channels = 2;
+    stereo.pcm[1] = testsupport::sineStroke (450.0, 44100.0, 44100, 15000.0).pcm[0];
+    auto loopedData = testsupport::instrument ({ looped }, { 60 });
+    auto stereoData = testsupport::instrument ({ stereo }, { 60 });
+
+    struct Case { const char* what; int wave; int filter; int unison; const SampleData* data; };
+    const Case cases[] = {
+        { "saw unison LP24", 0, 1, 3, nullptr },
+        { "saw unison 1 LP12", 0, 0, 1, nullptr },
+        { "looped sample unison LP24", 6, 1, 3, loopedData.get() },
+        { "stereo sample LP24", 6, 1, 0, stereoData.get() },
+        { "stereo sample unison HP", 6, 4, 2, stereoData.get() },
+    };
+    const bool saved = synth::detail::vectorPaths;
+    for (const auto& c : cases)
+    {
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            synth::detail::vectorPaths = form == 0 ? saved : false;
+            auto e = makeEngine();
+            e->params.wave = c.wave;
+            e->params.filtType = c.filter;
+            e->params.unison = c.unison;
+            e->params.reso = 0.7f;
+            e->params.lfoPitch = 30.0f;
+            e->setSample (c.data);
+            for (int k : { 48, 55, 60, 67, 79 })
+                e->noteOn (k, 100);
+            outs[form] = render (*e, 24000, 128);
+        }
+        synth::detail::vectorPaths = saved;
+        const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+        ASSERT_GT (level, 0.0) << c.what;
+        double worst = 0.0;
+        for (size_t k = 0; k < outs[0].l.size(); ++k)
+            worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+        EXPECT_LT (worst, level * 1e-4) << c.what;
+    }
 }

@@ -19,6 +19,17 @@ SampleStroke sineStroke (double frequency, double sampleRate, int frames, double
     return s;
 }
 
+SampleStroke loopedSineStroke (double frequency, double sampleRate, int frames, double amplitude,
+                               std::uint32_t loopStart, std::uint32_t loopEnd, double loopLevel)
+{
+    SampleStroke s = sineStroke (frequency, sampleRate, frames, amplitude);
+    s.loop = true;
+    s.loopStart = loopStart;
+    s.loopEnd = loopEnd;
+    s.loopLevel = loopLevel;
+    return s;
+}
+
 std::unique_ptr<SampleData> instrument (std::vector<SampleStroke> strokes, std::vector<int> rootKeys)
 {
     auto data = std::make_unique<SampleData>();
