@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 // Windowed-sinc interpolation kernels shared by every engine that reads audio at a
@@ -12,12 +14,32 @@ constexpr int kRows = 37;
 constexpr int kPhases = 257; // 0..256; phase 256 is the upper neighbour for interpolation
 constexpr int kTaps = 16;    // tap k weights source sample n - 7 + k
 
+// Kernels start on cache-line boundaries, so a 16-tap read never straddles two lines.
+template <typename T>
+struct CacheLineAllocator
+{
+    using value_type = T;
+    static constexpr std::align_val_t alignment { 64 };
+
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator (const CacheLineAllocator<U>&) noexcept {}
+
+    T* allocate (std::size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), alignment)); }
+    void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, alignment); }
+
+    template <typename U>
+    bool operator== (const CacheLineAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!= (const CacheLineAllocator<U>&) const noexcept { return false; }
+};
+
 struct Tables
 {
     Tables();
 
     // row r, phase p, tap k at (r * kPhases + p) * kTaps + k
-    std::vector<float> coeffs;
+    std::vector<float, CacheLineAllocator<float>> coeffs;
 
     const float* row (int r) const { return coeffs.data() + r * kPhases * kTaps; }
     const float* phase (int r, int p) const { return coeffs.data() + (r * kPhases + p) * kTaps; }

@@ -3,6 +3,7 @@
 #include "engines/Resample.h"
 
 #include <cmath>
+#include <cstdint>
 
 using namespace resample;
 
@@ -91,4 +92,11 @@ TEST (Resample, InterpolatesASlowSineAccurately)
         src[i] = (float) std::sin (w * i);
     const float got = interpolate (tables().row (0), 0.25f, src + 30);
     EXPECT_NEAR (got, std::sin (w * 30.25), 2.0e-3);
+}
+
+TEST (Resample, KernelsStartOnCacheLines)
+{
+    for (int r : { 0, 1, 36 })
+        for (int p : { 0, 1, 256 })
+            EXPECT_EQ (reinterpret_cast<std::uintptr_t> (tables().phase (r, p)) % 64, 0u) << r << "/" << p;
 }
