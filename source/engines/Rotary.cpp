@@ -1,9 +1,11 @@
 #include "engines/Rotary.h"
 
+#include "engines/KernelDot.h"
 #include "engines/Resample.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -16,6 +18,68 @@ double antiderivative (double x)
     const double a = std::abs (x);
     // log(1 + e) instead of log1p: the same absolute accuracy here, at a lower cost.
     return a + std::log (1.0 + std::exp (-2.0 * a));
+}
+
+typedef double D2 __attribute__ ((vector_size (16)));
+typedef int64_t I2 __attribute__ ((vector_size (16)));
+
+inline D2 bitsToDouble (I2 v)
+{
+    D2 d;
+    std::memcpy (&d, &v, sizeof (d));
+    return d;
+}
+
+inline I2 doubleToBits (D2 v)
+{
+    I2 i;
+    std::memcpy (&i, &v, sizeof (i));
+    return i;
+}
+
+// The antiderivative above for two values at once (a vector of the target), to double accuracy (a few units
+// in the last place, against the library's one): the shaper's quotient divides
+// differences of it by steps down to 1e-6, so single precision would not do.
+// exp by 2^k e^r with |r| <= ln2 / 2 (Taylor to degree 13), log by a halving to
+// [sqrt 0.5, sqrt 2] and the series of 2 atanh s, s = f / (2 + f), to s^21.
+inline D2 antiderivative2 (D2 x)
+{
+    constexpr double kLn2 = 0.69314718055994530942;
+    // ln2 split so that k ln2hi is exact for the k that occur (|k| < 64).
+    constexpr double kLn2Hi = 0.693147180369123816490; // 32 significant bits
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kMagic = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+    const I2 magicBits = doubleToBits (D2 {} + kMagic);
+
+    const D2 a = bitsToDouble (doubleToBits (x) & (I2 {} + 0x7FFFFFFFFFFFFFFFLL));
+    // Below e^-40 the log term is under half a unit of a (>= 20) and cannot change F.
+    D2 e = -2.0 * a;
+    e = bitsToDouble ((doubleToBits (e) & (e > -40.0)) | (doubleToBits (D2 {} - 40.0) & ~(e > -40.0)));
+    const D2 t = e * (1.0 / kLn2) + kMagic;
+    const D2 k = t - kMagic;
+    const D2 r = (e - k * kLn2Hi) - k * kLn2Lo;
+    D2 p = D2 {} + 1.0 / 6227020800.0; // 1/13!
+    constexpr double kInverseFactorials[] = { 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                              1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                                              1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+    for (double c : kInverseFactorials)
+        p = p * r + c;
+    const I2 scale = (doubleToBits (t) - magicBits + 1023) << 52;
+    const D2 z = 1.0 + p * bitsToDouble (scale);
+
+    // log z, 1 < z <= 2.
+    const I2 high = z > 1.4142135623730950488;
+    const D2 reduced = z * bitsToDouble ((high & doubleToBits (D2 {} + 0.5)) | (~high & doubleToBits (D2 {} + 1.0)));
+    const D2 f = reduced - 1.0;
+    const D2 sv = f / (2.0 + f);
+    const D2 s2 = sv * sv;
+    D2 q = D2 {} + 1.0 / 21.0;
+    constexpr double kOddInverses[] = { 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0,
+                                        1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
+    for (double c : kOddInverses)
+        q = q * s2 + c;
+    const D2 log2Part = bitsToDouble (high & doubleToBits (D2 {} + kLn2));
+    return a + (log2Part + 2.0 * sv * q);
 }
 
 float section (Rotary::Biquad& q, float x)
@@ -38,29 +102,14 @@ inline float readDelay (const float* row, const float* line, int32_t writePos, d
     const int phase = (int) (fixed >> 16) & 255;
     const float t = (float) (fixed & 0xFFFF) * (1.0f / 65536.0f);
     const float* a = row + phase * resample::kTaps;
-    const float* b = a + resample::kTaps;
-    float c[resample::kTaps];
-    for (int k = 0; k < resample::kTaps; ++k)
-        c[k] = a[k] + (b[k] - a[k]) * t;
-
     const int first = (m - 7) & kDelayMask;
-    float product[resample::kTaps];
     if (first <= Rotary::Rotor::kDelaySize - resample::kTaps)
-    {
-        const float* d = line + first;
-        for (int k = 0; k < resample::kTaps; ++k)
-            product[k] = c[k] * d[k];
-    }
-    else
-    {
-        for (int k = 0; k < resample::kTaps; ++k)
-            product[k] = c[k] * line[(first + k) & kDelayMask];
-    }
-    // Four interleaved partial sums: short dependency chains, and vector-friendly.
-    float lane[4];
-    for (int j = 0; j < 4; ++j)
-        lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+        return kerneldot::apply (a, t, line + first);
+    // The window wraps at the end of the line: gather it first.
+    float window[resample::kTaps];
+    for (int k = 0; k < resample::kTaps; ++k)
+        window[k] = line[(first + k) & kDelayMask];
+    return kerneldot::apply (a, t, window);
 }
 } // namespace
 
@@ -130,9 +179,8 @@ void Rotary::prepare (double rate)
         for (int q = 0; q < 4; ++q)
             quarterTaps[t][q] = taps[(64 * q) * resample::kTaps + t];
 
-    std::fill (std::begin (oversampled), std::end (oversampled), 0.0f);
+    std::fill (std::begin (oversampledHistory), std::end (oversampledHistory), 0.0f);
     std::fill (std::begin (input), std::end (input), 0.0f);
-    std::fill (std::begin (oversampledMirror), std::end (oversampledMirror), 0.0f);
     std::fill (std::begin (inputMirror), std::end (inputMirror), 0.0f);
     shaperIn = 0.0;
     shaperInF = antiderivative (0.0);
@@ -185,51 +233,82 @@ void Rotary::process (const float* in, float* left, float* right, int n)
     {
         const int count = std::min (kChunk, n - done);
 
-        // Drive: oversample, shape and decimate, one sample at a time (the shaper keeps state).
+        // Drive, stage by stage over the chunk: oversample, shape, decimate. Index j of
+        // the oversampled arrays is the j-th quarter sample of the chunk; entry 0 holds
+        // the value before the chunk, which the shaper's steps start from.
+        const int quarters = 4 * count;
+        double us[4 * kChunk + 1]; // oversampled input before the drive
+        double vs[4 * kChunk + 1]; // the same times the gain
+        double fs[4 * kChunk + 1]; // antiderivative of tanh at vs
+        float dry[kChunk];               // the input 15 samples back, the oversampled path's delay
+        us[0] = dryIn;
+        vs[0] = shaperIn;
+        fs[0] = shaperInF;
         for (int i = 0; i < count; ++i)
         {
             const float x = in[done + i];
             input[inputPos] = x;
             inputMirror[inputPos] = inputMirror[inputPos + 32] = x;
 
-            // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the newest.
-            double u[4] = { 0.0, 0.0, 0.0, 0.0 };
+            // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the
+            // newest. The phases are the lanes; two sums halve the chain of additions.
             const float* window = inputMirror + inputPos + 17;
-            for (int t = 0; t < 16; ++t)
-                for (int q = 0; q < 4; ++q)
-                    u[q] += (double) (quarterTaps[t][q] * window[t]);
-
-            // tanh with first-order antiderivative anti-aliasing, one step per phase.
+            kerneldot::F4 even {}, odd {};
+            for (int t = 0; t < 16; t += 2)
+            {
+                even += kerneldot::load4 (quarterTaps[t]) * window[t];
+                odd += kerneldot::load4 (quarterTaps[t + 1]) * window[t + 1];
+            }
+            const kerneldot::F4 sum = even + odd;
             for (int q = 0; q < 4; ++q)
-            {
-                const double v = g * u[q];
-                const double vF = antiderivative (v);
-                const double y = std::abs (v - shaperIn) > 1.0e-6 ? (vF - shaperInF) / (v - shaperIn)
-                                                                   : std::tanh ((v + shaperIn) / 2.0);
-                const float shaped = (float) (wetShare * y + dryShare * (u[q] + dryIn));
-                oversampled[oversampledPos] = shaped;
-                oversampledMirror[oversampledPos] = oversampledMirror[oversampledPos + 64] = shaped;
-                oversampledPos = (oversampledPos + 1) & 63;
-                shaperIn = v;
-                shaperInF = vF;
-                dryIn = u[q];
-            }
+                us[1 + 4 * i + q] = sum[q];
 
-            if (driven)
-            {
-                // Oldest first: the entry after the newest is the oldest.
-                const float* w = oversampledMirror + oversampledPos;
-                float lane[8] {};
-                for (int k = 0; k < 64; k += 8)
-                    for (int j = 0; j < 8; ++j)
-                        lane[j] += decimator[k + j] * w[k + j];
-                xs[i] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
-            }
-            else
-                xs[i] = input[(inputPos + 17) & 31]; // 15 samples back, the oversampled path's delay
-
+            dry[i] = input[(inputPos + 17) & 31];
             inputPos = (inputPos + 1) & 31;
         }
+
+        // tanh with first-order antiderivative anti-aliasing: the antiderivative two
+        // values at a time, then one quotient per step.
+        for (int j = 1; j <= quarters; ++j)
+            vs[j] = g * us[j];
+        for (int j = 1; j <= quarters; j += 2)
+        {
+            D2 v;
+            std::memcpy (&v, vs + j, sizeof (v));
+            const D2 f = antiderivative2 (v);
+            std::memcpy (fs + j, &f, sizeof (f));
+        }
+        float* const shaped = oversampledHistory + 64; // after the last 64 of the previous chunk
+        double y[4 * kChunk];
+        for (int j = 0; j < quarters; ++j)
+            y[j] = (fs[j + 1] - fs[j]) / (vs[j + 1] - vs[j]);
+        for (int j = 0; j < quarters; ++j)
+            if (! (std::abs (vs[j + 1] - vs[j]) > 1.0e-6)) // steps too small for the quotient
+                y[j] = std::tanh ((vs[j + 1] + vs[j]) / 2.0);
+        for (int j = 0; j < quarters; ++j)
+            shaped[j] = (float) (wetShare * y[j] + dryShare * (us[j + 1] + us[j]));
+        dryIn = us[quarters];
+        shaperIn = vs[quarters];
+        shaperInF = fs[quarters];
+
+        if (driven)
+        {
+            // The window of sample i: the 64 driven values up to its newest, oldest first.
+            for (int i = 0; i < count; ++i)
+            {
+                const float* w = oversampledHistory + 4 * i + 4;
+                kerneldot::F4 low {}, high {};
+                for (int k = 0; k < 64; k += 8)
+                {
+                    low += kerneldot::load4 (decimator + k) * kerneldot::load4 (w + k);
+                    high += kerneldot::load4 (decimator + k + 4) * kerneldot::load4 (w + k + 4);
+                }
+                xs[i] = ((low[0] + low[1]) + (low[2] + low[3])) + ((high[0] + high[1]) + (high[2] + high[3]));
+            }
+        }
+        else
+            std::copy (dry, dry + count, xs);
+        std::copy (oversampledHistory + quarters, oversampledHistory + quarters + 64, oversampledHistory);
 
         // Crossover, section by section.
         for (int i = 0; i < count; ++i)
