@@ -2,10 +2,17 @@
 // percussion, click, chiff, normalisation and soft clip. Audio thread only.
 #include "engines/OrganCore.h"
 
+#include "engines/CpuFeatures.h"
+#include "engines/KernelDot.h"
 #include "engines/Resample.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define TAVOLIN_WIDE_OSCILLATORS 1
+#endif
 
 namespace organ
 {
@@ -41,6 +48,55 @@ int floorToInt (double x)
     const int i = (int) x;
     return i - (x < (double) i ? 1 : 0);
 }
+
+// Within a sub-block the phase runs as a 32-bit fraction of a cycle: the top 11 bits
+// index the table, the next 21 give the interpolation fraction.
+constexpr int kFractionBits = 32 - 11;
+constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1u;
+constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
+static_assert ((1 << 11) == OrganCore::kTableSize);
+
+inline float sampleTable (const float* t, uint32_t ph)
+{
+    const uint32_t idx = ph >> kFractionBits;
+    const float fr = (float) (ph & kFractionMask) * kFractionScale;
+    return t[idx] + fr * (t[idx + 1] - t[idx]);
+}
+
+#if TAVOLIN_WIDE_OSCILLATORS
+// A steady oscillator added into the mix eight samples at a time, the table read by
+// gathers; the same arithmetic as sampleTable, sample for sample.
+__attribute__ ((target ("avx2,fma"))) void addSteadyWide (const float* t, uint32_t ph, uint32_t inc, float level,
+                                                          float* mix, int len)
+{
+    const __m256i offsets = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) inc));
+    __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 ((int) ph), offsets);
+    const __m256i step = _mm256_set1_epi32 ((int) (inc * 8u));
+    const __m256i mask = _mm256_set1_epi32 ((int) kFractionMask);
+    const __m256 scale = _mm256_set1_ps (kFractionScale);
+    const __m256 lv = _mm256_set1_ps (level);
+    int s = 0;
+    for (; s + 8 <= len; s += 8)
+    {
+        const __m256i idx = _mm256_srli_epi32 (p, kFractionBits);
+        const __m256 fr = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, mask)), scale);
+        const __m256 a = _mm256_i32gather_ps (t, idx, 4);
+        const __m256 b = _mm256_i32gather_ps (t + 1, idx, 4);
+        const __m256 w = _mm256_add_ps (a, _mm256_mul_ps (fr, _mm256_sub_ps (b, a)));
+        _mm256_storeu_ps (mix + s, _mm256_add_ps (_mm256_loadu_ps (mix + s), _mm256_mul_ps (lv, w)));
+        p = _mm256_add_epi32 (p, step);
+    }
+    ph += inc * (uint32_t) s;
+    for (; s < len; ++s)
+    {
+        mix[s] += level * sampleTable (t, ph);
+        ph += inc;
+    }
+}
+
+// Chosen once at start-up, before any audio thread runs.
+const bool wideOscillators = cpufeatures::hasAvx2Fma();
+#endif
 
 void moveToward (double& level, double target, double step)
 {
@@ -245,21 +301,12 @@ void OrganCore::updateGain()
 
 void OrganCore::renderOscillators (int len)
 {
-    // Within a sub-block the phase runs as a 32-bit fraction of a cycle: the top 11 bits
-    // index the table, the next 21 give the interpolation fraction. It is derived again
-    // from the clock at every sub-block, so the rounding of the step never accumulates.
+    // The phase is derived again from the clock at every sub-block, so the rounding of
+    // the step never accumulates.
     constexpr double kCycle = 4294967296.0;
-    constexpr int kFractionBits = 32 - 11;
-    constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1u;
-    constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
-    static_assert ((1 << 11) == kTableSize);
 
     float* mix = mixBuffer;
-    auto sample = [] (const float* t, uint32_t ph) {
-        const uint32_t idx = ph >> kFractionBits;
-        const float fr = (float) (ph & kFractionMask) * kFractionScale;
-        return t[idx] + fr * (t[idx + 1] - t[idx]);
-    };
+    auto sample = sampleTable;
 
     // Steady oscillators (the usual case) go through the mix two at a time, so the mix
     // buffer is read and written once per pair; one may be left waiting at the end.
@@ -281,6 +328,13 @@ void OrganCore::renderOscillators (int len)
 
         if (o.level == o.target && ! percPath)
         {
+#if TAVOLIN_WIDE_OSCILLATORS
+            if (wideOscillators)
+            {
+                addSteadyWide (t, ph, inc, (float) o.level, mix, len);
+                continue;
+            }
+#endif
             if (waitingTable == nullptr)
             {
                 waitingTable = t;
@@ -368,24 +422,17 @@ void OrganCore::renderOutput (float* out, int len)
             const int r = std::min (255, (int) q);
             const float fr = (float) (q - r);
             const float* a = kernel + r * resample::kTaps;
-            const float* b = a + resample::kTaps;
             const int first = (ip - 7) & mask;
-            float product[resample::kTaps];
+            double wet;
             if (first <= mask + 1 - resample::kTaps)
-            {
-                const float* d = line + first; // the usual case: one contiguous window
-                for (int k = 0; k < resample::kTaps; ++k)
-                    product[k] = (a[k] + fr * (b[k] - a[k])) * d[k];
-            }
+                wet = kerneldot::apply (a, fr, line + first); // the usual case: one contiguous window
             else
             {
+                float window[resample::kTaps];
                 for (int k = 0; k < resample::kTaps; ++k)
-                    product[k] = (a[k] + fr * (b[k] - a[k])) * line[(first + k) & mask];
+                    window[k] = line[(first + k) & mask];
+                wet = kerneldot::apply (a, fr, window);
             }
-            float lane[4];
-            for (int j = 0; j < 4; ++j)
-                lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
-            const double wet = (lane[0] + lane[1]) + (lane[2] + lane[3]);
             scanner.writePos = (scanner.writePos + 1) & mask;
             scanner.phase += scanner.increment;
             if (scanner.phase >= 1.0)
