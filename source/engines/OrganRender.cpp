@@ -64,9 +64,9 @@ inline float sampleTable (const float* t, uint32_t ph)
 }
 
 #if TAVOLIN_WIDE_OSCILLATORS
-// A steady oscillator added into the mix eight samples at a time, the table read by
-// gathers; the same arithmetic as sampleTable, sample for sample.
-__attribute__ ((target ("avx2,fma"))) void addSteadyWide (const float* t, uint32_t ph, uint32_t inc, float level,
+// A steady oscillator added into the mix eight samples at a time; the same arithmetic
+// as sampleTable, sample for sample (no fused multiply-adds).
+__attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t ph, uint32_t inc, float level,
                                                           float* mix, int len)
 {
     const __m256i offsets = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) inc));
@@ -80,8 +80,12 @@ __attribute__ ((target ("avx2,fma"))) void addSteadyWide (const float* t, uint32
     {
         const __m256i idx = _mm256_srli_epi32 (p, kFractionBits);
         const __m256 fr = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, mask)), scale);
-        const __m256 a = _mm256_i32gather_ps (t, idx, 4);
-        const __m256 b = _mm256_i32gather_ps (t + 1, idx, 4);
+        // Eight plain loads per vector: faster than a gather on many processors.
+        alignas (32) uint32_t at[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), idx);
+        const __m256 a = _mm256_setr_ps (t[at[0]], t[at[1]], t[at[2]], t[at[3]], t[at[4]], t[at[5]], t[at[6]], t[at[7]]);
+        const __m256 b = _mm256_setr_ps (t[at[0] + 1], t[at[1] + 1], t[at[2] + 1], t[at[3] + 1], t[at[4] + 1],
+                                         t[at[5] + 1], t[at[6] + 1], t[at[7] + 1]);
         const __m256 w = _mm256_add_ps (a, _mm256_mul_ps (fr, _mm256_sub_ps (b, a)));
         _mm256_storeu_ps (mix + s, _mm256_add_ps (_mm256_loadu_ps (mix + s), _mm256_mul_ps (lv, w)));
         p = _mm256_add_epi32 (p, step);
