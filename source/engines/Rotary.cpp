@@ -37,11 +37,13 @@ inline I2 doubleToBits (D2 v)
     return i;
 }
 
-// The antiderivative above for two values at once (a vector of the target), to double accuracy (a few units
-// in the last place, against the library's one): the shaper's quotient divides
-// differences of it by steps down to 1e-6, so single precision would not do.
+// The antiderivative above for two values at once (a vector of the target), to
+// double accuracy (a few units in the last place, against the library's one): the
+// shaper's quotient divides differences of it by steps down to 1e-6, so single
+// precision would not do.
 // exp by 2^k e^r with |r| <= ln2 / 2 (Taylor to degree 13), log by a halving to
 // [sqrt 0.5, sqrt 2] and the series of 2 atanh s, s = f / (2 + f), to s^21.
+// The polynomials dominate the cost through their latency, hence the trees.
 inline D2 antiderivative2 (D2 x)
 {
     constexpr double kLn2 = 0.69314718055994530942;
@@ -58,12 +60,22 @@ inline D2 antiderivative2 (D2 x)
     const D2 t = e * (1.0 / kLn2) + kMagic;
     const D2 k = t - kMagic;
     const D2 r = (e - k * kLn2Hi) - k * kLn2Lo;
-    D2 p = D2 {} + 1.0 / 6227020800.0; // 1/13!
-    constexpr double kInverseFactorials[] = { 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
-                                              1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
-                                              1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
-    for (double c : kInverseFactorials)
-        p = p * r + c;
+    // e^r = sum of r^n / n!, n = 0..13, by Estrin's scheme: the same terms in a tree
+    // of depth four instead of a chain of thirteen steps.
+    const D2 r2 = r * r;
+    const D2 r4 = r2 * r2;
+    const D2 r8 = r4 * r4;
+    constexpr double c[14] = { 1.0, 1.0, 1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0,
+                               1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0,
+                               1.0 / 39916800.0, 1.0 / 479001600.0, 1.0 / 6227020800.0 };
+    D2 pair[7];
+    for (int i = 0; i < 7; ++i)
+        pair[i] = c[2 * i] + c[2 * i + 1] * r;
+    const D2 quad0 = pair[0] + pair[1] * r2;
+    const D2 quad1 = pair[2] + pair[3] * r2;
+    const D2 quad2 = pair[4] + pair[5] * r2;
+    const D2 quad3 = pair[6];
+    const D2 p = (quad0 + quad1 * r4) + r8 * (quad2 + quad3 * r4);
     const I2 scale = (doubleToBits (t) - magicBits + 1023) << 52;
     const D2 z = 1.0 + p * bitsToDouble (scale);
 
@@ -73,11 +85,16 @@ inline D2 antiderivative2 (D2 x)
     const D2 f = reduced - 1.0;
     const D2 sv = f / (2.0 + f);
     const D2 s2 = sv * sv;
-    D2 q = D2 {} + 1.0 / 21.0;
-    constexpr double kOddInverses[] = { 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0,
-                                        1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
-    for (double c : kOddInverses)
-        q = q * s2 + c;
+    // The sum of s2^n / (2n + 1), n = 0..10, by Estrin's scheme as above.
+    const D2 s4 = s2 * s2;
+    const D2 s8 = s4 * s4;
+    constexpr double d[11] = { 1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0,
+                               1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0, 1.0 / 21.0 };
+    D2 odd[6];
+    for (int i = 0; i < 5; ++i)
+        odd[i] = d[2 * i] + d[2 * i + 1] * s2;
+    odd[5] = D2 {} + d[10];
+    const D2 q = ((odd[0] + odd[1] * s4) + s8 * (odd[2] + odd[3] * s4)) + (s8 * s8) * (odd[4] + odd[5] * s4);
     const D2 log2Part = bitsToDouble (high & doubleToBits (D2 {} + kLn2));
     return a + (log2Part + 2.0 * sv * q);
 }
