@@ -1,5 +1,6 @@
 #include "engines/Rotary.h"
 
+#include "engines/CpuFeatures.h"
 #include "engines/KernelDot.h"
 #include "engines/Resample.h"
 
@@ -20,84 +21,134 @@ double antiderivative (double x)
     return a + std::log (1.0 + std::exp (-2.0 * a));
 }
 
+// The helpers below take and return vectors but are always inlined, so no call
+// passes the 32-byte ones between code built for different processors.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 typedef double D2 __attribute__ ((vector_size (16)));
 typedef int64_t I2 __attribute__ ((vector_size (16)));
+typedef double D4 __attribute__ ((vector_size (32)));
+typedef int64_t I4 __attribute__ ((vector_size (32)));
 
-inline D2 bitsToDouble (I2 v)
+template <class D, class I>
+[[gnu::always_inline]] inline D bitsToDouble (I v)
 {
-    D2 d;
+    D d;
     std::memcpy (&d, &v, sizeof (d));
     return d;
 }
 
-inline I2 doubleToBits (D2 v)
+template <class D, class I>
+[[gnu::always_inline]] inline I doubleToBits (D v)
 {
-    I2 i;
+    I i;
     std::memcpy (&i, &v, sizeof (i));
     return i;
 }
 
-// The antiderivative above for two values at once (a vector of the target), to
+// The antiderivative above for a vector of values (two or four lanes), to
 // double accuracy (a few units in the last place, against the library's one): the
 // shaper's quotient divides differences of it by steps down to 1e-6, so single
 // precision would not do.
 // exp by 2^k e^r with |r| <= ln2 / 2 (Taylor to degree 13), log by a halving to
 // [sqrt 0.5, sqrt 2] and the series of 2 atanh s, s = f / (2 + f), to s^21.
 // The polynomials dominate the cost through their latency, hence the trees.
-inline D2 antiderivative2 (D2 x)
+template <class D, class I>
+[[gnu::always_inline]] inline D antiderivativeOf (D x)
 {
     constexpr double kLn2 = 0.69314718055994530942;
     // ln2 split so that k ln2hi is exact for the k that occur (|k| < 64).
     constexpr double kLn2Hi = 0.693147180369123816490; // 32 significant bits
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
     constexpr double kMagic = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
-    const I2 magicBits = doubleToBits (D2 {} + kMagic);
+    const I magicBits = doubleToBits<D, I> (D {} + kMagic);
 
-    const D2 a = bitsToDouble (doubleToBits (x) & (I2 {} + 0x7FFFFFFFFFFFFFFFLL));
+    const D a = bitsToDouble<D, I> (doubleToBits<D, I> (x) & (I {} + 0x7FFFFFFFFFFFFFFFLL));
     // Below e^-40 the log term is under half a unit of a (>= 20) and cannot change F.
-    D2 e = -2.0 * a;
-    e = bitsToDouble ((doubleToBits (e) & (e > -40.0)) | (doubleToBits (D2 {} - 40.0) & ~(e > -40.0)));
-    const D2 t = e * (1.0 / kLn2) + kMagic;
-    const D2 k = t - kMagic;
-    const D2 r = (e - k * kLn2Hi) - k * kLn2Lo;
+    D e = -2.0 * a;
+    e = bitsToDouble<D, I> ((doubleToBits<D, I> (e) & (e > -40.0)) | (doubleToBits<D, I> (D {} - 40.0) & ~(e > -40.0)));
+    const D t = e * (1.0 / kLn2) + kMagic;
+    const D k = t - kMagic;
+    const D r = (e - k * kLn2Hi) - k * kLn2Lo;
     // e^r = sum of r^n / n!, n = 0..13, by Estrin's scheme: the same terms in a tree
     // of depth four instead of a chain of thirteen steps.
-    const D2 r2 = r * r;
-    const D2 r4 = r2 * r2;
-    const D2 r8 = r4 * r4;
+    const D r2 = r * r;
+    const D r4 = r2 * r2;
+    const D r8 = r4 * r4;
     constexpr double c[14] = { 1.0, 1.0, 1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0,
                                1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0,
                                1.0 / 39916800.0, 1.0 / 479001600.0, 1.0 / 6227020800.0 };
-    D2 pair[7];
+    D pair[7];
     for (int i = 0; i < 7; ++i)
         pair[i] = c[2 * i] + c[2 * i + 1] * r;
-    const D2 quad0 = pair[0] + pair[1] * r2;
-    const D2 quad1 = pair[2] + pair[3] * r2;
-    const D2 quad2 = pair[4] + pair[5] * r2;
-    const D2 quad3 = pair[6];
-    const D2 p = (quad0 + quad1 * r4) + r8 * (quad2 + quad3 * r4);
-    const I2 scale = (doubleToBits (t) - magicBits + 1023) << 52;
-    const D2 z = 1.0 + p * bitsToDouble (scale);
+    const D quad0 = pair[0] + pair[1] * r2;
+    const D quad1 = pair[2] + pair[3] * r2;
+    const D quad2 = pair[4] + pair[5] * r2;
+    const D quad3 = pair[6];
+    const D p = (quad0 + quad1 * r4) + r8 * (quad2 + quad3 * r4);
+    const I scale = (doubleToBits<D, I> (t) - magicBits + 1023) << 52;
+    const D z = 1.0 + p * bitsToDouble<D, I> (scale);
 
     // log z, 1 < z <= 2.
-    const I2 high = z > 1.4142135623730950488;
-    const D2 reduced = z * bitsToDouble ((high & doubleToBits (D2 {} + 0.5)) | (~high & doubleToBits (D2 {} + 1.0)));
-    const D2 f = reduced - 1.0;
-    const D2 sv = f / (2.0 + f);
-    const D2 s2 = sv * sv;
+    const I high = z > 1.4142135623730950488;
+    const D reduced = z * bitsToDouble<D, I> ((high & doubleToBits<D, I> (D {} + 0.5)) | (~high & doubleToBits<D, I> (D {} + 1.0)));
+    const D f = reduced - 1.0;
+    const D sv = f / (2.0 + f);
+    const D s2 = sv * sv;
     // The sum of s2^n / (2n + 1), n = 0..10, by Estrin's scheme as above.
-    const D2 s4 = s2 * s2;
-    const D2 s8 = s4 * s4;
+    const D s4 = s2 * s2;
+    const D s8 = s4 * s4;
     constexpr double d[11] = { 1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0,
                                1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0, 1.0 / 21.0 };
-    D2 odd[6];
+    D odd[6];
     for (int i = 0; i < 5; ++i)
         odd[i] = d[2 * i] + d[2 * i + 1] * s2;
-    odd[5] = D2 {} + d[10];
-    const D2 q = ((odd[0] + odd[1] * s4) + s8 * (odd[2] + odd[3] * s4)) + (s8 * s8) * (odd[4] + odd[5] * s4);
-    const D2 log2Part = bitsToDouble (high & doubleToBits (D2 {} + kLn2));
+    odd[5] = D {} + d[10];
+    const D q = ((odd[0] + odd[1] * s4) + s8 * (odd[2] + odd[3] * s4)) + (s8 * s8) * (odd[4] + odd[5] * s4);
+    const D log2Part = bitsToDouble<D, I> (high & doubleToBits<D, I> (D {} + kLn2));
     return a + (log2Part + 2.0 * sv * q);
 }
+
+// antiderivativeOf over n values (a multiple of 4), two lanes at a time.
+void antiderivatives (const double* v, double* f, int n)
+{
+    for (int j = 0; j < n; j += 2)
+    {
+        D2 x;
+        std::memcpy (&x, v + j, sizeof (x));
+        const D2 y = antiderivativeOf<D2, I2> (x);
+        std::memcpy (f + j, &y, sizeof (y));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same four lanes at a time, for processors with AVX2 (chosen at start-up).
+__attribute__ ((target ("avx2,fma"))) void antiderivativesWide (const double* v, double* f, int n)
+{
+    for (int j = 0; j < n; j += 4)
+    {
+        D4 x;
+        std::memcpy (&x, v + j, sizeof (x));
+        const D4 y = antiderivativeOf<D4, I4> (x);
+        std::memcpy (f + j, &y, sizeof (y));
+    }
+}
+#endif
+
+using AntiderivativesFn = void (*) (const double*, double*, int);
+
+AntiderivativesFn bestAntiderivatives()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpufeatures::hasAvx2Fma())
+        return antiderivativesWide;
+#endif
+    return antiderivatives;
+}
+
+// Chosen once at start-up, before any audio thread runs; read-only afterwards.
+const AntiderivativesFn antiderivativesBest = bestAntiderivatives();
 
 float section (Rotary::Biquad& q, float x)
 {
@@ -284,17 +335,11 @@ void Rotary::process (const float* in, float* left, float* right, int n)
             inputPos = (inputPos + 1) & 31;
         }
 
-        // tanh with first-order antiderivative anti-aliasing: the antiderivative two
-        // values at a time, then one quotient per step.
+        // tanh with first-order antiderivative anti-aliasing: the antiderivative a
+        // vector at a time, then one quotient per step.
         for (int j = 1; j <= quarters; ++j)
             vs[j] = g * us[j];
-        for (int j = 1; j <= quarters; j += 2)
-        {
-            D2 v;
-            std::memcpy (&v, vs + j, sizeof (v));
-            const D2 f = antiderivative2 (v);
-            std::memcpy (fs + j, &f, sizeof (f));
-        }
+        antiderivativesBest (vs + 1, fs + 1, quarters);
         float* const shaped = oversampledHistory + 64; // after the last 64 of the previous chunk
         double y[4 * kChunk];
         for (int j = 0; j < quarters; ++j)
