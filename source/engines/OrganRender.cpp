@@ -80,12 +80,20 @@ __attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t p
     {
         const __m256i idx = _mm256_srli_epi32 (p, kFractionBits);
         const __m256 fr = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, mask)), scale);
-        // Eight plain loads per vector: faster than a gather on many processors.
+        // Each sample's two neighbouring table values in one 8-byte load, then sorted
+        // into the values and their successors: faster than gathers on many processors.
         alignas (32) uint32_t at[8];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (at), idx);
-        const __m256 a = _mm256_setr_ps (t[at[0]], t[at[1]], t[at[2]], t[at[3]], t[at[4]], t[at[5]], t[at[6]], t[at[7]]);
-        const __m256 b = _mm256_setr_ps (t[at[0] + 1], t[at[1] + 1], t[at[2] + 1], t[at[3] + 1], t[at[4] + 1],
-                                         t[at[5] + 1], t[at[6] + 1], t[at[7] + 1]);
+        __m128 pairs[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128d low = _mm_load_sd (reinterpret_cast<const double*> (t + at[2 * k]));
+            pairs[k] = _mm_castpd_ps (_mm_loadh_pd (low, reinterpret_cast<const double*> (t + at[2 * k + 1])));
+        }
+        const __m256 a = _mm256_set_m128 (_mm_shuffle_ps (pairs[2], pairs[3], _MM_SHUFFLE (2, 0, 2, 0)),
+                                          _mm_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (2, 0, 2, 0)));
+        const __m256 b = _mm256_set_m128 (_mm_shuffle_ps (pairs[2], pairs[3], _MM_SHUFFLE (3, 1, 3, 1)),
+                                          _mm_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (3, 1, 3, 1)));
         const __m256 w = _mm256_add_ps (a, _mm256_mul_ps (fr, _mm256_sub_ps (b, a)));
         _mm256_storeu_ps (mix + s, _mm256_add_ps (_mm256_loadu_ps (mix + s), _mm256_mul_ps (lv, w)));
         p = _mm256_add_epi32 (p, step);
