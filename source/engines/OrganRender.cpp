@@ -65,10 +65,13 @@ inline float sampleTable (const float* t, uint32_t ph)
 
 #if TAVOLIN_WIDE_OSCILLATORS
 // A steady oscillator added into the mix eight samples at a time; the same arithmetic
-// as sampleTable, sample for sample (no fused multiply-adds).
+// as sampleTable, sample for sample (no fused multiply-adds). With percussion, also
+// added into the percussion bus at its own steady level.
+template <bool withPercussion>
 __attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t ph, uint32_t inc, float level,
-                                                          float* mix, int len)
+                                                      float* mix, float percLevel, float* perc, int len)
 {
+    const __m256 plv = _mm256_set1_ps (percLevel);
     const __m256i offsets = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) inc));
     __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 ((int) ph), offsets);
     const __m256i step = _mm256_set1_epi32 ((int) (inc * 8u));
@@ -96,12 +99,17 @@ __attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t p
                                           _mm_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (3, 1, 3, 1)));
         const __m256 w = _mm256_add_ps (a, _mm256_mul_ps (fr, _mm256_sub_ps (b, a)));
         _mm256_storeu_ps (mix + s, _mm256_add_ps (_mm256_loadu_ps (mix + s), _mm256_mul_ps (lv, w)));
+        if constexpr (withPercussion)
+            _mm256_storeu_ps (perc + s, _mm256_add_ps (_mm256_loadu_ps (perc + s), _mm256_mul_ps (plv, w)));
         p = _mm256_add_epi32 (p, step);
     }
     ph += inc * (uint32_t) s;
     for (; s < len; ++s)
     {
-        mix[s] += level * sampleTable (t, ph);
+        const float w = sampleTable (t, ph);
+        mix[s] += level * w;
+        if constexpr (withPercussion)
+            perc[s] += percLevel * w;
         ph += inc;
     }
 }
@@ -338,12 +346,19 @@ void OrganCore::renderOscillators (int len)
         const uint32_t inc = (uint32_t) (int64_t) std::llround (cycles * kCycle);
         const bool percPath = o.percLevel > 0.0 || o.percTarget > 0.0;
 
+#if TAVOLIN_WIDE_OSCILLATORS
+        if (wideOscillators && o.level == o.target && percPath && o.percLevel == o.percTarget)
+        {
+            addSteadyWide<true> (t, ph, inc, (float) o.level, mix, (float) o.percLevel, percBuffer, len);
+            continue;
+        }
+#endif
         if (o.level == o.target && ! percPath)
         {
 #if TAVOLIN_WIDE_OSCILLATORS
             if (wideOscillators)
             {
-                addSteadyWide (t, ph, inc, (float) o.level, mix, len);
+                addSteadyWide<false> (t, ph, inc, (float) o.level, mix, 0.0f, nullptr, len);
                 continue;
             }
 #endif
