@@ -427,6 +427,18 @@ void OrganCore::renderOutput (float* out, int len)
     constexpr int mask = 1023; // the line is a power of two: & is a non-negative modulo
     float* line = scanner.line;
 
+    // The sine scanner's position as a cosine and sine, exact at the start of every
+    // call (at most a sub-block) and turned by the constant step in between.
+    const bool sineScan = scanner.on && ! scanner.triangle;
+    double scanCos = 1.0, scanSin = 0.0, stepCos = 1.0, stepSin = 0.0;
+    if (sineScan)
+    {
+        scanCos = std::cos (kTwoPi * scanner.phase);
+        scanSin = std::sin (kTwoPi * scanner.phase);
+        stepCos = std::cos (kTwoPi * scanner.increment);
+        stepSin = std::sin (kTwoPi * scanner.increment);
+    }
+
     for (int s = 0; s < len; ++s)
     {
         line[scanner.writePos] = (float) (mixBuffer[s] * organLevel);
@@ -441,7 +453,7 @@ void OrganCore::renderOutput (float* out, int len)
         {
             const double ph = scanner.phase;
             const double lfo = scanner.triangle ? (ph < 0.5 ? 2.0 * ph : 2.0 - 2.0 * ph)
-                                                : 0.5 - 0.5 * std::cos (kTwoPi * ph);
+                                                : 0.5 - 0.5 * scanCos;
             const double delay = 8.0 + scanner.baseDelay + lfo * scanner.depth;
             const double pos = scanner.writePos - delay;
             const int ip = floorToInt (pos);
@@ -464,6 +476,12 @@ void OrganCore::renderOutput (float* out, int len)
             scanner.phase += scanner.increment;
             if (scanner.phase >= 1.0)
                 scanner.phase -= 1.0;
+            if (sineScan)
+            {
+                const double c = scanCos * stepCos - scanSin * stepSin;
+                scanSin = scanSin * stepCos + scanCos * stepSin;
+                scanCos = c;
+            }
             y = scanner.chorus ? (dry + wet) * 0.6 : wet;
         }
 
