@@ -114,8 +114,9 @@ __attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t p
     }
 }
 
-// Chosen once at start-up, before any audio thread runs.
-const bool wideOscillators = cpufeatures::hasAvx2Fma();
+// Chosen once at start-up, before any audio thread runs; read-only afterwards
+// (except by tests through OrganCore::allowWideVectors).
+bool wideOscillators = cpufeatures::hasAvx2Fma();
 #endif
 
 void moveToward (double& level, double target, double step)
@@ -419,6 +420,15 @@ void OrganCore::renderOscillators (int len)
             active[(size_t) kept++] = o;
     }
     activeCount = kept;
+}
+
+void OrganCore::allowWideVectors (bool allowed)
+{
+#if TAVOLIN_WIDE_OSCILLATORS
+    wideOscillators = allowed && cpufeatures::hasAvx2Fma();
+#else
+    (void) allowed;
+#endif
 }
 
 void OrganCore::renderOutput (float* out, int len)

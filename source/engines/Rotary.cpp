@@ -147,8 +147,9 @@ AntiderivativesFn bestAntiderivatives()
     return antiderivatives;
 }
 
-// Chosen once at start-up, before any audio thread runs; read-only afterwards.
-const AntiderivativesFn antiderivativesBest = bestAntiderivatives();
+// Chosen once at start-up, before any audio thread runs; read-only afterwards
+// (except by tests through Rotary::allowWideVectors).
+AntiderivativesFn antiderivativesBest = bestAntiderivatives();
 
 float section (Rotary::Biquad& q, float x)
 {
@@ -198,6 +199,11 @@ float Rotary::Rotor::read (double samples) const
 float Rotary::Rotor::readLine (const float* row, const float* line, int32_t writePos, double samples)
 {
     return readDelay (row, line, writePos, samples);
+}
+
+void Rotary::allowWideVectors (bool allowed)
+{
+    antiderivativesBest = allowed ? bestAntiderivatives() : antiderivatives;
 }
 
 void Rotary::prepare (double rate)

@@ -45,6 +45,10 @@ public:
     // Writes (does not add) n stereo samples. Silence until prepared.
     void process (const float* in, float* left, float* right, int n);
 
+    // The drive runs with the widest vectors the processor offers; false keeps it to
+    // the portable form (for tests that compare the two). Not for the audio thread.
+    static void allowWideVectors (bool allowed);
+
     double sampleRate = 48000.0;
     bool on = true;
     bool fast = false;
