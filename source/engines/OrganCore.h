@@ -127,6 +127,11 @@ public:
     // Writes exactly n samples (does not add).
     void render (float* out, int n);
 
+    // Steady oscillators render with the widest vectors the processor offers; false
+    // keeps them to the portable loop (for tests that compare the two). Not for the
+    // audio thread.
+    static void allowWideVectors (bool allowed);
+
     static const Voicing& voicing (Model model);
 
     double sampleRate = 48000.0;

@@ -2,10 +2,17 @@
 // percussion, click, chiff, normalisation and soft clip. Audio thread only.
 #include "engines/OrganCore.h"
 
+#include "engines/CpuFeatures.h"
+#include "engines/KernelDot.h"
 #include "engines/Resample.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define TAVOLIN_WIDE_OSCILLATORS 1
+#endif
 
 namespace organ
 {
@@ -41,6 +48,76 @@ int floorToInt (double x)
     const int i = (int) x;
     return i - (x < (double) i ? 1 : 0);
 }
+
+// Within a sub-block the phase runs as a 32-bit fraction of a cycle: the top 11 bits
+// index the table, the next 21 give the interpolation fraction.
+constexpr int kFractionBits = 32 - 11;
+constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1u;
+constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
+static_assert ((1 << 11) == OrganCore::kTableSize);
+
+inline float sampleTable (const float* t, uint32_t ph)
+{
+    const uint32_t idx = ph >> kFractionBits;
+    const float fr = (float) (ph & kFractionMask) * kFractionScale;
+    return t[idx] + fr * (t[idx + 1] - t[idx]);
+}
+
+#if TAVOLIN_WIDE_OSCILLATORS
+// A steady oscillator added into the mix eight samples at a time; the same arithmetic
+// as sampleTable, sample for sample (no fused multiply-adds). With percussion, also
+// added into the percussion bus at its own steady level.
+template <bool withPercussion>
+__attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t ph, uint32_t inc, float level,
+                                                      float* mix, float percLevel, float* perc, int len)
+{
+    const __m256 plv = _mm256_set1_ps (percLevel);
+    const __m256i offsets = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) inc));
+    __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 ((int) ph), offsets);
+    const __m256i step = _mm256_set1_epi32 ((int) (inc * 8u));
+    const __m256i mask = _mm256_set1_epi32 ((int) kFractionMask);
+    const __m256 scale = _mm256_set1_ps (kFractionScale);
+    const __m256 lv = _mm256_set1_ps (level);
+    int s = 0;
+    for (; s + 8 <= len; s += 8)
+    {
+        const __m256i idx = _mm256_srli_epi32 (p, kFractionBits);
+        const __m256 fr = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, mask)), scale);
+        // Each sample's two neighbouring table values in one 8-byte load, then sorted
+        // into the values and their successors: faster than gathers on many processors.
+        alignas (32) uint32_t at[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), idx);
+        __m128 pairs[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128d low = _mm_load_sd (reinterpret_cast<const double*> (t + at[2 * k]));
+            pairs[k] = _mm_castpd_ps (_mm_loadh_pd (low, reinterpret_cast<const double*> (t + at[2 * k + 1])));
+        }
+        const __m256 a = _mm256_set_m128 (_mm_shuffle_ps (pairs[2], pairs[3], _MM_SHUFFLE (2, 0, 2, 0)),
+                                          _mm_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (2, 0, 2, 0)));
+        const __m256 b = _mm256_set_m128 (_mm_shuffle_ps (pairs[2], pairs[3], _MM_SHUFFLE (3, 1, 3, 1)),
+                                          _mm_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (3, 1, 3, 1)));
+        const __m256 w = _mm256_add_ps (a, _mm256_mul_ps (fr, _mm256_sub_ps (b, a)));
+        _mm256_storeu_ps (mix + s, _mm256_add_ps (_mm256_loadu_ps (mix + s), _mm256_mul_ps (lv, w)));
+        if constexpr (withPercussion)
+            _mm256_storeu_ps (perc + s, _mm256_add_ps (_mm256_loadu_ps (perc + s), _mm256_mul_ps (plv, w)));
+        p = _mm256_add_epi32 (p, step);
+    }
+    ph += inc * (uint32_t) s;
+    for (; s < len; ++s)
+    {
+        const float w = sampleTable (t, ph);
+        mix[s] += level * w;
+        if constexpr (withPercussion)
+            perc[s] += percLevel * w;
+        ph += inc;
+    }
+}
+
+// Chosen once at start-up, before any audio thread runs; read-only afterwards
+// (except by tests through OrganCore::allowWideVectors).
+bool wideOscillators = cpufeatures::hasAvx2Fma();
+#endif
 
 void moveToward (double& level, double target, double step)
 {
@@ -245,21 +322,12 @@ void OrganCore::updateGain()
 
 void OrganCore::renderOscillators (int len)
 {
-    // Within a sub-block the phase runs as a 32-bit fraction of a cycle: the top 11 bits
-    // index the table, the next 21 give the interpolation fraction. It is derived again
-    // from the clock at every sub-block, so the rounding of the step never accumulates.
+    // The phase is derived again from the clock at every sub-block, so the rounding of
+    // the step never accumulates.
     constexpr double kCycle = 4294967296.0;
-    constexpr int kFractionBits = 32 - 11;
-    constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1u;
-    constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
-    static_assert ((1 << 11) == kTableSize);
 
     float* mix = mixBuffer;
-    auto sample = [] (const float* t, uint32_t ph) {
-        const uint32_t idx = ph >> kFractionBits;
-        const float fr = (float) (ph & kFractionMask) * kFractionScale;
-        return t[idx] + fr * (t[idx + 1] - t[idx]);
-    };
+    auto sample = sampleTable;
 
     // Steady oscillators (the usual case) go through the mix two at a time, so the mix
     // buffer is read and written once per pair; one may be left waiting at the end.
@@ -279,8 +347,22 @@ void OrganCore::renderOscillators (int len)
         const uint32_t inc = (uint32_t) (int64_t) std::llround (cycles * kCycle);
         const bool percPath = o.percLevel > 0.0 || o.percTarget > 0.0;
 
+#if TAVOLIN_WIDE_OSCILLATORS
+        if (wideOscillators && o.level == o.target && percPath && o.percLevel == o.percTarget)
+        {
+            addSteadyWide<true> (t, ph, inc, (float) o.level, mix, (float) o.percLevel, percBuffer, len);
+            continue;
+        }
+#endif
         if (o.level == o.target && ! percPath)
         {
+#if TAVOLIN_WIDE_OSCILLATORS
+            if (wideOscillators)
+            {
+                addSteadyWide<false> (t, ph, inc, (float) o.level, mix, 0.0f, nullptr, len);
+                continue;
+            }
+#endif
             if (waitingTable == nullptr)
             {
                 waitingTable = t;
@@ -340,11 +422,32 @@ void OrganCore::renderOscillators (int len)
     activeCount = kept;
 }
 
+void OrganCore::allowWideVectors (bool allowed)
+{
+#if TAVOLIN_WIDE_OSCILLATORS
+    wideOscillators = allowed && cpufeatures::hasAvx2Fma();
+#else
+    (void) allowed;
+#endif
+}
+
 void OrganCore::renderOutput (float* out, int len)
 {
     const float* kernel = resample::tables().row (0);
     constexpr int mask = 1023; // the line is a power of two: & is a non-negative modulo
     float* line = scanner.line;
+
+    // The sine scanner's position as a cosine and sine, exact at the start of every
+    // call (at most a sub-block) and turned by the constant step in between.
+    const bool sineScan = scanner.on && ! scanner.triangle;
+    double scanCos = 1.0, scanSin = 0.0, stepCos = 1.0, stepSin = 0.0;
+    if (sineScan)
+    {
+        scanCos = std::cos (kTwoPi * scanner.phase);
+        scanSin = std::sin (kTwoPi * scanner.phase);
+        stepCos = std::cos (kTwoPi * scanner.increment);
+        stepSin = std::sin (kTwoPi * scanner.increment);
+    }
 
     for (int s = 0; s < len; ++s)
     {
@@ -360,7 +463,7 @@ void OrganCore::renderOutput (float* out, int len)
         {
             const double ph = scanner.phase;
             const double lfo = scanner.triangle ? (ph < 0.5 ? 2.0 * ph : 2.0 - 2.0 * ph)
-                                                : 0.5 - 0.5 * std::cos (kTwoPi * ph);
+                                                : 0.5 - 0.5 * scanCos;
             const double delay = 8.0 + scanner.baseDelay + lfo * scanner.depth;
             const double pos = scanner.writePos - delay;
             const int ip = floorToInt (pos);
@@ -368,28 +471,27 @@ void OrganCore::renderOutput (float* out, int len)
             const int r = std::min (255, (int) q);
             const float fr = (float) (q - r);
             const float* a = kernel + r * resample::kTaps;
-            const float* b = a + resample::kTaps;
             const int first = (ip - 7) & mask;
-            float product[resample::kTaps];
+            double wet;
             if (first <= mask + 1 - resample::kTaps)
-            {
-                const float* d = line + first; // the usual case: one contiguous window
-                for (int k = 0; k < resample::kTaps; ++k)
-                    product[k] = (a[k] + fr * (b[k] - a[k])) * d[k];
-            }
+                wet = kerneldot::apply (a, fr, line + first); // the usual case: one contiguous window
             else
             {
+                float window[resample::kTaps];
                 for (int k = 0; k < resample::kTaps; ++k)
-                    product[k] = (a[k] + fr * (b[k] - a[k])) * line[(first + k) & mask];
+                    window[k] = line[(first + k) & mask];
+                wet = kerneldot::apply (a, fr, window);
             }
-            float lane[4];
-            for (int j = 0; j < 4; ++j)
-                lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
-            const double wet = (lane[0] + lane[1]) + (lane[2] + lane[3]);
             scanner.writePos = (scanner.writePos + 1) & mask;
             scanner.phase += scanner.increment;
             if (scanner.phase >= 1.0)
                 scanner.phase -= 1.0;
+            if (sineScan)
+            {
+                const double c = scanCos * stepCos - scanSin * stepSin;
+                scanSin = scanSin * stepCos + scanCos * stepSin;
+                scanCos = c;
+            }
             y = scanner.chorus ? (dry + wet) * 0.6 : wet;
         }
 

@@ -1,5 +1,6 @@
 #include "engines/PianoEngine.h"
 
+#include "engines/CpuFeatures.h"
 #include "engines/Resample.h"
 
 #include <algorithm>
@@ -264,17 +265,12 @@ void runVoice8 (VoiceRun& r)
     voiceLoop8<Kernel8> (r);
 }
 
-bool hasWideVectors()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
 #endif
 
 VoiceLoop bestVoiceLoop()
 {
 #if TAVOLIN_WIDE_VECTORS
-    if (hasWideVectors())
+    if (cpufeatures::hasAvx2Fma())
         return runVoice8;
 #endif
     return runVoice4;

@@ -49,6 +49,33 @@ void TAVOLIN_VOICE_LOOP (VoiceRun& r)
     {
         const int count = std::min (kStretch, n - start);
         int m = 0;
+        bool jumped = false; // the position wrapped back inside the stretch
+
+        // The usual stretch of a held voice: no level to watch, and the position stays
+        // short of the loop's end (or the recording's) with a sample to spare. Its
+        // positions are then a start plus multiples of the rate, free of a chain from
+        // sample to sample, and the loop runs in vectors.
+        const double limit = looping ? loopEndAt : frames;
+        if (! checksLevel && ! loopEnvelope && position + (count + 1) * rate < limit)
+        {
+            const auto base = (std::int64_t) position; // position is never negative
+            const double offset = position - (double) base;
+            const float lv = (float) (level * loopLevel) * gain;
+            for (int k = 0; k < count; ++k)
+            {
+                const double at = offset + k * rate;
+                const int w = (int) at;
+                const float q = (float) (at - w) * 256.0f;
+                const int p = std::min ((int) q, 255);
+                first[k] = base + w - 7;
+                phase[k] = p;
+                weight[k] = q - (float) p;
+                level32[k] = lv;
+                wrapped[k] = looped;
+            }
+            m = count;
+            position = (double) base + (offset + count * rate);
+        }
 
         for (; m < count; ++m)
         {
@@ -63,6 +90,7 @@ void TAVOLIN_VOICE_LOOP (VoiceRun& r)
                     if (position < loopStartAt)
                         position += loopLengthOf;
                     looped = true;
+                    jumped = true;
                 }
             }
             else if (position >= frames)
@@ -108,12 +136,32 @@ void TAVOLIN_VOICE_LOOP (VoiceRun& r)
             position += rate;
         }
 
-        // Second pass: the reads, each sample on its own.
+        // Second pass: the reads, each sample on its own. When the position only
+        // advanced and the stretch's first and last windows lie inside the samples, so
+        // do all between: no per-sample bounds tests.
         float x0[resample::kTaps];
         float x1[resample::kTaps];
         float outL[kStretch];
         float outR[kStretch];
-        for (int k = 0; k < m; ++k)
+        const bool direct = m > 0 && ! jumped && first[0] >= (wrapped[0] ? loopStart : 0)
+                            && first[m - 1] + 16 <= directEnd;
+        if (direct && stereo)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const Kernel kernel (row, phase[k], weight[k]);
+                kernel.apply2 (pcm0 + first[k], pcm1 + first[k], outL[k], outR[k]);
+            }
+        }
+        else if (direct)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const Kernel kernel (row, phase[k], weight[k]);
+                outL[k] = outR[k] = kernel.apply (pcm0 + first[k]);
+            }
+        }
+        else for (int k = 0; k < m; ++k)
         {
             const Kernel kernel (row, phase[k], weight[k]);
             const std::int64_t at = first[k];

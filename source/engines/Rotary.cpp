@@ -1,9 +1,12 @@
 #include "engines/Rotary.h"
 
+#include "engines/CpuFeatures.h"
+#include "engines/KernelDot.h"
 #include "engines/Resample.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -17,6 +20,136 @@ double antiderivative (double x)
     // log(1 + e) instead of log1p: the same absolute accuracy here, at a lower cost.
     return a + std::log (1.0 + std::exp (-2.0 * a));
 }
+
+// The helpers below take and return vectors but are always inlined, so no call
+// passes the 32-byte ones between code built for different processors.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+typedef double D2 __attribute__ ((vector_size (16)));
+typedef int64_t I2 __attribute__ ((vector_size (16)));
+typedef double D4 __attribute__ ((vector_size (32)));
+typedef int64_t I4 __attribute__ ((vector_size (32)));
+
+template <class D, class I>
+[[gnu::always_inline]] inline D bitsToDouble (I v)
+{
+    D d;
+    std::memcpy (&d, &v, sizeof (d));
+    return d;
+}
+
+template <class D, class I>
+[[gnu::always_inline]] inline I doubleToBits (D v)
+{
+    I i;
+    std::memcpy (&i, &v, sizeof (i));
+    return i;
+}
+
+// The antiderivative above for a vector of values (two or four lanes), to
+// double accuracy (a few units in the last place, against the library's one): the
+// shaper's quotient divides differences of it by steps down to 1e-6, so single
+// precision would not do.
+// exp by 2^k e^r with |r| <= ln2 / 2 (Taylor to degree 13), log by a halving to
+// [sqrt 0.5, sqrt 2] and the series of 2 atanh s, s = f / (2 + f), to s^21.
+// The polynomials dominate the cost through their latency, hence the trees.
+template <class D, class I>
+[[gnu::always_inline]] inline D antiderivativeOf (D x)
+{
+    constexpr double kLn2 = 0.69314718055994530942;
+    // ln2 split so that k ln2hi is exact for the k that occur (|k| < 64).
+    constexpr double kLn2Hi = 0.693147180369123816490; // 32 significant bits
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kMagic = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+    const I magicBits = doubleToBits<D, I> (D {} + kMagic);
+
+    const D a = bitsToDouble<D, I> (doubleToBits<D, I> (x) & (I {} + 0x7FFFFFFFFFFFFFFFLL));
+    // Below e^-40 the log term is under half a unit of a (>= 20) and cannot change F.
+    D e = -2.0 * a;
+    e = bitsToDouble<D, I> ((doubleToBits<D, I> (e) & (e > -40.0)) | (doubleToBits<D, I> (D {} - 40.0) & ~(e > -40.0)));
+    const D t = e * (1.0 / kLn2) + kMagic;
+    const D k = t - kMagic;
+    const D r = (e - k * kLn2Hi) - k * kLn2Lo;
+    // e^r = sum of r^n / n!, n = 0..13, by Estrin's scheme: the same terms in a tree
+    // of depth four instead of a chain of thirteen steps.
+    const D r2 = r * r;
+    const D r4 = r2 * r2;
+    const D r8 = r4 * r4;
+    constexpr double c[14] = { 1.0, 1.0, 1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0,
+                               1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0,
+                               1.0 / 39916800.0, 1.0 / 479001600.0, 1.0 / 6227020800.0 };
+    D pair[7];
+    for (int i = 0; i < 7; ++i)
+        pair[i] = c[2 * i] + c[2 * i + 1] * r;
+    const D quad0 = pair[0] + pair[1] * r2;
+    const D quad1 = pair[2] + pair[3] * r2;
+    const D quad2 = pair[4] + pair[5] * r2;
+    const D quad3 = pair[6];
+    const D p = (quad0 + quad1 * r4) + r8 * (quad2 + quad3 * r4);
+    const I scale = (doubleToBits<D, I> (t) - magicBits + 1023) << 52;
+    const D z = 1.0 + p * bitsToDouble<D, I> (scale);
+
+    // log z, 1 < z <= 2.
+    const I high = z > 1.4142135623730950488;
+    const D reduced = z * bitsToDouble<D, I> ((high & doubleToBits<D, I> (D {} + 0.5)) | (~high & doubleToBits<D, I> (D {} + 1.0)));
+    const D f = reduced - 1.0;
+    const D sv = f / (2.0 + f);
+    const D s2 = sv * sv;
+    // The sum of s2^n / (2n + 1), n = 0..10, by Estrin's scheme as above.
+    const D s4 = s2 * s2;
+    const D s8 = s4 * s4;
+    constexpr double d[11] = { 1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0,
+                               1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0, 1.0 / 21.0 };
+    D odd[6];
+    for (int i = 0; i < 5; ++i)
+        odd[i] = d[2 * i] + d[2 * i + 1] * s2;
+    odd[5] = D {} + d[10];
+    const D q = ((odd[0] + odd[1] * s4) + s8 * (odd[2] + odd[3] * s4)) + (s8 * s8) * (odd[4] + odd[5] * s4);
+    const D log2Part = bitsToDouble<D, I> (high & doubleToBits<D, I> (D {} + kLn2));
+    return a + (log2Part + 2.0 * sv * q);
+}
+
+// antiderivativeOf over n values (a multiple of 4), two lanes at a time.
+void antiderivatives (const double* v, double* f, int n)
+{
+    for (int j = 0; j < n; j += 2)
+    {
+        D2 x;
+        std::memcpy (&x, v + j, sizeof (x));
+        const D2 y = antiderivativeOf<D2, I2> (x);
+        std::memcpy (f + j, &y, sizeof (y));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same four lanes at a time, for processors with AVX2 (chosen at start-up).
+__attribute__ ((target ("avx2,fma"))) void antiderivativesWide (const double* v, double* f, int n)
+{
+    for (int j = 0; j < n; j += 4)
+    {
+        D4 x;
+        std::memcpy (&x, v + j, sizeof (x));
+        const D4 y = antiderivativeOf<D4, I4> (x);
+        std::memcpy (f + j, &y, sizeof (y));
+    }
+}
+#endif
+
+using AntiderivativesFn = void (*) (const double*, double*, int);
+
+AntiderivativesFn bestAntiderivatives()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpufeatures::hasAvx2Fma())
+        return antiderivativesWide;
+#endif
+    return antiderivatives;
+}
+
+// Chosen once at start-up, before any audio thread runs; read-only afterwards
+// (except by tests through Rotary::allowWideVectors).
+AntiderivativesFn antiderivativesBest = bestAntiderivatives();
 
 float section (Rotary::Biquad& q, float x)
 {
@@ -38,29 +171,14 @@ inline float readDelay (const float* row, const float* line, int32_t writePos, d
     const int phase = (int) (fixed >> 16) & 255;
     const float t = (float) (fixed & 0xFFFF) * (1.0f / 65536.0f);
     const float* a = row + phase * resample::kTaps;
-    const float* b = a + resample::kTaps;
-    float c[resample::kTaps];
-    for (int k = 0; k < resample::kTaps; ++k)
-        c[k] = a[k] + (b[k] - a[k]) * t;
-
     const int first = (m - 7) & kDelayMask;
-    float product[resample::kTaps];
     if (first <= Rotary::Rotor::kDelaySize - resample::kTaps)
-    {
-        const float* d = line + first;
-        for (int k = 0; k < resample::kTaps; ++k)
-            product[k] = c[k] * d[k];
-    }
-    else
-    {
-        for (int k = 0; k < resample::kTaps; ++k)
-            product[k] = c[k] * line[(first + k) & kDelayMask];
-    }
-    // Four interleaved partial sums: short dependency chains, and vector-friendly.
-    float lane[4];
-    for (int j = 0; j < 4; ++j)
-        lane[j] = (product[j] + product[j + 4]) + (product[j + 8] + product[j + 12]);
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+        return kerneldot::apply (a, t, line + first);
+    // The window wraps at the end of the line: gather it first.
+    float window[resample::kTaps];
+    for (int k = 0; k < resample::kTaps; ++k)
+        window[k] = line[(first + k) & kDelayMask];
+    return kerneldot::apply (a, t, window);
 }
 } // namespace
 
@@ -81,6 +199,11 @@ float Rotary::Rotor::read (double samples) const
 float Rotary::Rotor::readLine (const float* row, const float* line, int32_t writePos, double samples)
 {
     return readDelay (row, line, writePos, samples);
+}
+
+void Rotary::allowWideVectors (bool allowed)
+{
+    antiderivativesBest = allowed ? bestAntiderivatives() : antiderivatives;
 }
 
 void Rotary::prepare (double rate)
@@ -130,9 +253,8 @@ void Rotary::prepare (double rate)
         for (int q = 0; q < 4; ++q)
             quarterTaps[t][q] = taps[(64 * q) * resample::kTaps + t];
 
-    std::fill (std::begin (oversampled), std::end (oversampled), 0.0f);
+    std::fill (std::begin (oversampledHistory), std::end (oversampledHistory), 0.0f);
     std::fill (std::begin (input), std::end (input), 0.0f);
-    std::fill (std::begin (oversampledMirror), std::end (oversampledMirror), 0.0f);
     std::fill (std::begin (inputMirror), std::end (inputMirror), 0.0f);
     shaperIn = 0.0;
     shaperInF = antiderivative (0.0);
@@ -185,51 +307,76 @@ void Rotary::process (const float* in, float* left, float* right, int n)
     {
         const int count = std::min (kChunk, n - done);
 
-        // Drive: oversample, shape and decimate, one sample at a time (the shaper keeps state).
+        // Drive, stage by stage over the chunk: oversample, shape, decimate. Index j of
+        // the oversampled arrays is the j-th quarter sample of the chunk; entry 0 holds
+        // the value before the chunk, which the shaper's steps start from.
+        const int quarters = 4 * count;
+        double us[4 * kChunk + 1]; // oversampled input before the drive
+        double vs[4 * kChunk + 1]; // the same times the gain
+        double fs[4 * kChunk + 1]; // antiderivative of tanh at vs
+        float dry[kChunk];               // the input 15 samples back, the oversampled path's delay
+        us[0] = dryIn;
+        vs[0] = shaperIn;
+        fs[0] = shaperInF;
         for (int i = 0; i < count; ++i)
         {
             const float x = in[done + i];
             input[inputPos] = x;
             inputMirror[inputPos] = inputMirror[inputPos + 32] = x;
 
-            // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the newest.
-            double u[4] = { 0.0, 0.0, 0.0, 0.0 };
+            // Four quarter-sample phases of the input; t = 0 is the oldest, t = 15 the
+            // newest. The phases are the lanes; two sums halve the chain of additions.
             const float* window = inputMirror + inputPos + 17;
-            for (int t = 0; t < 16; ++t)
-                for (int q = 0; q < 4; ++q)
-                    u[q] += (double) (quarterTaps[t][q] * window[t]);
-
-            // tanh with first-order antiderivative anti-aliasing, one step per phase.
+            kerneldot::F4 even {}, odd {};
+            for (int t = 0; t < 16; t += 2)
+            {
+                even += kerneldot::load4 (quarterTaps[t]) * window[t];
+                odd += kerneldot::load4 (quarterTaps[t + 1]) * window[t + 1];
+            }
+            const kerneldot::F4 sum = even + odd;
             for (int q = 0; q < 4; ++q)
-            {
-                const double v = g * u[q];
-                const double vF = antiderivative (v);
-                const double y = std::abs (v - shaperIn) > 1.0e-6 ? (vF - shaperInF) / (v - shaperIn)
-                                                                   : std::tanh ((v + shaperIn) / 2.0);
-                const float shaped = (float) (wetShare * y + dryShare * (u[q] + dryIn));
-                oversampled[oversampledPos] = shaped;
-                oversampledMirror[oversampledPos] = oversampledMirror[oversampledPos + 64] = shaped;
-                oversampledPos = (oversampledPos + 1) & 63;
-                shaperIn = v;
-                shaperInF = vF;
-                dryIn = u[q];
-            }
+                us[1 + 4 * i + q] = sum[q];
 
-            if (driven)
-            {
-                // Oldest first: the entry after the newest is the oldest.
-                const float* w = oversampledMirror + oversampledPos;
-                float lane[8] {};
-                for (int k = 0; k < 64; k += 8)
-                    for (int j = 0; j < 8; ++j)
-                        lane[j] += decimator[k + j] * w[k + j];
-                xs[i] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
-            }
-            else
-                xs[i] = input[(inputPos + 17) & 31]; // 15 samples back, the oversampled path's delay
-
+            dry[i] = input[(inputPos + 17) & 31];
             inputPos = (inputPos + 1) & 31;
         }
+
+        // tanh with first-order antiderivative anti-aliasing: the antiderivative a
+        // vector at a time, then one quotient per step.
+        for (int j = 1; j <= quarters; ++j)
+            vs[j] = g * us[j];
+        antiderivativesBest (vs + 1, fs + 1, quarters);
+        float* const shaped = oversampledHistory + 64; // after the last 64 of the previous chunk
+        double y[4 * kChunk];
+        for (int j = 0; j < quarters; ++j)
+            y[j] = (fs[j + 1] - fs[j]) / (vs[j + 1] - vs[j]);
+        for (int j = 0; j < quarters; ++j)
+            if (! (std::abs (vs[j + 1] - vs[j]) > 1.0e-6)) // steps too small for the quotient
+                y[j] = std::tanh ((vs[j + 1] + vs[j]) / 2.0);
+        for (int j = 0; j < quarters; ++j)
+            shaped[j] = (float) (wetShare * y[j] + dryShare * (us[j + 1] + us[j]));
+        dryIn = us[quarters];
+        shaperIn = vs[quarters];
+        shaperInF = fs[quarters];
+
+        if (driven)
+        {
+            // The window of sample i: the 64 driven values up to its newest, oldest first.
+            for (int i = 0; i < count; ++i)
+            {
+                const float* w = oversampledHistory + 4 * i + 4;
+                kerneldot::F4 low {}, high {};
+                for (int k = 0; k < 64; k += 8)
+                {
+                    low += kerneldot::load4 (decimator + k) * kerneldot::load4 (w + k);
+                    high += kerneldot::load4 (decimator + k + 4) * kerneldot::load4 (w + k + 4);
+                }
+                xs[i] = ((low[0] + low[1]) + (low[2] + low[3])) + ((high[0] + high[1]) + (high[2] + high[3]));
+            }
+        }
+        else
+            std::copy (dry, dry + count, xs);
+        std::copy (oversampledHistory + quarters, oversampledHistory + quarters + 64, oversampledHistory);
 
         // Crossover, section by section.
         for (int i = 0; i < count; ++i)

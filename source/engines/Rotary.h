@@ -45,6 +45,10 @@ public:
     // Writes (does not add) n stereo samples. Silence until prepared.
     void process (const float* in, float* left, float* right, int n);
 
+    // The drive runs with the widest vectors the processor offers; false keeps it to
+    // the portable form (for tests that compare the two). Not for the audio thread.
+    static void allowWideVectors (bool allowed);
+
     double sampleRate = 48000.0;
     bool on = true;
     bool fast = false;
@@ -53,10 +57,8 @@ public:
     double mixStep = 0.0;              // per sample; set from outside to 1 / (0.03 x rate)
     const float* taps = nullptr;       // row 0 of the interpolation table
     float decimator[64] {};
-    float oversampled[64] {};          // ring of the last 64 driven values
     float input[32] {};                // ring of the last 32 input samples
     int32_t inputPos = 0;
-    int32_t oversampledPos = 0;
     double shaperIn = 0.0;             // previous driven value
     double dryIn = 0.0;                // previous oversampled value before the drive
     Biquad drumLow[2];
@@ -67,10 +69,11 @@ public:
 private:
     // Antiderivative of tanh at shaperIn, carried so each shaper step evaluates it once.
     double shaperInF = 0.6931471805599453; // F(0) = log 2
-    // Mirrors of the two rings written twice (i and i + size), so every window the
-    // filters read is contiguous: the input's 16 newest, the last 64 driven values.
+    // The input ring written twice (i and i + 32), so the 16 newest are contiguous.
     float inputMirror[64] {};
-    float oversampledMirror[128] {};
+    // The last 64 driven values of the previous chunk, oldest first, then room for the
+    // 4 x 64 of the chunk being decimated.
+    float oversampledHistory[64 + 4 * 64] {};
     // The four quarter-sample phases of the row-0 kernel, tap-major: [tap][phase].
     float quarterTaps[16][4] {};
 };

@@ -557,3 +557,42 @@ TEST (OrganRender, KeyClickFollowsItsSettingOnTheTonewheelModels)
     for (const auto& c : cases)
         EXPECT_NEAR (burst (c.model, c.click, c.bars) / reference, c.ratio, 1e-3) << c.what;
 }
+
+TEST (OrganRender, WideAndPortableOscillatorsRenderTheSame)
+{
+    // Every model with the full registration: attacks, steady tones, percussion and a
+    // release, each rendered with the widest vectors and with the portable loop.
+    for (int model = 0; model < organ::kModels; ++model)
+    {
+        SCOPED_TRACE (model);
+        std::vector<float> takes[2];
+        for (int w = 0; w < 2; ++w)
+        {
+            OrganCore::allowWideVectors (w == 0);
+            auto core = std::make_unique<OrganCore>();
+            core->setParams (testsupport::fullOrgan (model));
+            core->prepare (48000.0);
+            for (int i = 0; i < 10; ++i)
+                core->noteOn (41 + 4 * i);
+            std::vector<float> block (253); // not a multiple of the vector width
+            for (int b = 0; b < 60; ++b)
+            {
+                if (b == 40)
+                    for (int i = 0; i < 10; i += 2)
+                        core->noteOff (41 + 4 * i);
+                core->render (block.data(), (int) block.size());
+                takes[w].insert (takes[w].end(), block.begin(), block.end());
+            }
+        }
+        OrganCore::allowWideVectors (true);
+
+        float peak = 0.0f, difference = 0.0f;
+        for (size_t i = 0; i < takes[0].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (takes[1][i]));
+            difference = std::max (difference, std::abs (takes[0][i] - takes[1][i]));
+        }
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_LT (difference, 1.0e-5f * peak); // the order of float additions only
+    }
+}

@@ -278,3 +278,44 @@ TEST (Rotary, EachPickUpSwingsInPitchAndIsQuietestWhenHighest)
         }
     }
 }
+
+TEST (Rotary, WideAndPortableDriveRenderTheSame)
+{
+    struct Case
+    {
+        const char* what;
+        float drive;
+    };
+    const Case cases[] = {
+        { "light drive", 0.2f },
+        { "full drive", 1.0f },
+    };
+    // A loud tone, then a held value: steps of the shaper from large to none at all.
+    std::vector<float> in = sine (440.0, 0.9, 12000);
+    in.resize (16000, 0.5f);
+    for (const auto& c : cases)
+    {
+        std::vector<float> takes[2];
+        for (int w = 0; w < 2; ++w)
+        {
+            Rotary::allowWideVectors (w == 0);
+            auto r = std::make_unique<Rotary>();
+            r->drive = c.drive;
+            r->prepare (kRate);
+            std::vector<float> left (in.size()), right (in.size());
+            r->process (in.data(), left.data(), right.data(), (int) in.size());
+            takes[w] = left;
+            takes[w].insert (takes[w].end(), right.begin(), right.end());
+        }
+        Rotary::allowWideVectors (true);
+
+        float peak = 0.0f, difference = 0.0f;
+        for (size_t i = 0; i < takes[0].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (takes[1][i]));
+            difference = std::max (difference, std::abs (takes[0][i] - takes[1][i]));
+        }
+        EXPECT_GT (peak, 0.1f) << c.what;
+        EXPECT_LT (difference, 1.0e-6f * peak) << c.what;
+    }
+}
