@@ -116,6 +116,22 @@ void SynthEngine::noteOn (int key, int velocity)
         releaseNote (key, false);
 }
 
+// Takes a key out of the mono/legato stack, keeping the order of the others.
+void SynthEngine::removeHeldKey (int key)
+{
+    for (int i = 0; i < heldCount; ++i)
+        if (heldNotes[i] == key)
+        {
+            for (int j = i + 1; j < heldCount; ++j)
+            {
+                heldNotes[j - 1] = heldNotes[j];
+                heldVelocities[j - 1] = heldVelocities[j];
+            }
+            --heldCount;
+            return;
+        }
+}
+
 void SynthEngine::startNote (int key, int velocity)
 {
     if (params.voiceMode == 0)
@@ -146,17 +162,7 @@ void SynthEngine::startNote (int key, int velocity)
         return;
     }
 
-    for (int i = 0; i < heldCount; ++i)
-        if (heldNotes[i] == key)
-        {
-            for (int j = i + 1; j < heldCount; ++j)
-            {
-                heldNotes[j - 1] = heldNotes[j];
-                heldVelocities[j - 1] = heldVelocities[j];
-            }
-            --heldCount;
-            break;
-        }
+    removeHeldKey (key);
     if (heldCount < 128)
     {
         heldNotes[heldCount] = key;
@@ -299,17 +305,7 @@ void SynthEngine::releaseNote (int key, bool force)
         return;
     }
 
-    for (int i = 0; i < heldCount; ++i)
-        if (heldNotes[i] == key)
-        {
-            for (int j = i + 1; j < heldCount; ++j)
-            {
-                heldNotes[j - 1] = heldNotes[j];
-                heldVelocities[j - 1] = heldVelocities[j];
-            }
-            --heldCount;
-            break;
-        }
+    removeHeldKey (key);
 
     Voice& v = voices[0];
     if (v.ampVavov == 0 || v.note != key)

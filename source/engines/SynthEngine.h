@@ -177,6 +177,8 @@ public:
     std::uint32_t rng = 0x12345678u;
 
 private:
+    void removeHeldKey (int key);
+
     void arpKey (int key, int velocity);
     void fireArpStep();
     double arpStepSamples() const;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SignalMeasure.h"
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -44,21 +46,10 @@ void collect (PadStream& s, int frames, std::vector<float>& left, std::vector<fl
     ASSERT_EQ (have, frames);
 }
 
-// Frequency from the positive-going zero crossings, interpolated between frames.
+// Frequency from the positive-going zero crossings from frame `from` on.
 double measuredHz (const std::vector<float>& x, int from, double rate)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = (size_t) from + 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    return testsupport::zeroCrossingFrequency (x.data() + from, x.size() - (size_t) from, rate);
 }
 } // namespace
 
