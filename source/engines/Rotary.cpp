@@ -122,7 +122,15 @@ void antiderivatives (const double* v, double* f, int n)
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+// The wide form needs the helpers inlined into AVX2 code, which GCC does; clang
+// refuses to pass 32-byte vectors to them, so clang builds use the two-lane form.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__)
+ #define TAVOLIN_ROTARY_WIDE 1
+#else
+ #define TAVOLIN_ROTARY_WIDE 0
+#endif
+
+#if TAVOLIN_ROTARY_WIDE
 // The same four lanes at a time, for processors with AVX2 (chosen at start-up).
 __attribute__ ((target ("avx2,fma"))) void antiderivativesWide (const double* v, double* f, int n)
 {
@@ -140,7 +148,7 @@ using AntiderivativesFn = void (*) (const double*, double*, int);
 
 AntiderivativesFn bestAntiderivatives()
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if TAVOLIN_ROTARY_WIDE
     if (cpufeatures::hasAvx2Fma())
         return antiderivativesWide;
 #endif
