@@ -1,5 +1,6 @@
 #include "engines/SynthEngine.h"
 
+#include "engines/CpuFeatures.h"
 #include "engines/Resample.h"
 #include "engines/SynthFilters.h"
 #include "files/SampleData.h"
@@ -219,12 +220,6 @@ __attribute__ ((target ("avx2,fma"))) void readSpanAvx2 (const SpanRead& s, doub
     loopGain = gain;
 }
 
-bool detectAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 #endif
 } // namespace
 
@@ -233,7 +228,7 @@ namespace detail
 // Whether the AVX2 forms run: decided once when the library loads, never on the audio
 // thread. Tests switch it off to hear the portable forms on the same machine.
 #if SYNTH_HAS_AVX2_PATH
-bool vectorPaths = detectAvx2();
+bool vectorPaths = cpufeatures::hasAvx2Fma();
 #else
 bool vectorPaths = false;
 #endif
