@@ -15,13 +15,6 @@ namespace
 // Program attribute of each sound slot: piano A, piano B, synth A, B, C.
 const char* const slotAttributes[5] = { "piano", "piano_B", "sample", "sample_B", "sample_C" };
 
-const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (const auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
-}
 } // namespace
 
 juce::String CorradoProcessor::migratedPath (const juce::String& storedPath)
@@ -142,7 +135,7 @@ void CorradoProcessor::applyDeferredIfReady()
 void CorradoProcessor::applyProgram (const juce::XmlElement& program)
 {
     std::map<juce::String, float> values;
-    if (const auto* params = firstChildNamedIgnoringCase (program, "PARAMS"))
+    if (const auto* params = ProgramStore::firstChildNamedIgnoringCase (program, "PARAMS"))
     {
         for (const auto* p : params->getChildIterator())
         {
@@ -170,7 +163,7 @@ void CorradoProcessor::applyProgram (const juce::XmlElement& program)
         param->setValueNotifyingHost (found != values.end() ? param->convertTo0to1 (found->second)
                                                             : param->getDefaultValue());
     }
-    readMorphs (firstChildNamedIgnoringCase (program, "MORPHS"));
+    readMorphs (ProgramStore::firstChildNamedIgnoringCase (program, "MORPHS"));
     applying.store (false);
 
     for (int i = 0; i < 5; ++i)

@@ -7,6 +7,7 @@
 // like every sound load, to the asynchronous update (see takeOverRestore). Readers off
 // the message thread take the program state under pathsLock, which its writers hold.
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramStore.h"
 
 #include <cmath>
 #include <set>
@@ -19,14 +20,6 @@ bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm == nullptr || mm->isThisTheMessageThread();
-}
-
-const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (const auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
 }
 
 bool isFiniteNumber (const juce::String& text)
@@ -137,7 +130,7 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
     r.stored = xml->getBoolAttribute ("programStored", false);
     programEdited.store (xml->getBoolAttribute ("programEdited", false));
 
-    readMorphs (firstChildNamedIgnoringCase (*xml, "MORPHS"));
+    readMorphs (ProgramStore::firstChildNamedIgnoringCase (*xml, "MORPHS"));
 
     focusedLayer[0].store (xml->getIntAttribute ("focus0", 0) > 0 ? 1 : 0);
     focusedLayer[1].store (xml->getIntAttribute ("focus1", 0) > 0 ? 1 : 0);

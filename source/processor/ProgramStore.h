@@ -27,6 +27,16 @@ std::unique_ptr<juce::XmlElement> load (ProgramLocation location);
 // false when it could not be written, the earlier file left as it was.
 bool save (ProgramLocation location, const juce::XmlElement& program);
 
+// The first child with this tag in any letter case, as program and state readers
+// look up "PARAMS" and "MORPHS"; null when there is none.
+inline const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
 // Flat index -> program name for every program file present ("Program" for a file
 // without a name or one that does not parse).
 std::map<unsigned int, juce::String> names();

@@ -21,9 +21,7 @@ void keepUnreadableCopy (const juce::File& settingsFile)
     if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
         return;
 
-    const auto backup = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
-                            .getNonexistentSibling (false);
-    settingsFile.copyFileTo (backup);
+    tvlpaths::keepUnreadableCopy (settingsFile);
 }
 } // namespace
 

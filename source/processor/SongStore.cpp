@@ -1,6 +1,7 @@
 #include "processor/SongStore.h"
 
 #include "processor/ProgramStore.h"
+#include "processor/UserFolder.h"
 
 #include <cstdlib>
 
@@ -109,7 +110,7 @@ bool save (const std::vector<Song>& songs)
     f.getParentDirectory().createDirectory();
     // The user's list must not vanish because it could not be read once.
     if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (juce::parseXML (f).get()))
-        if (! f.copyFileTo (f.getSiblingFile (f.getFileName() + ".unreadable").getNonexistentSibling (false)))
+        if (! tvlpaths::keepUnreadableCopy (f))
             return false;
     if (! root.writeTo (f))
         return false;

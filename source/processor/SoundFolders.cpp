@@ -33,15 +33,16 @@ bool hasExtension (const juce::File& file, const juce::StringArray& lowerExtensi
     return lowerExtensions.contains (file.getFileExtension().substring (1).toLowerCase());
 }
 
-// Every file below a folder with one of the extensions; links are followed, but a
-// link that leads back into a folder already walked is not entered again.
-void findFiles (const juce::File& folder, const juce::StringArray& lowerExtensions, juce::Array<juce::File>& out)
+// Every file below a folder that `wanted` accepts; links are followed, but a link that
+// leads back into a folder already walked is not entered again.
+template <typename Predicate>
+void findFiles (const juce::File& folder, Predicate wanted, juce::Array<juce::File>& out)
 {
     if (! folder.isDirectory())
         return;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
                                                             juce::File::FollowSymlinks::noCycles))
-        if (hasExtension (entry.getFile(), lowerExtensions))
+        if (wanted (entry.getFile()))
             out.add (entry.getFile());
 }
 
@@ -51,16 +52,6 @@ bool looksLikeBundle (const juce::File& file)
 {
     const auto ext = file.getFileExtension().substring (1).toLowerCase();
     return ext.length() >= 3 && ext.startsWithChar ('n') && (ext.endsWith ("bundle") || ext.endsWithChar ('b'));
-}
-
-void findBundles (const juce::File& folder, juce::Array<juce::File>& out)
-{
-    if (! folder.isDirectory())
-        return;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-        if (looksLikeBundle (entry.getFile()))
-            out.add (entry.getFile());
 }
 
 void sortByNaturalName (juce::Array<juce::File>& files)
@@ -78,7 +69,7 @@ juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, cons
     for (const auto& folder : folders)
     {
         juce::Array<juce::File> found;
-        findFiles (folder, lowerExtensions, found);
+        findFiles (folder, [&] (const juce::File& f) { return hasExtension (f, lowerExtensions); }, found);
         for (const auto& f : found)
             if (! containsPathIgnoringCase (result, f))
                 result.add (f);
@@ -165,7 +156,7 @@ void addFromBundles (juce::Array<juce::File>& result, const juce::Array<juce::Fi
         if (folder.existsAsFile())
             candidates.add (folder);
         else
-            findBundles (folder, candidates);
+            findFiles (folder, looksLikeBundle, candidates);
 
         juce::Array<juce::File> collected;
         for (const auto& bundle : candidates)

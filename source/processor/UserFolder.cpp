@@ -65,4 +65,8 @@ juce::File migratedPath (const juce::String& storedPath)
 
     return juce::File (storedPath.replace (formerPart, "/Application Support/Tavolin/", false));
 }
+bool keepUnreadableCopy (const juce::File& file)
+{
+    return file.copyFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false));
+}
 } // namespace tvlpaths

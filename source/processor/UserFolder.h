@@ -24,4 +24,9 @@ juce::File dataFolder();
 // former name are mapped into the present one when their file is missing. Empty for an
 // empty or relative path.
 juce::File migratedPath (const juce::String& storedPath);
+
+// Copies a user file that can no longer be read back to "<name>.unreadable" beside it
+// (a fresh name when one exists), so that writing over it never loses what it held.
+// True when the copy was made.
+bool keepUnreadableCopy (const juce::File& file);
 } // namespace tvlpaths
