@@ -202,6 +202,10 @@ public:
     // --- programs and sounds, message thread ---
     void startPianoLoad (const juce::File& file, int layer, bool deferred);
     juce::Array<juce::File> findPianos() const;
+    juce::Array<juce::File> findSamples() const;
+    juce::Array<juce::File> getSoundFolders() const;
+    void addSoundFolder (const juce::File& folderOrBundle);
+    static juce::String pianoCategory (const juce::File& file);
     void applyProgram (const juce::XmlElement& program);
     void initProgram();
     void applyDeferredIfReady();
@@ -255,7 +259,8 @@ public:
     juce::StringArray getFavourites() const;
     static juce::File dataFolder();
 
-    void saveDroneSettings();
+    // Writes the drone-pad folder and settings to the settings file; the save's result.
+    bool saveDroneSettings();
 
     // Parameter index of an id, or -1.
     int indexOf (const juce::String& id) const { return paramIds.indexOf (id); }

@@ -123,6 +123,36 @@ juce::Array<juce::File> CorradoProcessor::findPianos() const
     return soundfolders::findPianos (*settings);
 }
 
+juce::Array<juce::File> CorradoProcessor::findSamples() const
+{
+    if (settings == nullptr)
+        return {};
+    return soundfolders::findSamples (*settings);
+}
+
+juce::Array<juce::File> CorradoProcessor::getSoundFolders() const
+{
+    if (settings == nullptr)
+        return {};
+    return soundfolders::getSoundFolders (*settings);
+}
+
+void CorradoProcessor::addSoundFolder (const juce::File& folderOrBundle)
+{
+    if (settings != nullptr)
+        soundfolders::addSoundFolder (*settings, folderOrBundle);
+}
+
+juce::String CorradoProcessor::pianoCategory (const juce::File& file)
+{
+    return soundfolders::pianoCategory (file);
+}
+
+bool CorradoProcessor::saveDroneSettings()
+{
+    return settings != nullptr && tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
+}
+
 void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool isDeferred)
 {
     if (layer < 0 || layer > 1)

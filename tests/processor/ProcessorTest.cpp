@@ -242,3 +242,30 @@ TEST (CorradoProcessor, ConstructionReadsTheLearnedControllersAndPadSettings)
     EXPECT_FLOAT_EQ (p->dronePad.volumeDb, -60.0f);
     EXPECT_FLOAT_EQ (p->dronePad.highCutHz.load(), 500.0f);
 }
+
+TEST (CorradoProcessor, SoundFolderAndDroneSettingMembersReachTheSettingsFile)
+{
+    testsupport::TempHome home;
+    auto p = std::make_unique<CorradoProcessor>();
+    p->stopTimer();
+
+    const auto samples = tvlpaths::userFolder().getChildFile ("Samples/Strings.nsmp3");
+    ASSERT_TRUE (samples.create());
+    const auto found = p->findSamples();
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0], samples);
+
+    const auto extra = home.folder().getChildFile ("Library");
+    p->addSoundFolder (extra);
+    const auto folders = p->getSoundFolders();
+    ASSERT_EQ (folders.size(), 2);
+    EXPECT_EQ (folders[1], extra);
+
+    EXPECT_EQ (CorradoProcessor::pianoCategory (juce::File ("/x/Suitcase.npno")), juce::String ("Electric"));
+
+    ASSERT_TRUE (p->saveDroneSettings());
+    juce::PropertiesFile reread (tvlsettings::file(), tvlsettings::options());
+    EXPECT_TRUE (reread.containsKey ("padKey"));
+    EXPECT_TRUE (reread.containsKey ("padVolume"));
+    EXPECT_EQ (reread.getValue ("soundFolders"), extra.getFullPathName());
+}
