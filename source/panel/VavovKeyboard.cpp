@@ -1,8 +1,8 @@
 // The stage keyboard's drawing.
 #include "panel/VavovKeyboard.h"
 
-VavovKeyboard::VavovKeyboard (juce::MidiKeyboardState& state, Orientation orientation)
-    : juce::MidiKeyboardComponent (state, orientation)
+VavovKeyboard::VavovKeyboard (juce::MidiKeyboardState& keyState, Orientation keyOrientation)
+    : juce::MidiKeyboardComponent (keyState, keyOrientation)
 {
 }
 

@@ -6,7 +6,7 @@
 class VavovKeyboard : public juce::MidiKeyboardComponent
 {
 public:
-    VavovKeyboard (juce::MidiKeyboardState& state, Orientation orientation);
+    VavovKeyboard (juce::MidiKeyboardState& keyState, Orientation keyOrientation);
     ~VavovKeyboard() override;
 
     bool panelLook = false; // drawn in the hardware look
