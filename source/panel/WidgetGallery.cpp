@@ -86,10 +86,10 @@ WidgetGallery::WidgetGallery (CorradoProcessor& processor) : parts (std::make_un
         list->getIndex = [] { return 4; };
         place (std::move (list), { 20, y, 150, 30 }, "choice, dark plate");
 
-        auto flags = std::make_unique<hw::LedList> (juce::StringArray { "SUSTAIN", "SOSTENUTO", "SOFT" }, 1, false);
-        flags->isLit = [] (int i) { return i != 1; };
-        flags->ledColour = hw::ledGreen;
-        place (std::move (flags), { 200, y, 90, 45 }, "flags, green");
+        auto flagList = std::make_unique<hw::LedList> (juce::StringArray { "SUSTAIN", "SOSTENUTO", "SOFT" }, 1, false);
+        flagList->isLit = [] (int i) { return i != 1; };
+        flagList->ledColour = hw::ledGreen;
+        place (std::move (flagList), { 200, y, 90, 45 }, "flags, green");
 
         p.lightPlates.push_back ({ 310, y - 6, 300, 62 });
         auto light = std::make_unique<hw::LedList> (juce::StringArray { "GRAND", "UPRIGHT", "ELECTRIC", "DIGITAL", "CLAV", "OTHER" }, 2, true);

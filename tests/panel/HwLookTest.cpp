@@ -96,22 +96,31 @@ TEST (HwLook, CapsAreShadedByTheirBrightness)
 
 namespace
 {
-// A 30 x 160 fader on the dark plate, drawn by the hardware look.
-struct FaderRig
+// A slider drawn by the hardware look over a plate.
+template <typename SliderType>
+struct SliderRig
 {
     hw::LookAndFeel look;
-    paneltest::Backdrop plate { hw::plate };
-    hw::Fader fader { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
+    paneltest::Backdrop plate;
+    SliderType slider;
 
-    FaderRig()
+    SliderRig (juce::Slider::SliderStyle style, juce::Colour plateColour, int w, int h)
+        : plate (plateColour), slider (style, juce::Slider::NoTextBox)
     {
-        fader.setLookAndFeel (&look);
-        fader.setRange (0.0, 1.0);
-        plate.setSize (30, 160);
-        plate.addAndMakeVisible (fader);
-        fader.setBounds (plate.getLocalBounds());
+        slider.setLookAndFeel (&look);
+        slider.setRange (0.0, 1.0);
+        plate.setSize (w, h);
+        plate.addAndMakeVisible (slider);
+        slider.setBounds (plate.getLocalBounds());
     }
-    ~FaderRig() { fader.setLookAndFeel (nullptr); }
+    ~SliderRig() { slider.setLookAndFeel (nullptr); }
+};
+
+// A 30 x 160 fader on the dark plate.
+struct FaderRig : SliderRig<hw::Fader>
+{
+    hw::Fader& fader = slider;
+    FaderRig() : SliderRig (juce::Slider::LinearVertical, hw::plate, 30, 160) {}
 
     // The centre of ladder LED i (1 at the bottom), from the track the framework hands
     // the look: the bounds less the 15 px thumb radius at either end.
@@ -166,21 +175,10 @@ TEST (HwLook, FaderMorphMarkRunsFromTheCapToTheTarget)
 
 namespace
 {
-struct KnobRig
+struct KnobRig : SliderRig<hw::Knob>
 {
-    hw::LookAndFeel look;
-    paneltest::Backdrop plate { juce::Colour (0xff808080u) };
-    hw::Knob knob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
-
-    KnobRig()
-    {
-        knob.setLookAndFeel (&look);
-        knob.setRange (0.0, 1.0);
-        plate.setSize (41, 41);
-        plate.addAndMakeVisible (knob);
-        knob.setBounds (plate.getLocalBounds());
-    }
-    ~KnobRig() { knob.setLookAndFeel (nullptr); }
+    hw::Knob& knob = slider;
+    KnobRig() : SliderRig (juce::Slider::RotaryHorizontalVerticalDrag, juce::Colour (0xff808080u), 41, 41) {}
 
     // A point at a proportion of the travel and a radius from the centre.
     juce::Point<int> at (double proportion, float radius) const

@@ -4,6 +4,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/ParameterTreeHost.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,11 +59,11 @@ struct Backdrop : juce::Component
 
 // A small parameter host: the kinds of parameter the widgets bind to, and a listener
 // that records every value and gesture the host would see.
-class StandIn : public juce::AudioProcessor,
+class StandIn : public ParameterTreeHost,
                 private juce::AudioProcessorListener
 {
 public:
-    StandIn() : tree (*this, nullptr, "StandIn", layout()) { addListener (this); }
+    StandIn() : ParameterTreeHost (layout(), "StandIn") { addListener (this); }
     ~StandIn() override { removeListener (this); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
@@ -101,34 +103,11 @@ public:
     void forget() { records.clear(); }
     bool nothingSent() const { return records.empty(); }
 
-    juce::AudioProcessorValueTreeState tree;
-
-    // juce::AudioProcessor
-    const juce::String getName() const override { return "StandIn"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
     {
         if (! quiet)
-            records[index].values.push_back (getParameters()[index] != nullptr
-                                                 ? dynamic_cast<juce::RangedAudioParameter*> (getParameters()[index])->convertFrom0to1 (normalised)
-                                                 : normalised);
+            records[index].values.push_back (at (index)->convertFrom0to1 (normalised));
     }
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++records[index].begins; }

@@ -170,7 +170,9 @@ TEST (PerformanceWheels, TooSmallForTheirTravelNeverWriteNaN)
         EXPECT_TRUE (std::isfinite (w.wheels.pitchShown) && std::isfinite (w.wheels.modShown)) << c.width << "x" << c.height;
         EXPECT_FALSE (std::isnan (w.p.uiPitchWheel.load()) || std::isnan (w.p.uiModWheel.load()));
         if (c.mode == 2)
+        {
             EXPECT_FLOAT_EQ (w.wheels.modShown, 0.25f) << "no travel: the wheel stays";
+        }
         testsupport::renderComponent (w.wheels);
         w.up (c.x, c.y);
     }

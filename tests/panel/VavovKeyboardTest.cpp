@@ -132,7 +132,9 @@ TEST (VavovKeyboard, HeldKeysLightInBothLooks)
         const auto held = rig.keyPixel (c.note, probe);
         EXPECT_EQ (litRed (held), c.red) << c.what;
         if (c.panel && ! c.lit)
+        {
             EXPECT_LT (held.getBrightness(), before.getBrightness()) << c.what << ": a held key darkens";
+        }
     }
 }
 
