@@ -7,6 +7,7 @@
 #include "files/Bundles.h"
 
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace bundlepresets
@@ -38,10 +39,69 @@ void stamp (const juce::File& bundle, Resolved& r)
    #endif
 }
 
+// What the framework's XML reader cannot take safely from a file of outside origin:
+// more than 8 MiB, nesting deeper than 32 levels (its parser recurses once per level,
+// so a deep enough document would overflow the stack) and declarations other than
+// comments and CDATA (entity definitions).
+bool safeToParse (const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() > (8u << 20))
+        return false;
+    const std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
+    const auto skipPast = [&] (size_t from, std::string_view end)
+    {
+        const auto at = text.find (end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    int depth = 0;
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+        const auto rest = text.substr (i);
+        if (rest.starts_with ("<?"))
+            i = skipPast (i, "?>");
+        else if (rest.starts_with ("<!--"))
+            i = skipPast (i, "-->");
+        else if (rest.starts_with ("<![CDATA["))
+            i = skipPast (i, "]]>");
+        else if (rest.starts_with ("<!"))
+            return false;
+        else if (rest.starts_with ("</"))
+        {
+            --depth;
+            i = skipPast (i, ">");
+        }
+        else
+        {
+            // An element start: find its end outside quoted attribute values.
+            char quote = 0;
+            size_t j = i + 1;
+            for (; j < text.size(); ++j)
+            {
+                if (quote != 0)
+                    quote = text[j] == quote ? 0 : quote;
+                else if (text[j] == '"' || text[j] == '\'')
+                    quote = text[j];
+                else if (text[j] == '>')
+                    break;
+            }
+            if (j >= text.size() || text[j - 1] != '/')
+                if (++depth > 32)
+                    return false;
+            i = j + 1;
+        }
+    }
+    return true;
+}
+
 // The one place "meta.xml" is parsed, so the reader can be exchanged for a stricter one.
 std::unique_ptr<juce::XmlElement> parseMeta (const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.empty() || bytes[0] == 0)
+    if (bytes.empty() || bytes[0] == 0 || ! safeToParse (bytes))
         return nullptr;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
     return juce::XmlDocument::parse (text);

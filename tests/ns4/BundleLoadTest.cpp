@@ -137,7 +137,17 @@ TEST (BundleLoad, ABundlePresetLoadsInTheProcessorWithItsSoundsAndReport)
     z.add ("Programs/Gig.ns4p", w.bytes);
     const auto bundle = writeZip (rig.home.folder().getChildFile ("Sounds/Gig.nbundle"), z);
 
-    const auto preset = presetIn (bundle, "Programs/Gig.ns4p");
+    // The program menu's way: the cached listing in the processor's members.
+    EXPECT_TRUE (rig.p->presetBanks.empty());
+    EXPECT_TRUE (rig.p->presetBanksKey.isEmpty());
+    EXPECT_EQ (rig.p->presetBanksTime, 0);
+    rig.p->addSoundFolder (bundle.getParentDirectory());
+    const auto& banks = bundlepresets::cachedFind (rig.p->presetBanks, rig.p->presetBanksKey, rig.p->presetBanksTime,
+                                                   rig.p->getSoundFolders());
+    ASSERT_EQ (banks.size(), 1u);
+    ASSERT_EQ (banks[0].presets.size(), 1u);
+    EXPECT_EQ (banks[0].name, "Gig");
+    const auto preset = banks[0].presets[0];
     auto loaded = bundlepresets::load (preset, rig.p->findPianos(), rig.p->findSamples());
     ASSERT_NE (loaded.program, nullptr);
     EXPECT_EQ (loaded.missing.joinIntoString ("|"), "Synth A: Harjedalspipa_ST 4.1");

@@ -381,3 +381,47 @@ TEST (BundleResolve, TheCacheFollowsTheBundleFile)
     EXPECT_EQ (gone.size, 0);
     EXPECT_TRUE (gone.pianos.empty());
 }
+
+TEST (BundleResolve, MetaThatTheReaderCannotTakeSafelyIsIgnored)
+{
+    // Deep nesting would overflow the parser's stack; entity declarations can grow
+    // without bound. Either way the listing is ignored, as if the bundle had none.
+    std::string deep = "<bundle>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\">";
+    const std::string entities = "<?xml version=\"1.0\"?><!DOCTYPE b [<!ENTITY a \"Other.npno\">]>"
+                                 "<bundle><file name=\"P.ns4p\" depCnt=\"2\" dep0=\"&a;\" dep1=\"x\"/></bundle>";
+    std::string shallow = "<bundle><!-- a <comment> --><![CDATA[<x>]]>";
+    for (int i = 0; i < 30; ++i)
+        shallow += "<g a='>'>";
+    shallow += "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\"/>";
+    for (int i = 0; i < 30; ++i)
+        shallow += "</g>";
+    shallow += "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\"/></bundle>";
+    struct Case
+    {
+        const char* what;
+        std::string meta;
+        bool read; // the listing names the unnamed piano's file
+    };
+    const Case cases[] = {
+        { "200000 levels", deep, false },
+        { "an entity declaration", entities, false },
+        { "comments, CDATA and 32 levels are read", shallow, true },
+    };
+    TempFolder tmp;
+    ProgramSpec p;
+    p.pianoIds[0] = unknownSample; // no name: only "meta.xml" can name its file
+    for (const auto& c : cases)
+    {
+        ZipWriter z;
+        z.add ("P.ns4p", programImage (p));
+        z.add ("EPiano 1 Mk I.npno", filler ("p"));
+        z.add ("Other.npno", filler ("p"));
+        z.add ("meta.xml", filler (c.meta));
+        const auto r = bundlepresets::resolve (writeZip (tmp.file ("Meta.nbundle"), z));
+        EXPECT_EQ (r.pianos.count (unknownSample) > 0, c.read) << c.what;
+        if (c.read && r.pianos.count (unknownSample))
+            EXPECT_EQ (r.pianos.at (unknownSample), "Other.npno") << c.what;
+    }
+}
