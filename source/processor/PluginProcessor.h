@@ -4,18 +4,18 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "engines/DronePad.h"
-#include "engines/Effects.h"
-#include "engines/OrganCore.h"
-#include "engines/PianoEngine.h"
-#include "engines/Rotary.h"
+#include "engines/pads/DronePad.h"
+#include "engines/fx/Effects.h"
+#include "engines/organ/OrganCore.h"
+#include "engines/piano/PianoEngine.h"
+#include "engines/organ/Rotary.h"
 #include "files/PianoData.h"
 #include "files/SampleData.h"
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
 #include "processor/PresetBankStandIn.h"
 #include "processor/ProgramLocation.h"
-#include "engines/SynthEngine.h"
+#include "engines/synth/SynthEngine.h"
 
 #include <array>
 #include <atomic>
