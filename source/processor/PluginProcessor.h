@@ -4,18 +4,19 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "engines/pads/DronePad.h"
+#include "engines/dsp/Biquad.h"
 #include "engines/fx/Effects.h"
 #include "engines/organ/OrganCore.h"
-#include "engines/piano/PianoEngine.h"
 #include "engines/organ/Rotary.h"
+#include "engines/pads/DronePad.h"
+#include "engines/piano/PianoEngine.h"
+#include "engines/synth/SynthEngine.h"
 #include "files/PianoData.h"
 #include "files/SampleData.h"
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
 #include "processor/PresetBankStandIn.h"
 #include "processor/ProgramLocation.h"
-#include "engines/synth/SynthEngine.h"
 
 #include <array>
 #include <atomic>
@@ -362,17 +363,7 @@ public:
     float reverbGain = 1.0f;
     float reverbLevel = 1.0f;
     float diffuserState[32] {};
-    struct ToneSection
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
-        float process (float x) noexcept
-        {
-            const float y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    using ToneSection = dsp::Biquad;
     // high-pass L, R; low-pass L, R; tone shelf L, R
     ToneSection toneFilters[6];
     fx::OutputVavov outputVavov;

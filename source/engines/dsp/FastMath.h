@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
-// Inline single-precision functions for the effects' per-sample control values and
-// shapers. The library versions are calls that the compiler can neither inline nor
-// vectorise; these are short branch-free polynomials, accurate to a few units in the
-// last place of a float over the ranges the effects use, so the sound is that of the
-// exact formulas. Loops over arrays of them vectorise.
-namespace fx::fastmath
+// Inline single-precision functions for per-sample control values and shapers. The
+// library versions are calls that the compiler can neither inline nor vectorise;
+// these are short branch-free polynomials, accurate to a few units in the last place
+// of a float over the ranges in use, so the sound is that of the exact formulas.
+// Loops over arrays of them vectorise.
+namespace dsp::fastmath
 {
 inline float bitsToFloat (int32_t i) noexcept
 {
@@ -124,4 +124,10 @@ inline float tanh (float x) noexcept
     const auto isNear = (float) (ax < 0.5f);
     return near0 * isNear + far * (1.0f - isNear);
 }
-} // namespace fx::fastmath
+} // namespace dsp::fastmath
+
+// The name the effects use.
+namespace fx
+{
+namespace fastmath = dsp::fastmath;
+} // namespace fx

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-namespace palisade
+namespace dsp
 {
 // Lock-free ring for one producer thread and one consumer thread. One position
 // always stays empty, so a ring of N holds at most N - 1 items; a producer that
@@ -54,4 +54,10 @@ private:
     std::atomic<int> writeIndex { 0 }; // written by the producer only
     std::atomic<int> readIndex { 0 };  // written by the consumer only
 };
+} // namespace dsp
+
+// The name the pad player uses.
+namespace palisade
+{
+using dsp::SpscRing;
 } // namespace palisade

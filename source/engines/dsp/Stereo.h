@@ -1,8 +1,10 @@
 #pragma once
 
-// A left/right pair of floats that the effects' recursions run on together: both
-// channels share coefficients, so one vector operation does the work of two.
-namespace fx
+#include "engines/dsp/Biquad.h"
+
+// A left/right pair of floats that recursions run on together: both channels share
+// coefficients, so one vector operation does the work of two.
+namespace dsp
 {
 #if defined(__GNUC__) || defined(__clang__)
 typedef float StereoPair __attribute__ ((vector_size (8)));
@@ -30,18 +32,14 @@ inline StereoPair stereo (float left, float right) noexcept
     return p;
 }
 
-// A biquad in transposed direct form II on both channels, coefficients shared.
-struct StereoBiquad
-{
-    float b0, b1, b2, a1, a2;
-    StereoPair s1, s2;
+// The biquad on both channels, coefficients shared.
+using StereoBiquad = BiquadOf<float, StereoPair>;
+} // namespace dsp
 
-    StereoPair process (StereoPair x) noexcept
-    {
-        const StereoPair y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-};
+// The names the effects use.
+namespace fx
+{
+using dsp::stereo;
+using dsp::StereoBiquad;
+using dsp::StereoPair;
 } // namespace fx

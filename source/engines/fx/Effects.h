@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/dsp/Biquad.h"
+
 #include <cmath>
 #include <vector>
 
@@ -51,20 +53,8 @@ struct Ramp
     }
 };
 
-// One biquad in transposed direct form II; the default passes the signal unchanged.
-struct Biquad
-{
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
-
-    float process (float x) noexcept
-    {
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-};
+// The amp simulator's filter sections.
+using Biquad = dsp::Biquad;
 
 class Effects
 {

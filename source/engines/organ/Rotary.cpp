@@ -161,10 +161,7 @@ AntiderivativesFn antiderivativesBest = bestAntiderivatives();
 
 float section (Rotary::Biquad& q, float x)
 {
-    const double y = q.b0 * x + q.s1;
-    q.s1 = q.b1 * x - q.a1 * y + q.s2;
-    q.s2 = q.b2 * x - q.a2 * y;
-    return (float) y;
+    return (float) q.process (x);
 }
 
 // The 16-tap read of a rotor line `samples` behind writePos (see Rotor::read). The read
@@ -256,7 +253,7 @@ void Rotary::prepare (double rate)
     }
 
     for (auto* q : { &drumLow[0], &drumLow[1], &hornHigh[0], &hornHigh[1] })
-        q->s1 = q->s2 = 0.0;
+        q->reset();
     for (int t = 0; t < 16; ++t)
         for (int q = 0; q < 4; ++q)
             quarterTaps[t][q] = taps[(64 * q) * resample::kTaps + t];

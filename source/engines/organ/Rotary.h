@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/dsp/Biquad.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -34,12 +36,9 @@ public:
         static float readLine (const float* row, const float* line, int32_t writePos, double samples);
     };
 
-    // Transposed direct form II; passes the signal unchanged until designed.
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
-    };
+    // A crossover section, coefficients and state in double precision; passes the
+    // signal unchanged until designed.
+    using Biquad = dsp::BiquadOf<double>;
 
     void prepare (double rate);
     // Writes (does not add) n stereo samples. Silence until prepared.

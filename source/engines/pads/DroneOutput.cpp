@@ -3,6 +3,8 @@
 // the reverb (so they are never reverberated).
 #include "engines/pads/DronePad.h"
 
+#include "engines/dsp/StateVariableFilter.h"
+
 #include <cmath>
 
 namespace
@@ -35,38 +37,28 @@ float smoothTowards (float current, float target, float a) noexcept
     return current;
 }
 
-// Trapezoidal state-variable filter (zero-delay feedback), coefficients once per chunk.
-struct Svf
+// The cut at a cut-off, coefficients once per chunk.
+dsp::StateVariableFilter cutFilter (float cutoff, double rate) noexcept
 {
-    float a1, a2, a3;
+    const float f = std::min (cutoff, (float) (0.45 * rate));
+    const float g = std::tan (juce::MathConstants<float>::pi * f / (float) rate);
+    return { g, kDamping };
+}
 
-    Svf (float cutoff, double rate) noexcept
+template <bool highPass>
+void runCut (const dsp::StateVariableFilter& svf, float* x, int n, float (&state)[2]) noexcept
+{
+    float s1 = state[0], s2 = state[1];
+    for (int i = 0; i < n; ++i)
     {
-        const float f = std::min (cutoff, (float) (0.45 * rate));
-        const float g = std::tan (juce::MathConstants<float>::pi * f / (float) rate);
-        a1 = 1.0f / (1.0f + g * (g + kDamping));
-        a2 = g * a1;
-        a3 = g * a2;
+        const float in = x[i];
+        float band, low;
+        svf.tick (in, s1, s2, band, low);
+        x[i] = highPass ? in - kDamping * band - low : low;
     }
-
-    template <bool highPass>
-    void run (float* x, int n, float (&state)[2]) const noexcept
-    {
-        float s1 = state[0], s2 = state[1];
-        for (int i = 0; i < n; ++i)
-        {
-            const float in = x[i];
-            const float d = in - s2;
-            const float b = a1 * s1 + a2 * d;
-            const float l = s2 + a2 * s1 + a3 * d;
-            s1 = 2.0f * b - s1;
-            s2 = 2.0f * l - s2;
-            x[i] = highPass ? in - kDamping * b - l : l;
-        }
-        state[0] = s1;
-        state[1] = s2;
-    }
-};
+    state[0] = s1;
+    state[1] = s2;
+}
 } // namespace
 
 void DronePad::prepare (double sampleRate, int maxBlockSize)
@@ -101,9 +93,9 @@ void DronePad::process (float* left, float* right, int numFrames) noexcept
 
         if (smoothedLowCut > 20.02f)
         {
-            const Svf svf (smoothedLowCut, cutSampleRate);
-            svf.run<true> (mixLeft, c, highPassState[0]);
-            svf.run<true> (mixRight, c, highPassState[1]);
+            const auto svf = cutFilter (smoothedLowCut, cutSampleRate);
+            runCut<true> (svf, mixLeft, c, highPassState[0]);
+            runCut<true> (svf, mixRight, c, highPassState[1]);
         }
         else
         {
@@ -112,9 +104,9 @@ void DronePad::process (float* left, float* right, int numFrames) noexcept
 
         if (smoothedHighCut < 19980.0f)
         {
-            const Svf svf (smoothedHighCut, cutSampleRate);
-            svf.run<false> (mixLeft, c, lowPassState[0]);
-            svf.run<false> (mixRight, c, lowPassState[1]);
+            const auto svf = cutFilter (smoothedHighCut, cutSampleRate);
+            runCut<false> (svf, mixLeft, c, lowPassState[0]);
+            runCut<false> (svf, mixRight, c, lowPassState[1]);
         }
         else
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/dsp/StateVariableFilter.h"
+
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -11,34 +13,9 @@
 // 0.04 at full resonance).
 namespace synth::filters
 {
-// Zero-delay state-variable section (trapezoidal integrators).
-struct Svf
-{
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-
-    Svf() = default;
-    Svf (float g, float kd)
-    {
-        a1 = 1.0f / (1.0f + g * (g + kd));
-        a2 = g * a1;
-        a3 = g * a2;
-    }
-
-    // state = {ic1, ic2}. The first integrator is soft-limited to +-4 so that full
-    // resonance cannot run away.
-    inline void tick (float x, float (&state)[2], float& band, float& low) const
-    {
-        float& ic1 = state[0];
-        float& ic2 = state[1];
-        const float e = x - ic2;
-        band = a1 * ic1 + a2 * e;
-        low = ic2 + a2 * ic1 + a3 * e;
-        ic1 = 2.0f * band - ic1;
-        ic2 = 2.0f * low - ic2;
-        if (std::abs (ic1) > 4.0f)
-            ic1 = 4.0f * std::tanh (ic1 * 0.25f);
-    }
-};
+// The shared state-variable section; the voices run it with the first integrator
+// soft-limited (tick<true>).
+using Svf = dsp::StateVariableFilter;
 
 // Four trapezoidal one-pole stages with saturated, resonant feedback; the feedback
 // path uses a one-step estimate of the output instead of a unit delay.
@@ -79,7 +56,7 @@ struct Ladder
     }
 };
 #if defined(__SSE2__)
-// Svf's limit of the first integrator, lane by lane, for the vector forms.
+// The section's limit of the first integrator, lane by lane, for the vector forms.
 inline __m128 limitLanes (__m128 ic1)
 {
     alignas (16) float v[4];
@@ -159,7 +136,7 @@ private:
         __m128 a1, a2, a3;
         explicit Svf2 (const Svf& s) : a1 (_mm_set1_ps (s.a1)), a2 (_mm_set1_ps (s.a2)), a3 (_mm_set1_ps (s.a3)) {}
 
-        // The same arithmetic as Svf::tick, lane by lane.
+        // The same arithmetic as Svf::tick<true>, lane by lane.
         inline void tick (__m128 x, __m128& ic1, __m128& ic2, __m128& band, __m128& low) const
         {
             const __m128 e = _mm_sub_ps (x, ic2);
@@ -246,26 +223,26 @@ private:
         inline float lp12 (const VoiceFilter& f, float x)
         {
             float band, low;
-            f.first.tick (x, s1, band, low);
+            f.first.tick<true> (x, s1[0], s1[1], band, low);
             return low;
         }
         inline float lp24 (const VoiceFilter& f, float x)
         {
             float band, low, band2, low2;
-            f.first.tick (x, s1, band, low);
-            f.second.tick (low, s2, band2, low2);
+            f.first.tick<true> (x, s1[0], s1[1], band, low);
+            f.second.tick<true> (low, s2[0], s2[1], band2, low2);
             return low2;
         }
         inline float band (const VoiceFilter& f, float x)
         {
             float b, low;
-            f.first.tick (x, s1, b, low);
+            f.first.tick<true> (x, s1[0], s1[1], b, low);
             return f.kd * b;
         }
         inline float hp (const VoiceFilter& f, float x)
         {
             float b, low;
-            f.first.tick (x, s1, b, low);
+            f.first.tick<true> (x, s1[0], s1[1], b, low);
             return x - f.kd * b - low;
         }
         inline float tick (const VoiceFilter& f, float x)
