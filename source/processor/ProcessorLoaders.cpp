@@ -2,6 +2,7 @@
 // and the per-layer load status.
 #include "processor/PluginProcessor.h"
 
+#include "processor/SettingsFile.h"
 #include "processor/SoundFolders.h"
 
 #include <type_traits>

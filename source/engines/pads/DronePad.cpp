@@ -291,7 +291,7 @@ juce::File DronePad::chooseFolder (const juce::String& stored, const juce::File&
     return chosen;
 }
 
-void DronePad::restoreSettings (const tvlsettings::PadSettings& stored, const juce::File& userDataFolder,
+void DronePad::restoreSettings (const palisade::PadSettings& stored, const juce::File& userDataFolder,
                                 const std::vector<juce::File>& candidates)
 {
     setFolder (chooseFolder (stored.folder, userDataFolder, candidates));
@@ -303,9 +303,9 @@ void DronePad::restoreSettings (const tvlsettings::PadSettings& stored, const ju
     setHighCut ((float) stored.highCutHz);
 }
 
-tvlsettings::PadSettings DronePad::currentSettings() const
+palisade::PadSettings DronePad::currentSettings() const
 {
-    tvlsettings::PadSettings out;
+    palisade::PadSettings out;
     out.folder = padSet.folderPath;
     out.key = key;
     out.volumeDb = volumeDb;

@@ -2,7 +2,7 @@
 
 #include "engines/pads/PadEngine.h"
 #include "engines/pads/PadSetScan.h"
-#include "processor/SettingsFile.h"
+#include "engines/pads/PadSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -51,10 +51,10 @@ public:
                                     const std::vector<juce::File>& candidates);
     // Construction-time restore of the settings as read (and clamped) from the
     // settings file: the folder, the key (not saved again), the volume and the cuts.
-    void restoreSettings (const tvlsettings::PadSettings& stored, const juce::File& userDataFolder,
+    void restoreSettings (const palisade::PadSettings& stored, const juce::File& userDataFolder,
                           const std::vector<juce::File>& candidates);
     // What the settings file keeps of the player (written by the processor).
-    tvlsettings::PadSettings currentSettings() const;
+    palisade::PadSettings currentSettings() const;
 
     // Output stage (audio side).
     void prepare (double sampleRate, int maxBlockSize);

@@ -1,4 +1,5 @@
 #include "engines/pads/DronePad.h"
+#include "processor/SettingsFile.h"
 #include "support/PadFiles.h"
 #include "support/PadRig.h"
 #include "support/TempHome.h"
