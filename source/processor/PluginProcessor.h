@@ -144,6 +144,10 @@ public:
     using Loader = SoundLoader<PianoData>;
     using SampleLoader = SoundLoader<SampleData>;
 
+    // An entry of the program menu's bundle-preset cache: a stand-in until the
+    // bundle-preset finder is part of the build (see PresetBankStandIn.h).
+    using PresetBank = PresetBankStandIn;
+
     CorradoProcessor();
     ~CorradoProcessor() override;
 
@@ -271,7 +275,7 @@ public:
     std::atomic<float> drumAngle { 0.0f };
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
-    std::vector<bundlepresets::Bank> presetBanks;
+    std::vector<PresetBank> presetBanks;
     juce::String presetBanksKey;
     juce::String presetSource;
     int presetBanksTime = 0;

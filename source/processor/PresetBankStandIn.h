@@ -1,15 +1,12 @@
+// The empty entry that stands in for a bundle-preset bank until the preset finder is built in.
 #pragma once
 
-// The program menu's cache of bundle presets is built by the bundle-preset finder;
-// the processor only owns the list. Until that header is in the tree an empty entry
-// type stands in, so the member can exist with its final type name.
-#if __has_include("ns4/BundlePresets.h")
-#include "ns4/BundlePresets.h"
-#else
-namespace bundlepresets
-{
-struct Bank
+// The processor owns the program menu's cache of bundle presets but never reads its
+// entries. Until the bundle-preset finder and its bank type are part of the build,
+// this empty entry stands in for them. The processor names it explicitly
+// (CorradoProcessor::PresetBank), so no header appearing in the tree can change
+// which type is built; when the finder lands, PresetBank becomes its bank type and
+// this file goes.
+struct PresetBankStandIn
 {
 };
-} // namespace bundlepresets
-#endif
