@@ -201,6 +201,11 @@ public:
     // --- loading, message thread and loader threads ---
     void publish (std::unique_ptr<PianoData> piano, const juce::File& file, int layer, bool deferred);
     void publishSample (std::unique_ptr<SampleData> sample, const juce::File& file, int layer, bool deferred);
+    // The hand-over of either kind of sound (see processor/SoundSlots.h).
+    template <typename Data>
+    void publishSound (std::unique_ptr<Data> sound, const juce::File& file, int layer, bool deferred);
+    // Publishes the sound a parked switch holds for a slot, if any (message thread).
+    void publishParked (int slot);
     // Moves the retired sound data out under the locks and frees it after them.
     void freeRetired();
 
@@ -221,6 +226,10 @@ public:
 
     // --- sound loading, program switching and songs (message thread) ---
     void startSampleLoad (const juce::File& file, int layer, bool deferred);
+    // startPianoLoad or startSampleLoad for a sound slot (0, 1 piano A, B; 2 + n synth layer n).
+    void startSlotLoad (int slot, const juce::File& file, bool deferred);
+    template <typename Data>
+    void startSoundLoad (const juce::File& file, int layer, bool deferred);
     // The focused piano layer's status, with the running loader's progress.
     Status getStatus() const;
     // A synth layer's status, with the running loader's progress.
