@@ -42,6 +42,33 @@ void makeFree (SynthEngine::Voice& v)
     v.note = -1;
 }
 
+bool isFree (const SynthEngine::Voice& v)
+{
+    return v.ampVavov == 0;
+}
+
+// The first voice of a group that fits, else null.
+template <size_t N, typename Fits>
+SynthEngine::Voice* firstThat (SynthEngine::Voice (&group)[N], Fits&& fits)
+{
+    for (auto& v : group)
+        if (fits (v))
+            return &v;
+    return nullptr;
+}
+
+// Of the voices of a group that may be taken, the first one that no other comes
+// before; null when none may.
+template <size_t N, typename May, typename Before>
+SynthEngine::Voice* firstOfBest (SynthEngine::Voice (&group)[N], May&& may, Before&& before)
+{
+    SynthEngine::Voice* best = nullptr;
+    for (auto& v : group)
+        if (may (v) && (best == nullptr || before (v, *best)))
+            best = &v;
+    return best;
+}
+
 void clearFilters (SynthEngine::Voice& v)
 {
     for (int c = 0; c < 2; ++c)
@@ -136,28 +163,16 @@ void SynthEngine::startNote (int key, int velocity)
 {
     if (params.voiceMode == 0)
     {
-        Voice* chosen = nullptr;
-        for (auto& v : voices)
-            if (v.ampVavov != 0 && v.note == key && (v.held || v.sustained))
-            {
-                chosen = &v;
-                break;
-            }
+        // The voice still sounding this key, else a free one, else the oldest released
+        // one, else the oldest of all.
+        const auto older = [] (const Voice& a, const Voice& b) { return a.serial < b.serial; };
+        Voice* chosen = firstThat (voices, [key] (const Voice& v) { return ! isFree (v) && v.note == key && (v.held || v.sustained); });
         if (chosen == nullptr)
-            for (auto& v : voices)
-                if (v.ampVavov == 0)
-                {
-                    chosen = &v;
-                    break;
-                }
+            chosen = firstThat (voices, isFree);
         if (chosen == nullptr)
-            for (auto& v : voices)
-                if (! v.held && ! v.sustained && (chosen == nullptr || v.serial < chosen->serial))
-                    chosen = &v;
+            chosen = firstOfBest (voices, [] (const Voice& v) { return ! v.held && ! v.sustained; }, older);
         if (chosen == nullptr)
-            for (auto& v : voices)
-                if (chosen == nullptr || v.serial < chosen->serial)
-                    chosen = &v;
+            chosen = firstOfBest (voices, [] (const Voice&) { return true; }, older);
         triggerVoice (*chosen, key, velocity, true);
         return;
     }
@@ -207,17 +222,11 @@ void SynthEngine::triggerVoice (Voice& v, int key, int velocity, bool retrigger)
     }
     else
     {
-        Voice* slot = nullptr;
-        for (auto& t : tails)
-            if (t.ampVavov == 0)
-            {
-                slot = &t;
-                break;
-            }
+        // A free tail, else the quietest.
+        Voice* slot = firstThat (tails, isFree);
         if (slot == nullptr)
-            for (auto& t : tails)
-                if (slot == nullptr || t.ampLevel * t.fade < slot->ampLevel * slot->fade)
-                    slot = &t;
+            slot = firstOfBest (tails, [] (const Voice&) { return true; },
+                                [] (const Voice& a, const Voice& b) { return a.ampLevel * a.fade < b.ampLevel * b.fade; });
 
         Voice& tail = *slot;
         tail = previous;
