@@ -181,7 +181,21 @@ public:
     static const char* fxSetName (int set) { return params::fxSetName (set); }
 
     // --- audio thread ---
+    // The steps of processBlock, in their order.
+    void mergeUserInterfaceEvents (juce::MidiBuffer& midi, int n);
+    void captureMorphSourcesAndProgramChange (const juce::MidiBuffer& midi);
+    void takeEffectiveValuesAndSounds();
+    void updateTempo (int n);
+    void lockClockPhases();
+    void renderScenes (float* left, float* right, int n, const juce::MidiBuffer& midi);
+    void updateOrganGainsAndRotary();
     void handleMidi (const juce::MidiMessage& message);
+    // The parts of handleMidi.
+    template <typename Action>
+    void forEachScene (Action&& action);
+    void routeNoteOn (int key, int velocity);
+    static void releaseKey (Scene& scene, int key);
+    void handleController (const juce::MidiMessage& message);
     void filterLearnedControllers (juce::MidiBuffer& midi);
     void renderSections (Scene& scene, float* left, float* right, int n);
     void finishOutgoing (float* left, float* right, int n);
@@ -189,6 +203,17 @@ public:
     bool switchScenes();
     void silenceScene (Scene& scene);
     void updateDsp();
+    // The steps of updateDsp, in their order (the rotary, the master volume and the
+    // global effect set are single assignments there).
+    void pushMasterEq();
+    void pushMasterReverb();
+    void pushPianos (Scene& scene);
+    void pushSynths (Scene& scene);
+    void pushOrgans (Scene& scene);
+    void pushLayerEffects (Scene& scene);
+    template <typename Silence>
+    void switchLayer (Scene& scene, int slot, bool layerOn, float gain, Silence&& silence);
+    static void clearHeldNotes (Scene& scene, int slot);
     void updateTimbre (Scene& scene, int layer, int category, int timbre);
     fx::Params fxParamsFor (int set) const;
     bool computeEffective();
