@@ -185,6 +185,19 @@ private:
     void commonNotesOff();
     // The plain saw of all unison copies in one vector pass, where the CPU allows it.
     bool sawCopiesTogether (Voice& v, double freq, float* oscL, float* oscR, int m);
+    // The steps of renderVoice, in their order.
+    struct VoiceControls
+    {
+        double pitch; // semitones
+        double freq;  // Hz
+        float g;      // the filter's tan(pi fc / rate)
+    };
+    VoiceControls controlValues (Voice& v, int m);
+    bool renderSampleWave (Voice& v, double pitch, float* oscL, float* oscR, int m, int& stopAt, bool& oscMono);
+    void renderNoise (Voice& v, double freq, float* oscL, float* oscR, int m);
+    void renderAnalogWaves (Voice& v, double freq, float* oscL, float* oscR, int m);
+    void filterVoice (Voice& v, float g, float* oscL, float* oscR, int filtered, bool oscMono);
+    void finishVoice (Voice& v, const float* oscL, const float* oscR, float* left, float* right, int m, int stopAt);
     // Advances an envelope over n samples (levels after each, when asked); returns the
     // sample at which a release ended, else -1.
     static int runEnvelope (std::int32_t& stage, float& level, float sustain, float attack, float decay, float release,

@@ -574,12 +574,46 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         return;
     updateDerived();
 
-    const Params& p = params;
-    const Derived& d = derived;
-    const double sr = sampleRate;
-    const float r = std::clamp (p.reso, 0.0f, 1.0f);
+    const VoiceControls c = controlValues (v, m);
 
-    // Control values, once per call.
+    // Oscillator: copies summed into oscL/oscR first, so every copy runs its own
+    // tight loop; sums keep the order copy 0, 1, 2, 3 per sample.
+    float oscL[kSubBlock] {};
+    float oscR[kSubBlock] {};
+    int stopAt = m; // sample at which every copy of a sample voice has ended
+    // Left and right are the same signal: one centred copy of a mono source.
+    bool oscMono = derived.copies == 1;
+
+    if (v.detached)
+    {
+        // its data is gone: the filters and the fade ring out on silence
+    }
+    else if (params.wave == 6)
+    {
+        if (! renderSampleWave (v, c.pitch, oscL, oscR, m, stopAt, oscMono))
+        {
+            stopVoice (v);
+            return;
+        }
+    }
+    else if (params.wave == 5)
+        renderNoise (v, c.freq, oscL, oscR, m);
+    else
+        renderAnalogWaves (v, c.freq, oscL, oscR, m);
+
+    // Samples after a stop are never used, so running the states past it changes
+    // nothing that is heard.
+    const int filtered = std::min (m, stopAt);
+    filterVoice (v, c.g, oscL, oscR, filtered, oscMono);
+    finishVoice (v, oscL, oscR, left, right, m, stopAt);
+}
+
+// Glide, pitch and cut-off: the voice's control values for one call.
+SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v, int m)
+{
+    const Params& p = params;
+    const double sr = sampleRate;
+
     if (p.glide > 0.0005f)
         v.glideNote += (v.targetNote - v.glideNote) * (float) (1.0 - std::exp (-m / (0.35 * (double) p.glide * sr)));
     else
@@ -601,292 +635,295 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         v.lastCutoff = fc;
         v.lastG = (float) std::tan (kPi * fc / sr);
     }
-    const float g = v.lastG;
+    return { pitch, 440.0 * std::exp2 ((pitch - 69.0) / 12.0), v.lastG };
+}
 
+// The sample wave of every unison copy added into oscL/oscR; stopAt becomes the
+// sample by which every copy has played past the end of an unlooped stroke. False
+// when the voice has no stroke to play.
+bool SynthEngine::renderSampleWave (Voice& v, double pitch, float* oscL, float* oscR, int m, int& stopAt, bool& oscMono)
+{
+    const Derived& d = derived;
+    const double sr = sampleRate;
     const int copies = d.copies;
-    const double freq = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+    const SampleData* data = sample;
+    const bool valid = data != nullptr && v.zone >= 0 && v.zone < (int) data->zones.size()
+                       && data->zones[(size_t) v.zone].stroke >= 0
+                       && data->zones[(size_t) v.zone].stroke < (int) data->strokes.size();
+    if (! valid)
+        return false;
+    const SampleZone& z = data->zones[(size_t) v.zone];
+    const SampleStroke& s = data->strokes[(size_t) z.stroke];
 
-    // Oscillator: copies summed into oscL/oscR first, so every copy runs its own
-    // tight loop; sums keep the order copy 0, 1, 2, 3 per sample.
-    float oscL[kSubBlock] {};
-    float oscR[kSubBlock] {};
-    int stopAt = m; // sample at which every copy of a sample voice has ended
-    // Left and right are the same signal: one centred copy of a mono source.
-    bool oscMono = copies == 1;
+    TapReader tr;
+    tr.pcm[0] = s.pcm[0].data();
+    tr.stereo = s.channels == 2 && ! s.pcm[1].empty();
+    oscMono = oscMono && ! tr.stereo;
+    tr.pcm[1] = tr.stereo ? s.pcm[1].data() : tr.pcm[0];
+    tr.usable = std::min ((std::int64_t) std::max (s.frames, 0), (std::int64_t) s.pcm[0].size());
+    if (tr.stereo)
+        tr.usable = std::min (tr.usable, (std::int64_t) s.pcm[1].size());
+    tr.loopOn = s.loop && s.loopStart < s.loopEnd;
+    tr.loopStart = s.loopStart;
+    tr.loopEnd = s.loopEnd;
+    tr.loopLength = std::max<std::int64_t> (tr.loopEnd - tr.loopStart, 1);
+    // Reads inside [lo, hi) need no mapping.
+    const std::int64_t hiDirect = tr.loopOn ? std::min (tr.loopEnd, tr.usable) : tr.usable;
 
-    if (v.detached)
+    const int key = std::clamp ((int) v.note, 0, 127);
+    const double ratio = std::exp2 (((data->noteDetuneCents[key] + data->detuneCents) / 100.0 + pitch - z.rootKey) / 12.0)
+                         * s.sampleRate / sr;
+    const float loopDecay = s.loopLevel > 0.0 ? (float) std::pow (10.0, -s.loopLevel / 20.0 / sr) : 1.0f;
+    const double frames = (double) s.frames;
+    const double loopStartD = (double) tr.loopStart;
+    const double loopEndD = (double) tr.loopEnd;
+    const double loopLengthD = (double) tr.loopLength;
+    const resample::Tables& tables = resample::tables();
+
+    int allEndedAt = 0;
+    for (int j = 0; j < copies; ++j)
     {
-        // its data is gone: the filters and the fade ring out on silence
-    }
-    else if (p.wave == 6)
-    {
-        const SampleData* data = sample;
-        const bool valid = data != nullptr && v.zone >= 0 && v.zone < (int) data->zones.size()
-                           && data->zones[(size_t) v.zone].stroke >= 0
-                           && data->zones[(size_t) v.zone].stroke < (int) data->strokes.size();
-        if (! valid)
+        if (v.ended[j])
+            continue;
+        const double step = d.detune[j] * ratio;
+        const float* row = tables.row (resample::rowForRate (step));
+        const float gl = d.panLeft[j];
+        const float gr = d.panRight[j];
+        double pos = v.samplePos[j];
+        float gain = v.loopGain[j];
+        bool wrapped = v.wrapped[j];
+        // The common case: the whole period reads well inside the stroke (or loop),
+        // with no wrap and no end, so no tap needs mapping.
+        // (A frame of margin covers the rounding of the summed steps.)
+        const double last = pos + step * (m - 1) + 1.0;
+        const double bound = tr.loopOn ? loopEndD : frames;
+        const std::int64_t first = tr.loopOn && wrapped ? tr.loopStart : 0;
+        if (pos + step * m + 1.0 < bound && (std::int64_t) pos - 7 >= first && (std::int64_t) last + 8 < hiDirect)
         {
-            stopVoice (v);
-            return;
-        }
-        const SampleZone& z = data->zones[(size_t) v.zone];
-        const SampleStroke& s = data->strokes[(size_t) z.stroke];
-
-        TapReader tr;
-        tr.pcm[0] = s.pcm[0].data();
-        tr.stereo = s.channels == 2 && ! s.pcm[1].empty();
-        oscMono = oscMono && ! tr.stereo;
-        tr.pcm[1] = tr.stereo ? s.pcm[1].data() : tr.pcm[0];
-        tr.usable = std::min ((std::int64_t) std::max (s.frames, 0), (std::int64_t) s.pcm[0].size());
-        if (tr.stereo)
-            tr.usable = std::min (tr.usable, (std::int64_t) s.pcm[1].size());
-        tr.loopOn = s.loop && s.loopStart < s.loopEnd;
-        tr.loopStart = s.loopStart;
-        tr.loopEnd = s.loopEnd;
-        tr.loopLength = std::max<std::int64_t> (tr.loopEnd - tr.loopStart, 1);
-        // Reads inside [lo, hi) need no mapping.
-        const std::int64_t hiDirect = tr.loopOn ? std::min (tr.loopEnd, tr.usable) : tr.usable;
-
-        const int key = std::clamp ((int) v.note, 0, 127);
-        const double ratio = std::exp2 (((data->noteDetuneCents[key] + data->detuneCents) / 100.0 + pitch - z.rootKey) / 12.0)
-                             * s.sampleRate / sr;
-        const float loopDecay = s.loopLevel > 0.0 ? (float) std::pow (10.0, -s.loopLevel / 20.0 / sr) : 1.0f;
-        const double frames = (double) s.frames;
-        const double loopStartD = (double) tr.loopStart;
-        const double loopEndD = (double) tr.loopEnd;
-        const double loopLengthD = (double) tr.loopLength;
-        const resample::Tables& tables = resample::tables();
-
-        int allEndedAt = 0;
-        for (int j = 0; j < copies; ++j)
-        {
-            if (v.ended[j])
-                continue;
-            const double step = d.detune[j] * ratio;
-            const float* row = tables.row (resample::rowForRate (step));
-            const float gl = d.panLeft[j];
-            const float gr = d.panRight[j];
-            double pos = v.samplePos[j];
-            float gain = v.loopGain[j];
-            bool wrapped = v.wrapped[j];
-            // The common case: the whole period reads well inside the stroke (or loop),
-            // with no wrap and no end, so no tap needs mapping.
-            // (A frame of margin covers the rounding of the summed steps.)
-            const double last = pos + step * (m - 1) + 1.0;
-            const double bound = tr.loopOn ? loopEndD : frames;
-            const std::int64_t first = tr.loopOn && wrapped ? tr.loopStart : 0;
-            if (pos + step * m + 1.0 < bound && (std::int64_t) pos - 7 >= first && (std::int64_t) last + 8 < hiDirect)
-            {
-                SpanRead span { row, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, step,
-                                tr.loopOn && loopDecay != 1.0f, loopStartD, loopDecay, gl, gr };
-                readSpan (span, pos, gain, oscL, oscR, m);
-                v.samplePos[j] = pos;
-                v.loopGain[j] = gain;
-                allEndedAt = std::max (allEndedAt, m + 1);
-                continue;
-            }
-
-            // First the read positions of the period (the only serial part), then the
-            // kernels, which are independent of each other and overlap in the CPU.
-            std::int64_t at[kSubBlock];
-            float fraction[kSubBlock];
-            float level[kSubBlock];
-            bool wrappedAt[kSubBlock];
-            int count = 0;
-            while (count < m)
-            {
-                // Positions are never negative, so truncation is the floor.
-                const std::int64_t i = (std::int64_t) pos;
-                at[count] = i;
-                fraction[count] = (float) (pos - (double) i);
-                wrappedAt[count] = wrapped;
-                pos += step;
-                bool endsHere = false;
-                if (! tr.loopOn)
-                {
-                    endsHere = pos >= frames;
-                }
-                else
-                {
-                    if (pos >= loopStartD)
-                        gain *= loopDecay;
-                    if (pos >= loopEndD)
-                    {
-                        wrapped = true;
-                        // A remainder, not repeated subtraction: a step far longer
-                        // than the loop costs no more than a short one.
-                        pos = loopStartD + std::fmod (pos - loopStartD, loopLengthD);
-                        if (pos >= loopEndD) // rounding at the seam
-                            pos = loopStartD;
-                    }
-                }
-                level[count] = gain;
-                ++count;
-                if (endsHere)
-                {
-                    v.ended[j] = true;
-                    break;
-                }
-            }
-
-            for (int smp = 0; smp < count; ++smp)
-            {
-                const std::int64_t i = at[smp];
-                const Kernel kernel (row, fraction[smp]);
-
-                float sumL = 0.0f, sumR = 0.0f;
-                const std::int64_t lowest = tr.loopOn && wrappedAt[smp] ? tr.loopStart : 0;
-                if (i - 7 >= lowest && i + 8 < hiDirect)
-                {
-                    sumL = kernel.dot (tr.pcm[0] + (i - 7));
-                    if (tr.stereo)
-                        sumR = kernel.dot (tr.pcm[1] + (i - 7));
-                }
-                else
-                {
-                    float c[resample::kTaps];
-                    kernel.store (c);
-                    readMapped (tr, c, i, wrappedAt[smp], sumL, sumR);
-                }
-                if (! tr.stereo)
-                    sumR = sumL;
-                oscL[smp] += sumL * level[smp] * gl;
-                oscR[smp] += sumR * level[smp] * gr;
-            }
-            const int smp = count;
+            SpanRead span { row, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, step,
+                            tr.loopOn && loopDecay != 1.0f, loopStartD, loopDecay, gl, gr };
+            readSpan (span, pos, gain, oscL, oscR, m);
             v.samplePos[j] = pos;
             v.loopGain[j] = gain;
-            v.wrapped[j] = wrapped;
-            allEndedAt = std::max (allEndedAt, v.ended[j] ? smp : m + 1);
+            allEndedAt = std::max (allEndedAt, m + 1);
+            continue;
         }
-        // The voice stops at the first sample by which every copy in use has ended.
-        if (allEndedAt <= m)
-            stopAt = allEndedAt;
 
-        const float sg = s.gain > 0.0f ? v.sampleGain : 0.0f;
-        for (int smp = 0; smp < m; ++smp)
+        // First the read positions of the period (the only serial part), then the
+        // kernels, which are independent of each other and overlap in the CPU.
+        std::int64_t at[kSubBlock];
+        float fraction[kSubBlock];
+        float level[kSubBlock];
+        bool wrappedAt[kSubBlock];
+        int count = 0;
+        while (count < m)
         {
-            oscL[smp] *= sg;
-            oscR[smp] *= sg;
-        }
-    }
-    else if (p.wave == 5)
-    {
-        const float x = std::clamp (p.shape, 0.0f, 1.0f);
-        const float colour = 1.0f - 0.97f * x;
-        const float level = 1.0f + 2.0f * x;
-        double dt[kCopies];
-        for (int j = 0; j < copies; ++j)
-            dt[j] = freq * d.detune[j] / sr;
-        // Sample by sample, copy by copy: the copies share one random stream.
-        for (int smp = 0; smp < m; ++smp)
-            for (int j = 0; j < copies; ++j)
+            // Positions are never negative, so truncation is the floor.
+            const std::int64_t i = (std::int64_t) pos;
+            at[count] = i;
+            fraction[count] = (float) (pos - (double) i);
+            wrappedAt[count] = wrapped;
+            pos += step;
+            bool endsHere = false;
+            if (! tr.loopOn)
             {
-                const float white = (float) (xorshift32 (rng) / 2147483648.0 - 1.0);
-                v.noiseState[j] += colour * (white - v.noiseState[j]);
-                const float val = level * v.noiseState[j];
-                v.phase[j] = advance (v.phase[j], dt[j]);
-                oscL[smp] += val * d.panLeft[j];
-                oscR[smp] += val * d.panRight[j];
+                endsHere = pos >= frames;
             }
-    }
-    else if (p.wave == 0 && copies > 1 && ! (p.shape > 0.001f) && sawCopiesTogether (v, freq, oscL, oscR, m))
-    {
-        // plain saw with unison: all copies at once
-    }
-    else
-    {
-        const double x = std::clamp ((double) p.shape, 0.0, 1.0);
-        for (int j = 0; j < copies; ++j)
-        {
-            const double dt = freq * d.detune[j] / sr;
-            const float gl = d.panLeft[j];
-            const float gr = d.panRight[j];
-            double ph = v.phase[j];
-            double ph2 = v.phase2[j];
-            switch (p.wave)
+            else
             {
-                case 0:
-                    if (x > 0.001)
-                    {
-                        const double dt2 = dt * std::exp2 (25.0 * x / 1200.0);
-                        for (int smp = 0; smp < m; ++smp)
-                        {
-                            double val = (2.0 * ph - 1.0) - blep (ph, dt);
-                            const double saw2 = (2.0 * ph2 - 1.0) - blep (ph2, dt2);
-                            val = (val + 0.8 * x * saw2) / (1.0 + 0.5 * x);
-                            ph2 = advance (ph2, dt2);
-                            ph = advance (ph, dt);
-                            oscL[smp] += (float) val * gl;
-                            oscR[smp] += (float) val * gr;
-                        }
-                    }
-                    else
-                    {
-                        for (int smp = 0; smp < m; ++smp)
-                        {
-                            const double val = (2.0 * ph - 1.0) - blep (ph, dt);
-                            ph = advance (ph, dt);
-                            oscL[smp] += (float) val * gl;
-                            oscR[smp] += (float) val * gr;
-                        }
-                    }
-                    break;
-                case 1:
-                case 2:
+                if (pos >= loopStartD)
+                    gain *= loopDecay;
+                if (pos >= loopEndD)
                 {
-                    const double w = p.wave == 1 ? 0.5 : 0.33 - 0.28 * x;
-                    const bool sub = p.wave == 1 && x > 0.001;
-                    const double h = dt * 0.5;
-                    for (int smp = 0; smp < m; ++smp)
-                    {
-                        double val = blep (ph, dt) + (ph < w ? 1.0 : -1.0) - blep (advance (ph, 1.0 - w), dt) - (2.0 * w - 1.0);
-                        if (sub)
-                        {
-                            const double octaveDown = blep (ph2, h) + (ph2 < 0.5 ? 1.0 : -1.0) - blep (advance (ph2, 0.5), h);
-                            val = (val + x * octaveDown) / (1.0 + 0.4 * x);
-                            ph2 = advance (ph2, h);
-                        }
-                        ph = advance (ph, dt);
-                        oscL[smp] += (float) val * gl;
-                        oscR[smp] += (float) val * gr;
-                    }
-                    break;
+                    wrapped = true;
+                    // A remainder, not repeated subtraction: a step far longer
+                    // than the loop costs no more than a short one.
+                    pos = loopStartD + std::fmod (pos - loopStartD, loopLengthD);
+                    if (pos >= loopEndD) // rounding at the seam
+                        pos = loopStartD;
                 }
-                case 3:
-                    for (int smp = 0; smp < m; ++smp)
-                    {
-                        const double t = std::abs (ph - 0.5) * 4.0 - 1.0;
-                        const double val = (1.0 - x) * t + x * std::sin ((4.0 * x + 1.0) * t * kPi / 2.0);
-                        ph = advance (ph, dt);
-                        oscL[smp] += (float) val * gl;
-                        oscR[smp] += (float) val * gr;
-                    }
-                    break;
-                case 4:
-                    for (int smp = 0; smp < m; ++smp)
-                    {
-                        const double val = std::sin (2.0 * kPi * ph + 4.0 * x * std::sin (4.0 * kPi * ph));
-                        ph = advance (ph, dt);
-                        oscL[smp] += (float) val * gl;
-                        oscR[smp] += (float) val * gr;
-                    }
-                    break;
-                default:
-                    // no sound, but the phase runs on
-                    for (int smp = 0; smp < m; ++smp)
-                        ph = advance (ph, dt);
-                    break;
             }
-            v.phase[j] = ph;
-            v.phase2[j] = ph2;
+            level[count] = gain;
+            ++count;
+            if (endsHere)
+            {
+                v.ended[j] = true;
+                break;
+            }
         }
-    }
 
-    // Filter, channel by channel over the period. Samples after a stop are never used,
-    // so running the states past it changes nothing that is heard.
-    const int filtered = std::min (m, stopAt);
-    const float norm = d.norm;
+        for (int smp = 0; smp < count; ++smp)
+        {
+            const std::int64_t i = at[smp];
+            const Kernel kernel (row, fraction[smp]);
+
+            float sumL = 0.0f, sumR = 0.0f;
+            const std::int64_t lowest = tr.loopOn && wrappedAt[smp] ? tr.loopStart : 0;
+            if (i - 7 >= lowest && i + 8 < hiDirect)
+            {
+                sumL = kernel.dot (tr.pcm[0] + (i - 7));
+                if (tr.stereo)
+                    sumR = kernel.dot (tr.pcm[1] + (i - 7));
+            }
+            else
+            {
+                float c[resample::kTaps];
+                kernel.store (c);
+                readMapped (tr, c, i, wrappedAt[smp], sumL, sumR);
+            }
+            if (! tr.stereo)
+                sumR = sumL;
+            oscL[smp] += sumL * level[smp] * gl;
+            oscR[smp] += sumR * level[smp] * gr;
+        }
+        const int smp = count;
+        v.samplePos[j] = pos;
+        v.loopGain[j] = gain;
+        v.wrapped[j] = wrapped;
+        allEndedAt = std::max (allEndedAt, v.ended[j] ? smp : m + 1);
+    }
+    // The voice stops at the first sample by which every copy in use has ended.
+    if (allEndedAt <= m)
+        stopAt = allEndedAt;
+
+    const float sg = s.gain > 0.0f ? v.sampleGain : 0.0f;
+    for (int smp = 0; smp < m; ++smp)
+    {
+        oscL[smp] *= sg;
+        oscR[smp] *= sg;
+    }
+    return true;
+}
+
+void SynthEngine::renderNoise (Voice& v, double freq, float* oscL, float* oscR, int m)
+{
+    const Params& p = params;
+    const Derived& d = derived;
+    const double sr = sampleRate;
+    const int copies = d.copies;
+    const float x = std::clamp (p.shape, 0.0f, 1.0f);
+    const float colour = 1.0f - 0.97f * x;
+    const float level = 1.0f + 2.0f * x;
+    double dt[kCopies];
+    for (int j = 0; j < copies; ++j)
+        dt[j] = freq * d.detune[j] / sr;
+    // Sample by sample, copy by copy: the copies share one random stream.
+    for (int smp = 0; smp < m; ++smp)
+        for (int j = 0; j < copies; ++j)
+        {
+            const float white = (float) (xorshift32 (rng) / 2147483648.0 - 1.0);
+            v.noiseState[j] += colour * (white - v.noiseState[j]);
+            const float val = level * v.noiseState[j];
+            v.phase[j] = advance (v.phase[j], dt[j]);
+            oscL[smp] += val * d.panLeft[j];
+            oscR[smp] += val * d.panRight[j];
+        }
+}
+
+// Saw, square, pulse, triangle and sine, copy by copy.
+void SynthEngine::renderAnalogWaves (Voice& v, double freq, float* oscL, float* oscR, int m)
+{
+    const Params& p = params;
+    const Derived& d = derived;
+    const double sr = sampleRate;
+    const int copies = d.copies;
+    // A plain saw with unison: all copies at once where the CPU allows it.
+    if (p.wave == 0 && copies > 1 && ! (p.shape > 0.001f) && sawCopiesTogether (v, freq, oscL, oscR, m))
+        return;
+
+    const double x = std::clamp ((double) p.shape, 0.0, 1.0);
+    for (int j = 0; j < copies; ++j)
+    {
+        const double dt = freq * d.detune[j] / sr;
+        const float gl = d.panLeft[j];
+        const float gr = d.panRight[j];
+        double ph = v.phase[j];
+        double ph2 = v.phase2[j];
+        switch (p.wave)
+        {
+            case 0:
+                if (x > 0.001)
+                {
+                    const double dt2 = dt * std::exp2 (25.0 * x / 1200.0);
+                    for (int smp = 0; smp < m; ++smp)
+                    {
+                        double val = (2.0 * ph - 1.0) - blep (ph, dt);
+                        const double saw2 = (2.0 * ph2 - 1.0) - blep (ph2, dt2);
+                        val = (val + 0.8 * x * saw2) / (1.0 + 0.5 * x);
+                        ph2 = advance (ph2, dt2);
+                        ph = advance (ph, dt);
+                        oscL[smp] += (float) val * gl;
+                        oscR[smp] += (float) val * gr;
+                    }
+                }
+                else
+                {
+                    for (int smp = 0; smp < m; ++smp)
+                    {
+                        const double val = (2.0 * ph - 1.0) - blep (ph, dt);
+                        ph = advance (ph, dt);
+                        oscL[smp] += (float) val * gl;
+                        oscR[smp] += (float) val * gr;
+                    }
+                }
+                break;
+            case 1:
+            case 2:
+            {
+                const double w = p.wave == 1 ? 0.5 : 0.33 - 0.28 * x;
+                const bool sub = p.wave == 1 && x > 0.001;
+                const double h = dt * 0.5;
+                for (int smp = 0; smp < m; ++smp)
+                {
+                    double val = blep (ph, dt) + (ph < w ? 1.0 : -1.0) - blep (advance (ph, 1.0 - w), dt) - (2.0 * w - 1.0);
+                    if (sub)
+                    {
+                        const double octaveDown = blep (ph2, h) + (ph2 < 0.5 ? 1.0 : -1.0) - blep (advance (ph2, 0.5), h);
+                        val = (val + x * octaveDown) / (1.0 + 0.4 * x);
+                        ph2 = advance (ph2, h);
+                    }
+                    ph = advance (ph, dt);
+                    oscL[smp] += (float) val * gl;
+                    oscR[smp] += (float) val * gr;
+                }
+                break;
+            }
+            case 3:
+                for (int smp = 0; smp < m; ++smp)
+                {
+                    const double t = std::abs (ph - 0.5) * 4.0 - 1.0;
+                    const double val = (1.0 - x) * t + x * std::sin ((4.0 * x + 1.0) * t * kPi / 2.0);
+                    ph = advance (ph, dt);
+                    oscL[smp] += (float) val * gl;
+                    oscR[smp] += (float) val * gr;
+                }
+                break;
+            case 4:
+                for (int smp = 0; smp < m; ++smp)
+                {
+                    const double val = std::sin (2.0 * kPi * ph + 4.0 * x * std::sin (4.0 * kPi * ph));
+                    ph = advance (ph, dt);
+                    oscL[smp] += (float) val * gl;
+                    oscR[smp] += (float) val * gr;
+                }
+                break;
+            default:
+                // no sound, but the phase runs on
+                for (int smp = 0; smp < m; ++smp)
+                    ph = advance (ph, dt);
+                break;
+        }
+        v.phase[j] = ph;
+        v.phase2[j] = ph2;
+    }
+}
+
+// The voice level and filter over the period, channel by channel.
+void SynthEngine::filterVoice (Voice& v, float g, float* oscL, float* oscR, int filtered, bool oscMono)
+{
+    const Params& p = params;
+    const float r = std::clamp (p.reso, 0.0f, 1.0f);
+    const float norm = derived.norm;
     for (int smp = 0; smp < filtered; ++smp)
     {
         oscL[smp] *= norm;
@@ -918,10 +955,16 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
 #endif
             filter.runStereo (oscL, oscR, filtered, leftStates, rightStates);
     }
+}
 
-    // Envelopes, crossfade and output, each over the period in its own loop (they do not
-    // depend on each other within it), then one pass that adds the voice in. Samples
-    // after a stop are never added.
+// The filter envelope, the crossfade and the amplitude envelope, then the voice added
+// into left/right; ends the voice where one of them does.
+void SynthEngine::finishVoice (Voice& v, const float* oscL, const float* oscR, float* left, float* right, int m, int stopAt)
+{
+    const Params& p = params;
+    const Derived& d = derived;
+    // Each over the period in its own loop (they do not depend on each other within
+    // it), then one pass that adds the voice in. Samples after a stop are never added.
     const int limit = std::min (m, stopAt);
 
     // Filter envelope: its level is read at the start of the next period only.
