@@ -1,3 +1,4 @@
+// Benchmarks of loading a sample instrument and mapping damaged zones.
 #include <benchmark/benchmark.h>
 
 #include "files/NsmpFile.h"

@@ -1,3 +1,4 @@
+// Benchmarks of the audio callback on whole programs, the master chain and the push.
 #include "processor/PluginProcessor.h"
 #include "support/AllocationProbe.h"
 #include "support/TempHome.h"

@@ -1,3 +1,4 @@
+// Benchmarks of the per-block pass of effective values.
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
 

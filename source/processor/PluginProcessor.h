@@ -1,3 +1,4 @@
+// The plug-in's processor: the hub of the instrument.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

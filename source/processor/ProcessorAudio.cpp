@@ -1,3 +1,4 @@
+// The audio callback and its steps.
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The MIDI routing: notes to the layers, pedals, wheels and controllers to the scenes.
 #include "processor/PluginProcessor.h"
 
 namespace

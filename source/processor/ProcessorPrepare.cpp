@@ -1,3 +1,4 @@
+// Preparing to play: the scenes, the master chain and the limiter at a new rate.
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

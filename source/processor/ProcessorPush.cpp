@@ -1,3 +1,4 @@
+// The parameter push from the effective values into the engines.
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

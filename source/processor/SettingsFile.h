@@ -1,3 +1,4 @@
+// The per-user settings file and its keys.
 #pragma once
 
 #include "engines/pads/PadSettings.h"

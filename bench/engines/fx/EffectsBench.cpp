@@ -1,3 +1,4 @@
+// Benchmarks of the effect block, unit by unit and as a whole chain.
 #include <benchmark/benchmark.h>
 
 #include "engines/fx/Effects.h"

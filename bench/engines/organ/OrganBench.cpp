@@ -1,3 +1,4 @@
+// Benchmarks of the organ layer, with and without the rotary speaker.
 #include <benchmark/benchmark.h>
 
 #include "engines/organ/OrganCore.h"

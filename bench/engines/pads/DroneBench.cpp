@@ -1,3 +1,4 @@
+// Benchmarks of the drone-pad streams and the drone output path.
 #include <benchmark/benchmark.h>
 
 #include "engines/pads/DronePad.h"

@@ -1,3 +1,4 @@
+// Benchmarks of the piano engine with and without string resonance.
 #include <benchmark/benchmark.h>
 
 #include "engines/piano/PianoEngine.h"

@@ -1,3 +1,4 @@
+// Benchmarks of one synth layer's render.
 #include <benchmark/benchmark.h>
 
 #include "engines/synth/SynthEngine.h"

@@ -1,3 +1,4 @@
+// The run-time check for the vector instructions the hot loops can use.
 #include "engines/dsp/CpuFeatures.h"
 
 namespace cpufeatures

@@ -1,3 +1,4 @@
+// The run-time check for the vector instructions the hot loops can use.
 #pragma once
 
 // What the processor offers beyond the baseline the code is compiled for, so that

@@ -1,3 +1,4 @@
+// Fast single-precision exp, log, pow, sine and tanh for control values and shapers.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The 16-tap kernel dot product the delay-line readers share.
 #pragma once
 
 #include "engines/dsp/Resample.h"

@@ -1,3 +1,4 @@
+// The windowed-sinc interpolation table, built once on first use.
 #include "engines/dsp/Resample.h"
 
 #include <algorithm>

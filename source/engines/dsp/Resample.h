@@ -1,3 +1,4 @@
+// The windowed-sinc interpolation table every fractional-position reader shares.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The lock-free ring that carries items from one thread to another.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The stereo pair of floats the effects run their recursions on, and its biquad.
 #pragma once
 
 #include "engines/dsp/Biquad.h"

@@ -1,3 +1,4 @@
+// The effect block's preparation, reset and the order of its calls.
 #include "engines/fx/Effects.h"
 
 #include "engines/fx/FxMath.h"

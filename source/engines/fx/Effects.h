@@ -1,3 +1,4 @@
+// The effect block of every chain: modulations, delay, amp simulator and compressor.
 #pragma once
 
 #include "engines/dsp/Biquad.h"

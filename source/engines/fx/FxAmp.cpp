@@ -1,3 +1,5 @@
+// The amp simulator: filter sections around a soft-clipping stage.
+
 // The shaper pass below vectorises only if the compiler may assume that float
 // operations do not trap (clang's default).
 #if defined(__GNUC__) && ! defined(__clang__)

@@ -1,3 +1,5 @@
+// The compressor: peak detection with hold, static curve and make-up gain.
+
 // The gain pass below vectorises only if the compiler may assume that float
 // operations do not trap (clang's default).
 #if defined(__GNUC__) && ! defined(__clang__)

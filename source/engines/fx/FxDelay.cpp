@@ -1,3 +1,4 @@
+// The stereo and ping-pong delay with damped feedback.
 #include "engines/fx/Effects.h"
 
 #include "engines/fx/FxMath.h"

@@ -1,3 +1,4 @@
+// Small helpers shared by the effect units: clamping, phases, chunk size.
 #pragma once
 
 // Small helpers shared by the effect units' sources.

@@ -1,3 +1,5 @@
+// Modulation 1 (tremolo family) and modulation 2 (chorus family) of the effect block.
+
 // The control-value passes below vectorise only if the compiler may assume that float
 // operations do not trap (clang's default).
 #if defined(__GNUC__) && ! defined(__clang__)

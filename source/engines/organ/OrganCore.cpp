@@ -1,3 +1,4 @@
+// The organ's settings, key contacts and wavetables of one layer.
 #include "engines/organ/OrganCore.h"
 
 #include "engines/dsp/Resample.h"

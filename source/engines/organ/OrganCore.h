@@ -1,3 +1,4 @@
+// The organ of one layer: six models of tone generator, percussion, vibrato and click.
 #pragma once
 
 #include "engines/organ/OrganTables.h"

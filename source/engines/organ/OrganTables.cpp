@@ -1,3 +1,4 @@
+// The organ's rule-made constant tables, filled when the module loads.
 #include "engines/organ/OrganTables.h"
 #include "engines/organ/OrganCore.h"
 

@@ -1,3 +1,4 @@
+// The organ's constant tables: tone sources, drawbar law, gearing and voicing.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The rotary speaker's drive, crossover and turning rotors.
 #include "engines/organ/Rotary.h"
 
 #include "engines/dsp/CpuFeatures.h"

@@ -1,3 +1,4 @@
+// The rotary speaker after the organ layers.
 #pragma once
 
 #include "engines/dsp/Biquad.h"

@@ -1,3 +1,4 @@
+// The drone-pad player's message-thread side: keys, fades, folder and status.
 #include "engines/pads/DronePad.h"
 
 namespace

@@ -1,3 +1,4 @@
+// The drone-pad player: one sustained pad file per pitch class under everything played.
 #pragma once
 
 #include "engines/pads/PadEngine.h"

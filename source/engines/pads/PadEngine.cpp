@@ -1,3 +1,4 @@
+// The pad engine: six streams mixed with fades, gain and cuts on the audio thread.
 #include "engines/pads/PadEngine.h"
 
 #include <cmath>

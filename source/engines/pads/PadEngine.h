@@ -1,3 +1,4 @@
+// The pad engine that mixes the drone-pad streams on the audio thread.
 #pragma once
 
 #include "engines/dsp/SpscRing.h"

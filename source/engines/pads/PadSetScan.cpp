@@ -1,3 +1,4 @@
+// The scan of a drone-pad folder for one file per pitch class.
 #include "engines/pads/PadSetScan.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The scan of a drone-pad folder for one file per pitch class.
 #pragma once
 
 #include <juce_core/juce_core.h>

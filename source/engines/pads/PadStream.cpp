@@ -1,3 +1,4 @@
+// One disk-streaming, looping, resampling drone-pad voice.
 #include "engines/pads/PadStream.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// One disk-streaming, looping, resampling drone-pad voice.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,3 +1,4 @@
+// The piano engine's keys, pedals, dampers and voice allocation.
 #include "engines/piano/PianoEngine.h"
 
 #include "engines/dsp/Resample.h"

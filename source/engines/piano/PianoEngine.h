@@ -1,3 +1,4 @@
+// The piano engine that plays one loaded piano on one piano layer.
 #pragma once
 
 #include "files/PianoData.h"

@@ -1,3 +1,4 @@
+// The rendering of piano voices: stroke reads, releases, unison and pedal noise.
 #include "engines/piano/PianoEngine.h"
 
 #include "engines/dsp/CpuFeatures.h"

@@ -1,3 +1,4 @@
+// The sympathetic resonance of the piano's undamped strings.
 #include "engines/piano/PianoEngine.h"
 
 #include <algorithm>

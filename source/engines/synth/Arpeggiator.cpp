@@ -1,3 +1,4 @@
+// The synth's arpeggiator: its sequences and its steps on the render clock.
 #include "engines/synth/Arpeggiator.h"
 #include "engines/synth/SynthEngine.h"
 

@@ -1,3 +1,4 @@
+// The arpeggiator's rules for building and stepping through a sequence.
 #pragma once
 
 #include <cstdint>

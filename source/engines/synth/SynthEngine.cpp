@@ -1,3 +1,4 @@
+// The synth's notes, voice choice, pedal and reset of one layer.
 #include "engines/synth/SynthEngine.h"
 
 #include "engines/dsp/Resample.h"

@@ -1,3 +1,4 @@
+// The synth of one layer: voices, tails, LFO, glide, voice modes and arpeggiator.
 #pragma once
 
 #include <cstdint>

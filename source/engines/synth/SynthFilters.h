@@ -1,3 +1,4 @@
+// The synth voice filters: state-variable sections and the ladder.
 #pragma once
 
 #include "engines/dsp/StateVariableFilter.h"

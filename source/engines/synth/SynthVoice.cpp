@@ -1,3 +1,4 @@
+// The synth's block loop and the rendering of one voice.
 #include "engines/synth/SynthEngine.h"
 
 #include "engines/dsp/CpuFeatures.h"

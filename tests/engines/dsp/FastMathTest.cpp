@@ -1,3 +1,4 @@
+// Tests of the fast single-precision functions against the library.
 #include <gtest/gtest.h>
 
 #include "engines/dsp/FastMath.h"

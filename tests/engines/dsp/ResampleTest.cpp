@@ -1,3 +1,4 @@
+// Tests of the interpolation table and its row choice.
 #include <gtest/gtest.h>
 
 #include "engines/dsp/Resample.h"

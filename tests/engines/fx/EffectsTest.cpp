@@ -1,3 +1,4 @@
+// Tests of the effect block's switching, reset and bypass.
 #include <gtest/gtest.h>
 
 #include "FxTestSignals.h"

@@ -1,3 +1,4 @@
+// Tests of the amp simulator's filters and shaping.
 #include <gtest/gtest.h>
 
 #include "FxTestSignals.h"

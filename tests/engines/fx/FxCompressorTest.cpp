@@ -1,3 +1,4 @@
+// Tests of the compressor's curve, hold and release.
 #include <gtest/gtest.h>
 
 #include "FxTestSignals.h"

@@ -1,3 +1,4 @@
+// Tests of the delay's echoes, feedback and ping-pong.
 #include <gtest/gtest.h>
 
 #include "FxTestSignals.h"

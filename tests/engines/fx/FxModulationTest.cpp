@@ -1,3 +1,4 @@
+// Tests of the modulation 1 and modulation 2 effects.
 #include <gtest/gtest.h>
 
 #include "FxTestSignals.h"

@@ -1,3 +1,4 @@
+// Signals and measurements shared by the effect block's tests.
 #pragma once
 
 // Signals and measurements shared by the effect block's tests.

@@ -1,3 +1,4 @@
+// Tests of the organ's key contacts and settings.
 #include <gtest/gtest.h>
 
 #include "engines/organ/OrganCore.h"

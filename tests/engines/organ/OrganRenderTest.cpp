@@ -1,3 +1,4 @@
+// Tests of the organ's rendered pitch, level, percussion, vibrato and click.
 #include <gtest/gtest.h>
 
 #include "engines/organ/OrganCore.h"

@@ -1,3 +1,4 @@
+// Tests of the organ's tables and wavetables.
 #include <gtest/gtest.h>
 
 #include "engines/organ/OrganCore.h"

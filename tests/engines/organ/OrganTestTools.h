@@ -1,3 +1,4 @@
+// Measuring tools for the organ and rotary tests.
 #pragma once
 
 // Measuring tools for the organ and rotary tests: independent of the engines' own code.

@@ -1,3 +1,4 @@
+// Tests of the rotary speaker's rotors, crossover and drive.
 #include <gtest/gtest.h>
 
 #include "engines/organ/Rotary.h"

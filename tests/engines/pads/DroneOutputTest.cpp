@@ -1,3 +1,4 @@
+// Tests of the drone output stage's cuts and mixing.
 #include "engines/pads/DronePad.h"
 #include "support/PadFiles.h"
 #include "support/PadRig.h"

@@ -1,3 +1,4 @@
+// Tests of the drone-pad player's keys, fades, folders and settings.
 #include "engines/pads/DronePad.h"
 #include "processor/SettingsFile.h"
 #include "support/PadFiles.h"

@@ -1,3 +1,4 @@
+// Tests of the pad engine's slots, fades and commands.
 #include "engines/pads/PadEngine.h"
 #include "support/PadFiles.h"
 #include "support/PadRig.h"

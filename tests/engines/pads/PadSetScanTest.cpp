@@ -1,3 +1,4 @@
+// Tests of the drone-pad folder scan.
 #include "engines/pads/PadSetScan.h"
 #include "support/TempHome.h"
 

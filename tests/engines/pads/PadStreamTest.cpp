@@ -1,3 +1,4 @@
+// Tests of a drone-pad stream's looping and resampling.
 #include "engines/pads/PadStream.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"

@@ -1,3 +1,4 @@
+// Tests of the piano engine's keys, pedals, dampers and voices.
 #include <gtest/gtest.h>
 
 #include "engines/piano/PianoEngine.h"

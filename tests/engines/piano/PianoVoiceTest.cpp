@@ -1,3 +1,4 @@
+// Tests of piano voice rendering: pitch, level, loops, releases and pedal noise.
 #include <gtest/gtest.h>
 
 #include "engines/piano/PianoEngine.h"

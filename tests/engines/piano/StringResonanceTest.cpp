@@ -1,3 +1,4 @@
+// Tests of the piano's string resonance.
 #include <gtest/gtest.h>
 
 #include "engines/piano/PianoEngine.h"

@@ -1,3 +1,4 @@
+// Tests of the arpeggiator's sequences and steps.
 #include <gtest/gtest.h>
 
 #include "engines/synth/SynthEngine.h"

@@ -1,3 +1,4 @@
+// Tests of the synth's notes, voice modes, pedal and voice choice.
 #include <gtest/gtest.h>
 
 #include "engines/synth/SynthEngine.h"

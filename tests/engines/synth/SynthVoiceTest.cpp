@@ -1,3 +1,4 @@
+// Tests of synth voice rendering: waves, unison, filters and envelopes.
 #include <gtest/gtest.h>
 
 #include "engines/synth/SynthEngine.h"
