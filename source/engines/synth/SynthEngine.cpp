@@ -34,6 +34,16 @@ void toRelease (SynthEngine::Voice& v)
         v.filtVavov = 4;
 }
 
+// A voice whose key comes up: the pedal holds it, or it is released.
+void letKeyGo (SynthEngine::Voice& v, bool pedalHolds)
+{
+    v.held = false;
+    if (pedalHolds)
+        v.sustained = true;
+    else
+        toRelease (v);
+}
+
 void makeFree (SynthEngine::Voice& v)
 {
     v.ampVavov = 0;
@@ -305,13 +315,7 @@ void SynthEngine::releaseNote (int key, bool force)
     {
         for (auto& v : voices)
             if (v.ampVavov != 0 && v.note == key && v.held)
-            {
-                v.held = false;
-                if (pedalHolds)
-                    v.sustained = true;
-                else
-                    toRelease (v);
-            }
+                letKeyGo (v, pedalHolds);
         return;
     }
 
@@ -323,11 +327,7 @@ void SynthEngine::releaseNote (int key, bool force)
 
     if (heldCount == 0)
     {
-        v.held = false;
-        if (pedalHolds)
-            v.sustained = true;
-        else
-            toRelease (v);
+        letKeyGo (v, pedalHolds);
         return;
     }
     triggerVoice (v, heldNotes[heldCount - 1], heldVelocities[heldCount - 1], params.voiceMode == 1);
