@@ -119,6 +119,12 @@ TEST (BundleListing, ListsProgramsByBundleSorted)
 
     EXPECT_TRUE (bundlepresets::find ({ tmp.file ("Sounds/Pianos only.nbundle") }).empty());
     EXPECT_TRUE (bundlepresets::find ({}).empty());
+
+    // Hidden folders and files are searched like any others.
+    writeZip (tmp.file ("Hidden/.kept/.Dot.nbundle"), b);
+    const auto hidden = bundlepresets::find ({ tmp.file ("Hidden") });
+    ASSERT_EQ (hidden.size(), 1u);
+    EXPECT_EQ (hidden[0].name, ".Dot");
 }
 
 TEST (BundleListing, FollowsFolderLinksWithoutCycles)
