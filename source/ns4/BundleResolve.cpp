@@ -40,18 +40,20 @@ void stamp (const juce::File& bundle, Resolved& r)
 }
 
 // Whether the framework's XML reader can take a document of outside origin safely.
-// Its parser recurses once per level of nesting, so a deep enough document overflows
-// the stack; it loops for ever on a processing instruction followed by text inside an
-// element; it follows entity declarations; and where the markup is malformed (a stray
-// quote in a tag, a character reference without its ';') it reads on differently from
-// a plain reading, so a deep nest can hide from a simple count. A document is taken
-// only when every tag, attribute value and entity in it reads one way: at most 8 MiB
-// and 32 levels, processing instructions only outside the document element, no
+// It steps past the end of a text that is not valid UTF-8; its parser recurses once
+// per level of nesting, so a deep enough document overflows the stack; it loops for
+// ever on a processing instruction followed by text inside an element; it follows
+// entity declarations; and where the markup is malformed (a stray quote in a tag, a
+// character reference without its ';') it reads on differently from a plain reading,
+// so a deep nest can hide from a simple count. A document is taken only when it is
+// valid UTF-8 and every tag, attribute value and entity in it reads one way: at most
+// 8 MiB and 32 levels, processing instructions only outside the document element, no
 // declarations but comments and CDATA, tags of plain names and quoted values, and only
 // the predefined entities and numeric character references.
 bool safeToParse (const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.size() > (8u << 20))
+    if (bytes.size() > (8u << 20)
+        || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size()))
         return false;
     const std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
     const size_t n = text.size();
@@ -59,7 +61,7 @@ bool safeToParse (const std::vector<std::uint8_t>& bytes)
 
     const auto at = [&] (size_t k) { return k < n ? text[k] : '\0'; };
     const auto here = [&] (std::string_view s) { return text.substr (i).starts_with (s); };
-    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isSpace = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     // The characters the reader takes for names, as far as plain ASCII goes.
     const auto isNameChar = [] (char c)
     {

@@ -413,6 +413,7 @@ TEST (BundleResolve, MetaThatTheReaderCannotTakeSafelyIsIgnored)
         nest += "<file>";
     const std::string strayQuote = "<bundle><g\">" + nest;
     const std::string swallowedQuote = "<bundle><g a=\"&#1\"           b=\">" + nest + "\">";
+    const std::string listing = "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\"/>";
     const std::string escapes = "<bundle a=\"&lt;&amp;&gt;&quot;&apos;&#65;&#x42;\">&amp; &#10;"
                                 "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other&#46;npno\"/></bundle>";
     struct Case
@@ -429,6 +430,7 @@ TEST (BundleResolve, MetaThatTheReaderCannotTakeSafelyIsIgnored)
         { "a deep nest behind a stray quote", strayQuote, false },
         { "a deep nest behind an entity that swallows its quote", swallowedQuote, false },
         { "predefined entities and character references are read", escapes, true },
+        { "not valid UTF-8", "<bundle>\x9a" + listing + "</bundle>", false },
     };
     TempFolder tmp;
     ProgramSpec p;
