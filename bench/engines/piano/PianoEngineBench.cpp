@@ -1,6 +1,7 @@
 // Benchmarks of the piano engine with and without string resonance.
 #include <benchmark/benchmark.h>
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/piano/PianoEngine.h"
 #include "support/TonePiano.h"
 
@@ -61,8 +62,50 @@ void BM_PianoEngineRender (benchmark::State& state)
     state.counters["core%/voice"] = 100.0 * busy / audio / voices;
     state.counters["voices"] = voices;
 }
+// The string resonance alone, per piano layer: three engines play the same 128 voices
+// under the full pedal (every string free), one with the resonance and the engines'
+// shortcuts, one with the resonance on the straightforward path, one without it; the
+// resonance costs the difference. The three are timed in turn, block by block, so the
+// machine's load falls on all of them alike.
+void BM_StringResonance (benchmark::State& state)
+{
+    std::unique_ptr<PianoEngine> engines[3];
+    for (int e = 0; e < 3; ++e)
+    {
+        engines[e] = std::make_unique<PianoEngine>();
+        engines[e]->prepare (kRate);
+        engines[e]->setPiano (&benchPiano());
+        engines[e]->stringRes = e < 2;
+        engines[e]->unison = 1;
+        engines[e]->setPedal (1.0f, true);
+        for (int k = 0; k < 64; ++k)
+            engines[e]->noteOn (30 + k, 100);
+    }
+
+    float left[kBlock], right[kBlock];
+    double busy[3] {};
+    for (auto _ : state)
+        for (int e = 0; e < 3; ++e)
+        {
+            shortcuts::setEnabled (e != 1);
+            std::fill (left, left + kBlock, 0.0f);
+            std::fill (right, right + kBlock, 0.0f);
+            const auto t0 = std::chrono::steady_clock::now();
+            engines[e]->render (left, right, kBlock);
+            busy[e] += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+            benchmark::DoNotOptimize (left);
+            benchmark::DoNotOptimize (right);
+        }
+    shortcuts::setEnabled (true);
+
+    const double audio = (double) state.iterations() * kBlock / kRate;
+    state.counters["core%"] = 100.0 * (busy[0] - busy[2]) / audio;
+    state.counters["ref core%"] = 100.0 * (busy[1] - busy[2]) / audio;
+    state.counters["ratio"] = (busy[0] - busy[2]) / (busy[1] - busy[2]);
+}
 } // namespace
 
+BENCHMARK (BM_StringResonance)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PianoEngineRender)
     ->ArgNames ({ "voices", "strings" })
     ->ArgsProduct ({ { 32, 64, 128 }, { 0, 1 } })

@@ -1,9 +1,17 @@
 // The sympathetic resonance of the piano's undamped strings.
 #include "engines/piano/PianoEngine.h"
 
+#include "engines/dsp/CpuFeatures.h"
+#include "engines/dsp/Shortcuts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define TAVOLIN_WIDE_STRINGS 1
+#endif
 
 // Sympathetic resonance: each string 21..108 is a bank of tuned two-pole resonators
 // fed with the engine's output minus the key's own voices while its damper is off.
@@ -85,6 +93,107 @@ void ring (Bank& k, const StringRun& r)
         k.y2[l] = y2[l];
     }
 }
+
+#if TAVOLIN_WIDE_STRINGS
+// A string's partials in groups of four double lanes, for processors with AVX2 and
+// FMA: the same resonators with fused multiply-adds and the damping folded into the
+// coefficients, which moves their results by a few units in the last place of a
+// double, far below what the float output can show. Unused lanes are zero.
+struct WideBank
+{
+    alignas (32) double b[8] {}, a1[8] {}, a2[8] {}, g[8] {}, y1[8] {}, y2[8] {};
+};
+
+// The string over the run in chunks, pass by pass: its input for the whole chunk (the
+// string's own output does not feed back into its input, only the strings above it
+// hear it), the resonators, then the output added to both buffers. The float steps
+// are written as the straightforward loop forms them.
+template <int Groups>
+__attribute__ ((target ("avx2,fma"))) void ringWide (WideBank& k, const StringRun& r)
+{
+    constexpr int kChunk = 64;
+    __m256d b[Groups], a1[Groups], a2[Groups], g[Groups], y1[Groups], y2[Groups];
+    for (int q = 0; q < Groups; ++q)
+    {
+        b[q] = _mm256_load_pd (k.b + 4 * q);
+        a1[q] = _mm256_load_pd (k.a1 + 4 * q);
+        a2[q] = _mm256_load_pd (k.a2 + 4 * q);
+        g[q] = _mm256_load_pd (k.g + 4 * q);
+        y1[q] = _mm256_load_pd (k.y1 + 4 * q);
+        y2[q] = _mm256_load_pd (k.y2 + 4 * q);
+    }
+    float* const left = r.left;
+    float* const right = r.right;
+    const float* const own = r.own;
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m256d level = _mm256_set1_pd (r.level);
+    const __m128 u = _mm_set1_ps (r.u), gainLeft = _mm_set1_ps (r.gainLeft), gainRight = _mm_set1_ps (r.gainRight);
+
+    for (int start = 0; start < r.n; start += kChunk)
+    {
+        const int m = std::min (kChunk, r.n - start);
+        float* const L = left + start;
+        float* const R = right + start;
+        alignas (32) double x[kChunk];
+        alignas (32) double sums[kChunk][4];
+
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            __m128 in = _mm_mul_ps (half, _mm_add_ps (_mm_loadu_ps (L + i), _mm_loadu_ps (R + i)));
+            in = _mm_sub_ps (in, own != nullptr ? _mm_loadu_ps (own + start + i) : _mm_setzero_ps());
+            _mm256_store_pd (x + i, _mm256_mul_pd (_mm256_cvtps_pd (in), level));
+        }
+        for (; i < m; ++i)
+        {
+            const float in = _mm_cvtss_f32 (_mm_sub_ss (_mm_mul_ss (half, _mm_add_ss (_mm_set_ss (L[i]), _mm_set_ss (R[i]))),
+                                                        _mm_set_ss (own != nullptr ? own[start + i] : 0.0f)));
+            x[i] = (double) in * r.level;
+        }
+
+        for (i = 0; i < m; ++i)
+        {
+            const __m256d xi = _mm256_broadcast_sd (x + i);
+            __m256d sum = _mm256_setzero_pd();
+            for (int q = 0; q < Groups; ++q)
+            {
+                const __m256d y = _mm256_fmadd_pd (a1[q], y1[q], _mm256_fmadd_pd (a2[q], y2[q], _mm256_mul_pd (b[q], xi)));
+                y2[q] = y1[q];
+                y1[q] = y;
+                sum = _mm256_fmadd_pd (y, g[q], sum);
+            }
+            _mm256_store_pd (sums[i], sum);
+        }
+
+        // Four samples' lane sums at a time: (lanes 0 + 1) + (lanes 2 + 3).
+        for (i = 0; i + 4 <= m; i += 4)
+        {
+            const __m256d h0 = _mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 1]));
+            const __m256d h1 = _mm256_hadd_pd (_mm256_load_pd (sums[i + 2]), _mm256_load_pd (sums[i + 3]));
+            const __m256d s = _mm256_add_pd (_mm256_permute2f128_pd (h0, h1, 0x20), _mm256_permute2f128_pd (h0, h1, 0x31));
+            const __m128 v = _mm_mul_ps (_mm256_cvtpd_ps (s), u);
+            _mm_storeu_ps (L + i, _mm_add_ps (_mm_loadu_ps (L + i), _mm_mul_ps (v, gainLeft)));
+            _mm_storeu_ps (R + i, _mm_add_ps (_mm_loadu_ps (R + i), _mm_mul_ps (v, gainRight)));
+        }
+        for (; i < m; ++i)
+        {
+            const double s = (sums[i][0] + sums[i][1]) + (sums[i][2] + sums[i][3]);
+            const float v = _mm_cvtss_f32 (_mm_mul_ss (_mm_set_ss ((float) s), u));
+            L[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (L[i]), _mm_mul_ss (_mm_set_ss (v), gainLeft)));
+            R[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (R[i]), _mm_mul_ss (_mm_set_ss (v), gainRight)));
+        }
+    }
+
+    for (int q = 0; q < Groups; ++q)
+    {
+        _mm256_store_pd (k.y1 + 4 * q, y1[q]);
+        _mm256_store_pd (k.y2 + 4 * q, y2[q]);
+    }
+}
+
+// Chosen once at start-up, before any audio thread runs.
+const bool wideStrings = cpufeatures::hasAvx2Fma();
+#endif
 
 int partialsForKey (int key)
 {
@@ -222,6 +331,33 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
             if (s.partials[p].gain > 0.0)
                 use[count++] = &s.partials[p];
 
+        StringRun run { left, right, own, n, level, damp, u, s.gainLeft, s.gainRight };
+#if TAVOLIN_WIDE_STRINGS
+        if (wideStrings && shortcuts::enabled() && count > 0)
+        {
+            WideBank wide;
+            for (int p = 0; p < count; ++p)
+            {
+                wide.b[p] = use[p]->b * damp;
+                wide.a1[p] = use[p]->a1 * damp;
+                wide.a2[p] = use[p]->a2 * damp;
+                wide.g[p] = use[p]->gain;
+                wide.y1[p] = use[p]->y1;
+                wide.y2[p] = use[p]->y2;
+            }
+            if (count > 4)
+                ringWide<2> (wide, run);
+            else
+                ringWide<1> (wide, run);
+            for (int p = 0; p < count; ++p)
+            {
+                use[p]->y1 = wide.y1[p];
+                use[p]->y2 = wide.y2[p];
+            }
+            continue;
+        }
+#endif
+
         Bank bank;
         for (int p = 0; p < count; ++p)
         {
@@ -234,7 +370,6 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
             bank.g[lane][side] = use[p]->gain;
         }
 
-        StringRun run { left, right, own, n, level, damp, u, s.gainLeft, s.gainRight };
         const bool damped = damp != 1.0;
         switch ((count + 1) / 2)
         {

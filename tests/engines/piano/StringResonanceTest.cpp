@@ -1,6 +1,7 @@
 // Tests of the piano's string resonance.
 #include <gtest/gtest.h>
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/piano/PianoEngine.h"
 #include "support/Signal.h"
 #include "support/TonePiano.h"
@@ -359,4 +360,64 @@ TEST (StringResonance, AllSoundOffSilencesTheStrings)
     std::vector<float> out;
     run (*e, 2400, 256, &out);
     EXPECT_EQ (peak (out, 0, out.size()), 0.0);
+}
+
+TEST (StringResonance, WideResonatorsSoundLikeTheStraightforwardOnes)
+{
+    // Where the processor has them, the resonators run four to a vector with fused
+    // multiply-adds and the closing strings' damping folded into their coefficients:
+    // the same sound to float rounding, on every path a string takes.
+    struct Case
+    {
+        const char* what;
+        int channels;
+        int block;
+        bool pedal;
+        int releaseAfter; // samples after which the pedal comes up (closing, damped strings); 0 never
+    };
+    const Case cases[] = {
+        { "chord under the pedal", 2, 256, true, 0 },
+        { "pedal released: strings close and damp", 2, 256, true, 9600 },
+        { "keys held without the pedal", 1, 256, false, 0 },
+        { "odd block lengths", 2, 37, true, 7000 },
+        { "blocks of 100", 1, 100, true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto piano = makeKeyboardPiano (21, 108, c.channels, true, 22050, 3);
+        // Renders 0 and 1 are the two forms; render 2 plays the same voices with the
+        // resonance at level 0, so that the resonance alone is compared.
+        std::vector<float> outs[3][2];
+        for (int form = 0; form < 3; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto e = makeEngine (piano.get(), 48000.0);
+            if (form == 2)
+                e->stringResLvl = 0.0f;
+            e->setPedal (c.pedal ? 1.0f : 0.0f, true);
+            for (int k : { 33, 45, 52, 60, 64, 67, 76, 88, 100 })
+                e->noteOn (k, 90);
+            float l[512], r[512];
+            for (int done = 0; done < 24000; done += c.block)
+            {
+                if (c.releaseAfter > 0 && done >= c.releaseAfter && done - c.block < c.releaseAfter)
+                    e->setPedal (0.0f, true);
+                std::fill (l, l + c.block, 0.0f);
+                std::fill (r, r + c.block, 0.0f);
+                e->render (l, r, c.block);
+                outs[form][0].insert (outs[form][0].end(), l, l + c.block);
+                outs[form][1].insert (outs[form][1].end(), r, r + c.block);
+            }
+        }
+        shortcuts::setEnabled (true);
+        double level = 0.0, worst = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < outs[0][ch].size(); ++i)
+            {
+                level = std::max (level, (double) std::abs (outs[1][ch][i] - outs[2][ch][i]));
+                worst = std::max (worst, (double) std::abs (outs[0][ch][i] - outs[1][ch][i]));
+            }
+        ASSERT_GT (level, 1e-3) << c.what;
+        EXPECT_LT (worst, level * 1e-5) << c.what;
+    }
 }
