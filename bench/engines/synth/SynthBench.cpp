@@ -1,6 +1,7 @@
 // Benchmarks of one synth layer's render.
 #include <benchmark/benchmark.h>
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/synth/SynthEngine.h"
 #include "support/SynthSampleFixture.h"
 
@@ -23,40 +24,53 @@ struct Setup
     int unison;
 };
 
+// Two engines play the same chord, one with the synth's shortcuts and one on the
+// straightforward path, timed in turn block by block so the machine's load falls on
+// both alike; "ratio" is the first's time over the second's.
 void renderSynth (benchmark::State& state, Setup s)
 {
     // A looped stroke at 44.1 kHz, so every sample is read at a fractional position.
     const SampleStroke stroke = testsupport::loopedSineStroke (441.0, 44100.0, 88200, 12000.0, 4410, 88200);
     auto data = testsupport::instrument ({ stroke }, { 60 });
 
-    auto engine = std::make_unique<synth::SynthEngine>();
-    engine->prepare (kRate);
-    engine->params.wave = s.wave;
-    engine->params.filtType = s.filter;
-    engine->params.unison = s.unison;
-    engine->params.reso = 0.4f;
-    engine->params.lfoPitch = 10.0f; // keeps the pitch moving, as a player would
-    engine->setSample (data.get());
-    for (int i = 0; i < s.voices; ++i)
-        engine->noteOn (30 + i, 80 + i % 40);
-
+    std::unique_ptr<synth::SynthEngine> engines[2];
     std::vector<float> left (kBlock), right (kBlock);
-    for (int i = 0; i < 600; ++i) // past the attacks and decays: a chord held (3.2 s)
-        engine->render (left.data(), right.data(), kBlock);
-
-    double busy = 0.0; // seconds spent in render
-    for (auto _ : state)
+    for (auto& engine : engines)
     {
-        const auto start = std::chrono::steady_clock::now();
-        engine->render (left.data(), right.data(), kBlock);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::ClobberMemory();
-        busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        engine = std::make_unique<synth::SynthEngine>();
+        engine->prepare (kRate);
+        engine->params.wave = s.wave;
+        engine->params.filtType = s.filter;
+        engine->params.unison = s.unison;
+        engine->params.reso = 0.4f;
+        engine->params.lfoPitch = 10.0f; // keeps the pitch moving, as a player would
+        engine->setSample (data.get());
+        for (int i = 0; i < s.voices; ++i)
+            engine->noteOn (30 + i, 80 + i % 40);
+        for (int i = 0; i < 600; ++i) // past the attacks and decays: a chord held (3.2 s)
+            engine->render (left.data(), right.data(), kBlock);
     }
-    if (engine->activeVoices() != s.voices)
-        state.SkipWithError ("voices ended during the run");
+
+    double busy[2] {}; // seconds spent in render
+    for (auto _ : state)
+        for (int e = 0; e < 2; ++e)
+        {
+            shortcuts::setEnabled (e == 0);
+            const auto start = std::chrono::steady_clock::now();
+            engines[e]->render (left.data(), right.data(), kBlock);
+            benchmark::DoNotOptimize (left.data());
+            benchmark::ClobberMemory();
+            busy[e] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+    shortcuts::setEnabled (true);
+    for (const auto& engine : engines)
+        if (engine->activeVoices() != s.voices)
+            state.SkipWithError ("voices ended during the run");
+    const double audio = (double) state.iterations() * (kBlock / kRate);
     state.counters["voices"] = s.voices;
-    state.counters["core%"] = 100.0 * busy / ((double) state.iterations() * (kBlock / kRate));
+    state.counters["core%"] = 100.0 * busy[0] / audio;
+    state.counters["ref core%"] = 100.0 * busy[1] / audio;
+    state.counters["ratio"] = busy[0] / busy[1];
 }
 } // namespace
 

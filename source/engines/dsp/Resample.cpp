@@ -61,6 +61,28 @@ Tables::Tables() : coeffs ((size_t) kRows * kPhases * kTaps)
                 out[k] = (float) (h[k] / total);
         }
     }
+
+    for (int r = 0; r < kRows; ++r)
+        rowLimits[r] = std::pow (2.0, (r + 1.0e-6) / 12.0);
+}
+
+int Tables::rowFor (double rate) const
+{
+    if (! (rate > 1.0))
+        return 0;
+    int lo = 0, hi = kRows - 1; // the answer lies in lo..hi
+    while (lo < hi)
+    {
+        const int mid = (lo + hi) / 2;
+        if (rate > rowLimits[mid])
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const double below = lo > 0 ? rowLimits[lo - 1] : 1.0;
+    if (rate - below < 1.0e-9 * rate || (lo < kRows - 1 && rowLimits[lo] - rate < 1.0e-9 * rate))
+        return rowForRate (rate);
+    return lo;
 }
 
 const Tables& tables()

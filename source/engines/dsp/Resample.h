@@ -44,6 +44,13 @@ struct Tables
 
     const float* row (int r) const { return coeffs.data() + r * kPhases * kTaps; }
     const float* phase (int r, int p) const { return coeffs.data() + (r * kPhases + p) * kTaps; }
+
+    // rowForRate by comparisons instead of a logarithm: the row is the first whose
+    // limit 2^((r + 1e-6) / 12) the rate does not pass. Within a part in 10^9 of a limit,
+    // where the logarithm's rounding decides, it asks rowForRate itself.
+    int rowFor (double rate) const;
+
+    double rowLimits[kRows] {};
 };
 
 // The single process-wide table; thread-safe one-time construction.

@@ -193,7 +193,20 @@ private:
         double freq;  // Hz
         float g;      // the filter's tan(pi fc / rate)
     };
+    // One voice's oscillator output for a call, before its filter.
+    struct VoiceSound
+    {
+        float oscL[16], oscR[16];
+        float g;      // the filter's tan(pi fc / rate)
+        int stopAt;   // sample at which a sample voice has ended, else the count
+        int filtered; // samples the filter runs over
+        bool oscMono; // left and right are one signal
+    };
     VoiceControls controlValues (Voice& v, int m);
+    bool voiceOscillators (Voice& v, int m, VoiceSound& out);
+    void renderVoicesTogether (float* left, float* right, int m);
+    bool lp24Pairs (Voice& va, VoiceSound& sa, Voice& vb, VoiceSound& sb);
+    int ladderGroup (int first, int count);
     bool renderSampleWave (Voice& v, double pitch, float* oscL, float* oscR, int m, int& stopAt, bool& oscMono);
     void renderNoise (Voice& v, double freq, float* oscL, float* oscR, int m);
     void renderAnalogWaves (Voice& v, double freq, float* oscL, float* oscR, int m);
@@ -225,6 +238,9 @@ private:
 
     Derived derived;
     float velSmoothCoef = 0.0f; // 1 - exp(-1 / (5 ms x rate))
+    // renderVoicesTogether's work: the sounding voices of one call and their sound.
+    VoiceSound sounds[kVoices + kTails];
+    Voice* sounding[kVoices + kTails] {};
 };
 namespace detail
 {

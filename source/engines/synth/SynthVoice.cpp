@@ -3,6 +3,7 @@
 
 #include "engines/dsp/CpuFeatures.h"
 #include "engines/dsp/Resample.h"
+#include "engines/dsp/Shortcuts.h"
 #include "engines/synth/SynthFilters.h"
 #include "files/SampleData.h"
 
@@ -221,6 +222,116 @@ __attribute__ ((target ("avx2,fma"))) void readSpanAvx2 (const SpanRead& s, doub
     loopGain = gain;
 }
 
+// The products of a 16-tap kernel and 16 samples, left in eight lanes.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 dotLanes (__m256 c0, __m256 c1, const std::int16_t* x)
+{
+    const __m256 x0 = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x))));
+    const __m256 x1 = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x + 8))));
+    return _mm256_fmadd_ps (c1, x1, _mm256_mul_ps (c0, x0));
+}
+
+// Eight vectors of lanes into one vector of their eight sums.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fold8 (const float (*d)[8])
+{
+    const __m256 h01 = _mm256_hadd_ps (_mm256_load_ps (d[0]), _mm256_load_ps (d[1]));
+    const __m256 h23 = _mm256_hadd_ps (_mm256_load_ps (d[2]), _mm256_load_ps (d[3]));
+    const __m256 h45 = _mm256_hadd_ps (_mm256_load_ps (d[4]), _mm256_load_ps (d[5]));
+    const __m256 h67 = _mm256_hadd_ps (_mm256_load_ps (d[6]), _mm256_load_ps (d[7]));
+    const __m256 h0123 = _mm256_hadd_ps (h01, h23);
+    const __m256 h4567 = _mm256_hadd_ps (h45, h67);
+    return _mm256_add_ps (_mm256_permute2f128_ps (h0123, h4567, 0x20), _mm256_permute2f128_ps (h0123, h4567, 0x31));
+}
+
+// One vector of lanes summed in the same order as fold8 sums each of its eight.
+inline float fold1 (const float* d)
+{
+    return ((d[0] + d[1]) + (d[2] + d[3])) + ((d[4] + d[5]) + (d[6] + d[7]));
+}
+
+// The same read with the sums of eight samples at a time formed together: the dot
+// products are left in vector lanes, then eight of them are folded into one vector
+// of eight sums, instead of folding each sample's lanes on its own. The lanes are
+// summed in another order than above, which moves a sum by a unit in its last place
+// at most.
+__attribute__ ((target ("avx2,fma"))) void readSpanBatched (const SpanRead& s, double& position, float& loopGain,
+                                                            float* oscL, float* oscR, int m)
+{
+    constexpr int kMost = 16;
+    const float* const row = s.row;
+    const std::int16_t* const left = s.left;
+    const std::int16_t* const right = s.right;
+    alignas (32) double at[kMost];
+    alignas (32) float gains[kMost];
+    alignas (32) float weight[kMost];
+    alignas (32) std::int32_t whole[kMost];
+    alignas (32) std::int32_t phase[kMost];
+    alignas (32) float dotL[kMost][8];
+    alignas (32) float dotR[kMost][8];
+    m = std::min (m, kMost);
+
+    // The positions and loop gains, sample after sample as above.
+    {
+        double pos = position;
+        float gain = loopGain;
+        for (int smp = 0; smp < m; ++smp)
+        {
+            at[smp] = pos;
+            pos += s.step;
+            if (s.decaying && pos >= s.loopStart)
+                gain *= s.loopDecay;
+            gains[smp] = gain;
+        }
+        position = pos;
+        loopGain = gain;
+        for (int smp = m; smp < kMost; ++smp)
+            at[smp] = 0.0;
+    }
+
+    // Whole frame, kernel phase and weight of each position, four at a time, with the
+    // conversions of the one-sample form (positions are below 2^31 frames).
+    for (int smp = 0; smp < m; smp += 4)
+    {
+        const __m256d pos = _mm256_load_pd (at + smp);
+        const __m128i w = _mm256_cvttpd_epi32 (pos);
+        const __m128 q = _mm_mul_ps (_mm256_cvtpd_ps (_mm256_sub_pd (pos, _mm256_cvtepi32_pd (w))), _mm_set1_ps (256.0f));
+        const __m128i p = _mm_min_epi32 (_mm_cvttps_epi32 (q), _mm_set1_epi32 (255));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (whole + smp), w);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (phase + smp), p);
+        _mm_store_ps (weight + smp, _mm_sub_ps (q, _mm_cvtepi32_ps (p)));
+    }
+
+    for (int smp = 0; smp < m; ++smp)
+    {
+        const __m256 t = _mm256_set1_ps (weight[smp]);
+        const float* a = row + phase[smp] * resample::kTaps;
+        const __m256 a0 = _mm256_loadu_ps (a), a1 = _mm256_loadu_ps (a + 8);
+        const __m256 c0 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 16), a0), t, a0);
+        const __m256 c1 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 24), a1), t, a1);
+        const std::int64_t first = (std::int64_t) whole[smp] - 7;
+        _mm256_store_ps (dotL[smp], dotLanes (c0, c1, left + first));
+        if (right != nullptr)
+            _mm256_store_ps (dotR[smp], dotLanes (c0, c1, right + first));
+    }
+
+    const __m256 panLeft = _mm256_set1_ps (s.panLeft), panRight = _mm256_set1_ps (s.panRight);
+    int smp = 0;
+    for (; smp + 8 <= m; smp += 8)
+    {
+        const __m256 g = _mm256_load_ps (gains + smp);
+        const __m256 sumL = fold8 (dotL + smp);
+        const __m256 sumR = right != nullptr ? fold8 (dotR + smp) : sumL;
+        _mm256_storeu_ps (oscL + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumL, g), panLeft, _mm256_loadu_ps (oscL + smp)));
+        _mm256_storeu_ps (oscR + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumR, g), panRight, _mm256_loadu_ps (oscR + smp)));
+    }
+    for (; smp < m; ++smp)
+    {
+        const float sumL = fold1 (dotL[smp]);
+        const float sumR = right != nullptr ? fold1 (dotR[smp]) : sumL;
+        oscL[smp] += sumL * gains[smp] * s.panLeft;
+        oscR[smp] += sumR * gains[smp] * s.panRight;
+    }
+}
+
 #endif
 } // namespace
 
@@ -246,7 +357,11 @@ inline void readSpan (const SpanRead& s, double& pos, float& gain, float* oscL, 
 #if SYNTH_HAS_AVX2_PATH
     if (hasAvx2())
     {
-        readSpanAvx2 (s, pos, gain, oscL, oscR, m);
+        // The batched form converts positions to 32-bit frames.
+        if (shortcuts::enabled() && m <= 16 && pos + s.step * (m + 1) < 2.0e9)
+            readSpanBatched (s, pos, gain, oscL, oscR, m);
+        else
+            readSpanAvx2 (s, pos, gain, oscL, oscR, m);
         return;
     }
 #endif
@@ -340,6 +455,166 @@ __attribute__ ((target ("avx2,fma"))) void lp24Avx2 (const filters::VoiceFilter&
     left.svf1[0] = v[0]; right.svf1[0] = v[1]; left.svf2[0] = v[2]; right.svf2[0] = v[3];
     _mm_store_ps (v, ic2);
     left.svf1[1] = v[0]; right.svf1[1] = v[1]; left.svf2[1] = v[2]; right.svf2[1] = v[3];
+}
+
+// dsp::fastmath::tanh for eight lanes, step for step (it is within a few units in the
+// last place of the library's tanh).
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 horner8 (__m256 v, const float (&c)[8])
+{
+    __m256 p = _mm256_set1_ps (c[7]);
+    for (int k = 7; k-- > 0;)
+        p = _mm256_add_ps (_mm256_mul_ps (p, v), _mm256_set1_ps (c[k]));
+    return p;
+}
+
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastTanh8 (__m256 x)
+{
+    static constexpr float tanhSeries[] = { 1.0f, -1.0f / 3.0f, 2.0f / 15.0f, -17.0f / 315.0f, 62.0f / 2835.0f,
+                                            -1382.0f / 155925.0f, 21844.0f / 6081075.0f, -929569.0f / 638512875.0f };
+    static constexpr float expSeries[] = { 1.0f, 1.0f, 0.5f, 1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 120.0f, 1.0f / 720.0f, 1.0f / 5040.0f };
+    const __m256 half = _mm256_set1_ps (0.5f), one = _mm256_set1_ps (1.0f);
+    const __m256 xs = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-0.5f)), half);
+    const __m256 near0 = _mm256_mul_ps (xs, horner8 (_mm256_mul_ps (xs, xs), tanhSeries));
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 ax = _mm256_andnot_ps (signBit, x);
+    // e^(2|x|) as dsp::fastmath::exp forms it.
+    const __m256 e = _mm256_add_ps (ax, ax);
+    const __m256 magic = _mm256_set1_ps (12582912.0f);
+    const __m256 fn = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (e, _mm256_set1_ps (1.44269504088896341f)), magic), magic);
+    const __m256 r = _mm256_add_ps (_mm256_sub_ps (e, _mm256_mul_ps (fn, _mm256_set1_ps (0.693359375f))),
+                                    _mm256_mul_ps (fn, _mm256_set1_ps (2.12194440e-4f)));
+    const __m256i n = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (fn), _mm256_set1_epi32 (-126)), _mm256_set1_epi32 (127));
+    const __m256 scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+    const __m256 ex = _mm256_mul_ps (horner8 (r, expSeries), scale);
+    const __m256 magnitude = _mm256_sub_ps (one, _mm256_div_ps (_mm256_set1_ps (2.0f), _mm256_add_ps (ex, one)));
+    const __m256 far = _mm256_or_ps (_mm256_andnot_ps (signBit, magnitude), _mm256_and_ps (signBit, x));
+    const __m256 isNear = _mm256_and_ps (_mm256_cmp_ps (ax, half, _CMP_LT_OQ), one);
+    return _mm256_add_ps (_mm256_mul_ps (near0, isNear), _mm256_mul_ps (far, _mm256_sub_ps (one, isNear)));
+}
+
+// The ladder of up to four voices at once, voice q's left and right in lanes 2q and
+// 2q + 1 (unused lanes run on zeros and are not kept), step for step as
+// filters::Ladder::tick but with the fast tanh.
+__attribute__ ((target ("avx2,fma"))) void ladderLanes (const filters::Ladder* f, float* const* l, float* const* r,
+                                                        float (*const* stages)[4], int voices, int n)
+{
+    alignas (32) float G[8] {}, G2[8] {}, G3[8] {}, G4[8] {}, inv1g[8] {}, invDen[8] {}, k[8] {}, drive[8] {}, outGain[8] {};
+    alignas (32) float st[4][8] {};
+    for (int q = 0; q < voices; ++q)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int lane = 2 * q + c;
+            G[lane] = f[q].G; G2[lane] = f[q].G2; G3[lane] = f[q].G3; G4[lane] = f[q].G4;
+            inv1g[lane] = f[q].inv1g; invDen[lane] = f[q].invDen; k[lane] = f[q].k;
+            drive[lane] = f[q].drive; outGain[lane] = f[q].outGain;
+            for (int i = 0; i < 4; ++i)
+                st[i][lane] = stages[2 * q + c][0][i];
+        }
+    const __m256 vG = _mm256_load_ps (G), vG2 = _mm256_load_ps (G2), vG3 = _mm256_load_ps (G3), vG4 = _mm256_load_ps (G4);
+    const __m256 vInv1g = _mm256_load_ps (inv1g), vInvDen = _mm256_load_ps (invDen), vK = _mm256_load_ps (k);
+    const __m256 vDrive = _mm256_load_ps (drive), vOut = _mm256_load_ps (outGain);
+    __m256 s0 = _mm256_load_ps (st[0]), s1 = _mm256_load_ps (st[1]), s2 = _mm256_load_ps (st[2]), s3 = _mm256_load_ps (st[3]);
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (32) float in[8] {};
+        for (int q = 0; q < voices; ++q)
+        {
+            in[2 * q] = l[q][i];
+            in[2 * q + 1] = r[q][i];
+        }
+        const __m256 x = _mm256_load_ps (in);
+        const __m256 fed = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (vG3, s0), _mm256_mul_ps (vG2, s1)),
+                                                         _mm256_mul_ps (vG, s2)), s3);
+        const __m256 estimate = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (vG4, x), _mm256_mul_ps (fed, vInv1g)), vInvDen);
+        __m256 y = fastTanh8 (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_mul_ps (vK, estimate)), vDrive));
+        __m256* const s[4] = { &s0, &s1, &s2, &s3 };
+        for (int t = 0; t < 4; ++t)
+        {
+            const __m256 v = _mm256_mul_ps (_mm256_sub_ps (y, *s[t]), vG);
+            y = _mm256_add_ps (v, *s[t]);
+            *s[t] = _mm256_add_ps (y, v);
+        }
+        alignas (32) float out[8];
+        _mm256_store_ps (out, _mm256_mul_ps (y, vOut));
+        for (int q = 0; q < voices; ++q)
+        {
+            l[q][i] = out[2 * q];
+            r[q][i] = out[2 * q + 1];
+        }
+    }
+    _mm256_store_ps (st[0], s0);
+    _mm256_store_ps (st[1], s1);
+    _mm256_store_ps (st[2], s2);
+    _mm256_store_ps (st[3], s3);
+    for (int q = 0; q < voices; ++q)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 4; ++i)
+                stages[2 * q + c][0][i] = st[i][2 * q + c];
+}
+
+// Two voices' LP24 at once, voice A in lanes 0..3 and voice B in lanes 4..7, each lane
+// doing what the same lane of lp24Avx2 does: with two independent chains in one
+// register the filter no longer waits on itself from sample to sample.
+__attribute__ ((target ("avx2,fma"))) void lp24Avx2Pair (const filters::VoiceFilter& fa, float* la, float* ra,
+                                                         const filters::VoiceFilter& fb, float* lb, float* rb, int n,
+                                                         const filters::VoiceFilter::States (&a)[2],
+                                                         const filters::VoiceFilter::States (&b)[2])
+{
+    if (n <= 0)
+        return;
+    const __m256 a1 = _mm256_setr_ps (fa.first.a1, fa.first.a1, fa.second.a1, fa.second.a1,
+                                      fb.first.a1, fb.first.a1, fb.second.a1, fb.second.a1);
+    const __m256 a2 = _mm256_setr_ps (fa.first.a2, fa.first.a2, fa.second.a2, fa.second.a2,
+                                      fb.first.a2, fb.first.a2, fb.second.a2, fb.second.a2);
+    const __m256 a3 = _mm256_setr_ps (fa.first.a3, fa.first.a3, fa.second.a3, fa.second.a3,
+                                      fb.first.a3, fb.first.a3, fb.second.a3, fb.second.a3);
+    const __m256 limit = _mm256_set1_ps (4.0f);
+    const __m256 sign = _mm256_set1_ps (-0.0f);
+    __m256 ic1 = _mm256_setr_ps (a[0].svf1[0], a[1].svf1[0], a[0].svf2[0], a[1].svf2[0],
+                                 b[0].svf1[0], b[1].svf1[0], b[0].svf2[0], b[1].svf2[0]);
+    __m256 ic2 = _mm256_setr_ps (a[0].svf1[1], a[1].svf1[1], a[0].svf2[1], a[1].svf2[1],
+                                 b[0].svf1[1], b[1].svf1[1], b[0].svf2[1], b[1].svf2[1]);
+    __m256 low = _mm256_setzero_ps();
+    for (int i = 0; i <= n; ++i)
+    {
+        const __m256 input = i < n ? _mm256_setr_ps (la[i], ra[i], 0.0f, 0.0f, lb[i], rb[i], 0.0f, 0.0f) : _mm256_setzero_ps();
+        const __m256 x = _mm256_shuffle_ps (input, low, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 old1 = ic1, old2 = ic2;
+        const __m256 e = _mm256_sub_ps (x, ic2);
+        const __m256 band = _mm256_add_ps (_mm256_mul_ps (a1, ic1), _mm256_mul_ps (a2, e));
+        low = _mm256_add_ps (_mm256_add_ps (ic2, _mm256_mul_ps (a2, ic1)), _mm256_mul_ps (a3, e));
+        ic1 = _mm256_sub_ps (_mm256_add_ps (band, band), ic1);
+        ic2 = _mm256_sub_ps (_mm256_add_ps (low, low), ic2);
+        if (_mm256_movemask_ps (_mm256_cmp_ps (_mm256_andnot_ps (sign, ic1), limit, _CMP_GT_OQ)) != 0)
+            ic1 = _mm256_setr_m128 (filters::limitLanes (_mm256_castps256_ps128 (ic1)),
+                                    filters::limitLanes (_mm256_extractf128_ps (ic1, 1)));
+        if (i == 0)
+        {
+            ic1 = _mm256_blend_ps (ic1, old1, 0xCC);
+            ic2 = _mm256_blend_ps (ic2, old2, 0xCC);
+        }
+        else
+        {
+            alignas (32) float out[8];
+            _mm256_store_ps (out, low);
+            la[i - 1] = out[2];
+            ra[i - 1] = out[3];
+            lb[i - 1] = out[6];
+            rb[i - 1] = out[7];
+        }
+        if (i == n)
+        {
+            ic1 = _mm256_blend_ps (ic1, old1, 0x33);
+            ic2 = _mm256_blend_ps (ic2, old2, 0x33);
+        }
+    }
+    alignas (32) float v[8];
+    _mm256_store_ps (v, ic1);
+    a[0].svf1[0] = v[0]; a[1].svf1[0] = v[1]; a[0].svf2[0] = v[2]; a[1].svf2[0] = v[3];
+    b[0].svf1[0] = v[4]; b[1].svf1[0] = v[5]; b[0].svf2[0] = v[6]; b[1].svf2[0] = v[7];
+    _mm256_store_ps (v, ic2);
+    a[0].svf1[1] = v[0]; a[1].svf1[1] = v[1]; a[0].svf2[1] = v[2]; a[1].svf2[1] = v[3];
+    b[0].svf1[1] = v[4]; b[1].svf1[1] = v[5]; b[0].svf2[1] = v[6]; b[1].svf2[1] = v[7];
 }
 #endif
 
@@ -527,12 +802,17 @@ void SynthEngine::render (float* left, float* right, int n)
             updateDerived();
             float* l = left + pos + i;
             float* r = right + pos + i;
-            for (auto& v : voices)
-                if (v.ampVavov != 0)
-                    renderVoice (v, l, r, m);
-            for (auto& t : tails)
-                if (t.ampVavov != 0)
-                    renderVoice (t, l, r, m);
+            if (shortcuts::enabled())
+                renderVoicesTogether (l, r, m);
+            else
+            {
+                for (auto& v : voices)
+                    if (v.ampVavov != 0)
+                        renderVoice (v, l, r, m);
+                for (auto& t : tails)
+                    if (t.ampVavov != 0)
+                        renderVoice (t, l, r, m);
+            }
 
             // One free-running LFO for the whole engine; notes never reset it.
             const double old = lfoPhase;
@@ -575,12 +855,25 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         return;
     updateDerived();
 
+    VoiceSound sound;
+    if (! voiceOscillators (v, m, sound))
+        return;
+    filterVoice (v, sound.g, sound.oscL, sound.oscR, sound.filtered, sound.oscMono);
+    finishVoice (v, sound.oscL, sound.oscR, left, right, m, sound.stopAt);
+}
+
+// Control values and oscillator of one voice for m (1..16) samples; false when the
+// voice had no stroke to play and has stopped.
+bool SynthEngine::voiceOscillators (Voice& v, int m, VoiceSound& out)
+{
     const VoiceControls c = controlValues (v, m);
 
     // Oscillator: copies summed into oscL/oscR first, so every copy runs its own
     // tight loop; sums keep the order copy 0, 1, 2, 3 per sample.
-    float oscL[kSubBlock] {};
-    float oscR[kSubBlock] {};
+    float* const oscL = out.oscL;
+    float* const oscR = out.oscR;
+    std::fill (oscL, oscL + kSubBlock, 0.0f);
+    std::fill (oscR, oscR + kSubBlock, 0.0f);
     int stopAt = m; // sample at which every copy of a sample voice has ended
     // Left and right are the same signal: one centred copy of a mono source.
     bool oscMono = derived.copies == 1;
@@ -594,7 +887,7 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
         if (! renderSampleWave (v, c.pitch, oscL, oscR, m, stopAt, oscMono))
         {
             stopVoice (v);
-            return;
+            return false;
         }
     }
     else if (params.wave == 5)
@@ -602,12 +895,127 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
     else
         renderAnalogWaves (v, c.freq, oscL, oscR, m);
 
+    out.g = c.g;
+    out.stopAt = stopAt;
     // Samples after a stop are never used, so running the states past it changes
     // nothing that is heard.
-    const int filtered = std::min (m, stopAt);
-    filterVoice (v, c.g, oscL, oscR, filtered, oscMono);
-    finishVoice (v, oscL, oscR, left, right, m, stopAt);
+    out.filtered = std::min (m, stopAt);
+    out.oscMono = oscMono;
+    return true;
 }
+
+// Every sounding voice, then every sounding tail, for m samples: the oscillators in
+// that order, then the filters (two voices at a time where the filter allows it),
+// then each voice added in, in the same order. Nothing a voice's filter or output
+// does reaches another voice's oscillator, so the sound is that of one voice after
+// the other.
+void SynthEngine::renderVoicesTogether (float* left, float* right, int m)
+{
+    m = std::min (m, kSubBlock);
+    int count = 0;
+    for (auto* group : { voices, tails })
+        for (int i = 0; i < (group == voices ? kVoices : kTails); ++i)
+        {
+            Voice& v = group[i];
+            if (v.ampVavov == 0)
+                continue;
+            updateDerived();
+            if (voiceOscillators (v, m, sounds[count]))
+                sounding[count++] = &v;
+        }
+
+    for (int k = 0; k < count; ++k)
+    {
+        VoiceSound& a = sounds[k];
+#if SYNTH_HAS_AVX2_PATH
+        if (k + 1 < count && lp24Pairs (*sounding[k], a, *sounding[k + 1], sounds[k + 1]))
+        {
+            ++k;
+            continue;
+        }
+        if (const int done = ladderGroup (k, count); done > 0)
+        {
+            k += done - 1;
+            continue;
+        }
+#endif
+        filterVoice (*sounding[k], a.g, a.oscL, a.oscR, a.filtered, a.oscMono);
+    }
+
+    for (int k = 0; k < count; ++k)
+        finishVoice (*sounding[k], sounds[k].oscL, sounds[k].oscR, left, right, m, sounds[k].stopAt);
+}
+
+#if SYNTH_HAS_AVX2_PATH
+// The LP24 of two voices in one pass, when both take filterVoice's two-channel path
+// over the same length; false leaves them to filterVoice.
+bool SynthEngine::lp24Pairs (Voice& va, VoiceSound& sa, Voice& vb, VoiceSound& sb)
+{
+    // A voice that filterVoice filters on one channel stays with it: its one-channel
+    // form keeps every operation apart, while the vector forms may fuse a multiply and
+    // an add, so a pair would not give its samples to the bit.
+    if (! hasAvx2() || params.filtType != 1 || sa.filtered != sb.filtered || sa.filtered <= 0)
+        return false;
+    if ((sa.oscMono && sameChannelStates (va)) || (sb.oscMono && sameChannelStates (vb)))
+        return false;
+    const int n = sa.filtered;
+    const float norm = derived.norm;
+    for (VoiceSound* sound : { &sa, &sb })
+        for (int smp = 0; smp < n; ++smp)
+        {
+            sound->oscL[smp] *= norm;
+            sound->oscR[smp] *= norm;
+        }
+    const float r = std::clamp (params.reso, 0.0f, 1.0f);
+    const filters::VoiceFilter fa (1, sa.g, r), fb (1, sb.g, r);
+    const filters::VoiceFilter::States a[2] { { va.svf1[0], va.svf2[0], va.ladder[0] }, { va.svf1[1], va.svf2[1], va.ladder[1] } };
+    const filters::VoiceFilter::States b[2] { { vb.svf1[0], vb.svf2[0], vb.ladder[0] }, { vb.svf1[1], vb.svf2[1], vb.ladder[1] } };
+    lp24Avx2Pair (fa, sa.oscL, sa.oscR, fb, sb.oscL, sb.oscR, n, a, b);
+    return true;
+}
+#endif
+
+#if SYNTH_HAS_AVX2_PATH
+// The ladder of up to four voices from sounds[first] on in one pass, while they run
+// over the same length; the number filtered, 0 when the filter is another.
+int SynthEngine::ladderGroup (int first, int count)
+{
+    if (! hasAvx2() || params.filtType != 2)
+        return 0;
+    // As with the LP24 pairs, a one-channel voice runs on both channels here.
+    const auto joins = [this, first] (int k) {
+        return sounds[k].filtered == sounds[first].filtered && sounds[k].filtered > 0;
+    };
+    int voices = 0;
+    while (voices < 4 && first + voices < count && joins (first + voices))
+        ++voices;
+    if (voices == 0)
+        return 0;
+    const int n = sounds[first].filtered;
+    const float norm = derived.norm;
+    const float r = std::clamp (params.reso, 0.0f, 1.0f);
+    filters::Ladder ladders[4];
+    float* lefts[4];
+    float* rights[4];
+    float (*stages[8])[4];
+    for (int q = 0; q < voices; ++q)
+    {
+        VoiceSound& sound = sounds[first + q];
+        for (int smp = 0; smp < n; ++smp)
+        {
+            sound.oscL[smp] *= norm;
+            sound.oscR[smp] *= norm;
+        }
+        ladders[q] = filters::Ladder (sound.g, r);
+        lefts[q] = sound.oscL;
+        rights[q] = sound.oscR;
+        stages[2 * q] = &sounding[first + q]->ladder[0];
+        stages[2 * q + 1] = &sounding[first + q]->ladder[1];
+    }
+    ladderLanes (ladders, lefts, rights, stages, voices, n);
+    return voices;
+}
+#endif
 
 // Glide, pitch and cut-off: the voice's control values for one call.
 SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v, int m)
@@ -636,7 +1044,9 @@ SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v, int m)
         v.lastCutoff = fc;
         v.lastG = (float) std::tan (kPi * fc / sr);
     }
-    return { pitch, 440.0 * std::exp2 ((pitch - 69.0) / 12.0), v.lastG };
+    // The sample wave works from the pitch; only the other waves need the frequency.
+    const double freq = p.wave == 6 && shortcuts::enabled() ? 0.0 : 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+    return { pitch, freq, v.lastG };
 }
 
 // The sample wave of every unison copy added into oscL/oscR; stopAt becomes the
@@ -687,7 +1097,7 @@ bool SynthEngine::renderSampleWave (Voice& v, double pitch, float* oscL, float* 
         if (v.ended[j])
             continue;
         const double step = d.detune[j] * ratio;
-        const float* row = tables.row (resample::rowForRate (step));
+        const float* row = tables.row (shortcuts::enabled() ? tables.rowFor (step) : resample::rowForRate (step));
         const float gl = d.panLeft[j];
         const float gr = d.panRight[j];
         double pos = v.samplePos[j];

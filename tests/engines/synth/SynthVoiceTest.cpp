@@ -1,6 +1,7 @@
 // Tests of synth voice rendering: waves, unison, filters and envelopes.
 #include <gtest/gtest.h>
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/synth/SynthEngine.h"
 #include "support/SignalMeasure.h"
 #include "support/SynthSampleFixture.h"
@@ -719,5 +720,102 @@ TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
         for (size_t k = 0; k < outs[0].l.size(); ++k)
             worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
         EXPECT_LT (worst, level * 1e-4) << c.what;
+    }
+}
+
+TEST (SynthVoice, ShortcutsSoundLikeTheStraightforwardPaths)
+{
+    // Voices render their oscillators first and are filtered two (LP24) or four (Ladder)
+    // at a time, and sample reads sum eight samples' products together. The LP24 keeps
+    // every operation and must give the same samples; the ladder's faster tanh and the
+    // reads' other summing order may move a sample by float rounding, no more. Each
+    // case is heard twice: over one block from the same state (copies of one engine),
+    // and over a whole phrase from the start, where rounding may add up, except near
+    // full resonance: there the filter rings on its own and amplifies any difference,
+    // however small, as it would a change of a coefficient's last digit.
+    const SampleStroke looped = testsupport::loopedSineStroke (441.0, 44100.0, 44100, 20000.0, 2000, 44100, 3.0);
+    SampleStroke stereo = testsupport::sineStroke (300.0, 44100.0, 44100, 20000.0);
+    stereo.channels = 2;
+    stereo.pcm[1] = testsupport::sineStroke (450.0, 44100.0, 44100, 15000.0).pcm[0];
+    // Short and unlooped: voices end at different samples of one call.
+    const SampleStroke shortStroke = testsupport::sineStroke (500.0, 44100.0, 9000, 20000.0);
+    auto loopedData = testsupport::instrument ({ looped }, { 60 });
+    auto stereoData = testsupport::instrument ({ stereo }, { 60 });
+    auto shortData = testsupport::instrument ({ shortStroke }, { 60 });
+
+    struct Case { const char* what; int wave; int filter; int unison; float reso; const SampleData* data; bool exact; };
+    const Case cases[] = {
+        { "saw unison LP24", 0, 1, 3, 0.7f, nullptr, true },
+        { "saw alone LP24", 0, 1, 0, 0.9f, nullptr, true },
+        { "square unison LP24, full resonance", 1, 1, 2, 1.0f, nullptr, true },
+        { "saw unison ladder", 0, 2, 3, 0.6f, nullptr, false },
+        { "pulse alone ladder, full resonance", 2, 2, 0, 1.0f, nullptr, false },
+        { "saw unison ladder, full resonance", 0, 2, 3, 1.0f, nullptr, false },
+        { "looped sample unison LP24", 6, 1, 3, 0.7f, loopedData.get(), false },
+        { "stereo sample ladder", 6, 2, 1, 0.5f, stereoData.get(), false },
+        { "short samples ending apart, LP24", 6, 1, 2, 0.4f, shortData.get(), false },
+        { "short samples ending apart, ladder", 6, 2, 0, 0.4f, shortData.get(), false },
+        { "noise unison LP12", 5, 0, 3, 0.5f, nullptr, true },
+    };
+    const auto distance = [] (const Stereo& a, const Stereo& b) {
+        double worst = 0.0;
+        for (size_t k = 0; k < a.l.size(); ++k)
+            worst = std::max ({ worst, (double) std::abs (a.l[k] - b.l[k]), (double) std::abs (a.r[k] - b.r[k]) });
+        return worst;
+    };
+    const auto renderWith = [] (bool shortcut, SynthEngine& e, int samples, int block) {
+        shortcuts::setEnabled (shortcut);
+        Stereo out = render (e, samples, block);
+        shortcuts::setEnabled (true);
+        return out;
+    };
+    for (const auto& c : cases)
+    {
+        const auto start = [&c] {
+            auto e = makeEngine();
+            e->params.wave = c.wave;
+            e->params.filtType = c.filter;
+            e->params.unison = c.unison;
+            e->params.reso = c.reso;
+            e->params.lfoPitch = 30.0f;
+            e->params.lfoFilter = 1.0f;
+            e->setSample (c.data);
+            // Nine voices, so the groups of two and four come out uneven.
+            for (int k : { 36, 43, 48, 55, 60, 64, 67, 72, 79 })
+                e->noteOn (k, 70 + k / 2);
+            return e;
+        };
+
+        // One block from the same state, after half a second of playing.
+        auto played = start();
+        render (*played, 24000, 100);
+        auto copy = std::make_unique<SynthEngine> (*played);
+        const Stereo fast = renderWith (true, *played, 256, 256);
+        const Stereo plain = renderWith (false, *copy, 256, 256);
+        const double level = testsupport::peak (plain.l.data(), plain.l.size());
+        ASSERT_GT (level, 0.01) << c.what;
+        if (c.exact)
+            EXPECT_EQ (distance (fast, plain), 0.0) << c.what;
+        else
+            EXPECT_LT (distance (fast, plain), level * 2e-6) << c.what;
+
+        // A phrase from the start, with keys released on the way.
+        if (c.reso >= 1.0f && ! c.exact)
+            continue;
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            auto e = start();
+            outs[form] = renderWith (form == 0, *e, 12000, 100);
+            for (int k : { 43, 60, 72 })
+                e->noteOn (k, 0);
+            const Stereo tail = renderWith (form == 0, *e, 12000, 37);
+            outs[form].l.insert (outs[form].l.end(), tail.l.begin(), tail.l.end());
+            outs[form].r.insert (outs[form].r.end(), tail.r.begin(), tail.r.end());
+        }
+        if (c.exact)
+            EXPECT_EQ (distance (outs[0], outs[1]), 0.0) << c.what;
+        else
+            EXPECT_LT (distance (outs[0], outs[1]), level * 1e-5) << c.what;
     }
 }
