@@ -101,3 +101,25 @@ TEST (Resample, KernelsStartOnCacheLines)
         for (int p : { 0, 1, 256 })
             EXPECT_EQ (reinterpret_cast<std::uintptr_t> (tables().phase (r, p)) % 64, 0u) << r << "/" << p;
 }
+
+TEST (Resample, RowsFoundByComparisonAreTheRowsOfTheFormula)
+{
+    // Dense rates over every row, and rates a hair either side of each row's limit,
+    // where the logarithm's rounding decides.
+    const auto& t = tables();
+    for (int i = 0; i <= 400000; ++i)
+    {
+        const double rate = std::pow (2.0, 37.0 / 12.0 * i / 400000.0) * 0.999;
+        ASSERT_EQ (t.rowFor (rate), rowForRate (rate)) << rate;
+    }
+    for (int r = 0; r < kRows; ++r)
+    {
+        const double limit = std::pow (2.0, (r + 1.0e-6) / 12.0);
+        for (double d : { -1e-7, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 1e-7 })
+            EXPECT_EQ (t.rowFor (limit * (1.0 + d)), rowForRate (limit * (1.0 + d))) << r << " " << d;
+    }
+    EXPECT_EQ (t.rowFor (0.0), 0);
+    EXPECT_EQ (t.rowFor (-3.0), 0);
+    EXPECT_EQ (t.rowFor (std::nan ("")), 0);
+    EXPECT_EQ (t.rowFor (1.0e9), kRows - 1);
+}
