@@ -1,6 +1,8 @@
 // The output stage: leveler and look-ahead peak limiter.
 #include "processor/OutputVavov.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,11 @@ float windowMinimum (const float* g, int n) noexcept
     return m;
 }
 
+bool useQueue() noexcept
+{
+    return shortcuts::enabled();
+}
+
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -64,6 +71,8 @@ void OutputVavov::prepare (double sampleRate)
         line.assign ((size_t) lookahead, 0.0f);
     gainWindow.assign ((size_t) lookahead, 1.0f);
     minGains.assign ((size_t) lookahead, 1.0f);
+    lowValue.assign ((size_t) lookahead + 1, 1.0f);
+    lowTime.assign ((size_t) lookahead + 1, 0);
     reset();
 }
 
@@ -77,6 +86,41 @@ void OutputVavov::reset()
     gain = 1.0f;
     writeIndex = recountCounter = gainHoldLeft = levelHoldLeft = 0;
     heldLevel = level = envelope = 0.0f;
+    // The window holds ones: the newest of them stands for all.
+    sampleTime = 0;
+    lowFirst = 0;
+    lowCount = 1;
+    lowValue[0] = 1.0f;
+    lowTime[0] = -1;
+}
+
+float OutputVavov::windowMinimumWith (float current) noexcept
+{
+    const int capacity = (int) lowValue.size();
+    // Gains older than the window leave at the front.
+    while (lowCount > 0 && lowTime[(size_t) lowFirst] < sampleTime - lookahead)
+    {
+        lowFirst = lowFirst + 1 < capacity ? lowFirst + 1 : 0;
+        --lowCount;
+    }
+    // Gains not below the current one can never be the smallest again.
+    while (lowCount > 0)
+    {
+        int last = lowFirst + lowCount - 1;
+        if (last >= capacity)
+            last -= capacity;
+        if (lowValue[(size_t) last] < current)
+            break;
+        --lowCount;
+    }
+    int at = lowFirst + lowCount;
+    if (at >= capacity)
+        at -= capacity;
+    lowValue[(size_t) at] = current;
+    lowTime[(size_t) at] = sampleTime;
+    ++lowCount;
+    ++sampleTime;
+    return lowValue[(size_t) lowFirst];
 }
 
 void OutputVavov::process (float* left, float* right, int n) noexcept
@@ -120,7 +164,9 @@ void OutputVavov::process (float* left, float* right, int n) noexcept
         else
             gain += (1.0f - gain) * gainRelease;
 
-        const float m = std::min (gain, windowMinimum (gainWindow.data(), L));
+        // The queue follows the window on either path, so the two may be switched.
+        const float queued = windowMinimumWith (gain);
+        const float m = useQueue() ? queued : std::min (gain, windowMinimum (gainWindow.data(), L));
 
         const int i = writeIndex;
         gainSum += (double) m - (double) minGains[(size_t) i];
@@ -147,5 +193,60 @@ void OutputVavov::process (float* left, float* right, int n) noexcept
         left[s] = outL * factor;
         right[s] = outR * factor;
     }
+}
+} // namespace fx
+
+namespace fx
+{
+void OutputVavov::processSilence (float* left, float* right, int n) noexcept
+{
+    const int L = lookahead;
+    for (int s = 0; s < n; ++s)
+    {
+        envelope += (0.0f - envelope) * (0.0f > envelope ? attackCoeff : releaseCoeff);
+        if (envelope >= heldLevel)
+        {
+            heldLevel = envelope;
+            levelHoldLeft = holdSamples;
+        }
+        else if (levelHoldLeft > 0)
+            --levelHoldLeft;
+        else
+            heldLevel += (envelope - heldLevel) * levelCoeff;
+        level += (heldLevel - level) * levelCoeff;
+
+        // Silence in, silence after the leveler: nothing asks for less gain.
+        if (1.0f <= gain)
+        {
+            gain = 1.0f;
+            gainHoldLeft = holdSamples;
+        }
+        else if (gainHoldLeft > 0)
+            --gainHoldLeft;
+        else
+            gain += (1.0f - gain) * gainRelease;
+
+        // The queue follows the window on either path, so the two may be switched.
+        const float queued = windowMinimumWith (gain);
+        const float m = useQueue() ? queued : std::min (gain, windowMinimum (gainWindow.data(), L));
+        const int i = writeIndex;
+        gainSum += (double) m - (double) minGains[(size_t) i];
+        gainWindow[(size_t) i] = gain;
+        minGains[(size_t) i] = m;
+        writeIndex = i + 1 < L ? i + 1 : 0;
+
+        if (recountCounter <= 65534)
+            ++recountCounter;
+        else
+        {
+            recountCounter = 0;
+            double sum = 0.0;
+            for (float v : minGains)
+                sum += (double) v;
+            gainSum = sum;
+        }
+    }
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
 }
 } // namespace fx

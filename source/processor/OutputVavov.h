@@ -1,6 +1,7 @@
 // The output stage: leveler and look-ahead peak limiter.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace fx
@@ -25,6 +26,10 @@ struct OutputVavov
     // Clears lines and windows and returns every level to its prepared start.
     void reset();
     void process (float* left, float* right, int n) noexcept;
+    // The same for n samples of silence, when the delay lines hold nothing but zeros
+    // (an idle instance): every level, hold and gain moves as process would move it,
+    // the output is zero.
+    void processSilence (float* left, float* right, int n) noexcept;
 
     int lookahead = 72;
     int writeIndex = 0;
@@ -45,5 +50,16 @@ struct OutputVavov
     std::vector<float> delayLine[2];
     std::vector<float> gainWindow;
     std::vector<float> minGains;
+
+private:
+    // The smallest gain of the window and the current one, kept as a queue of the
+    // gains that can still be the smallest (each smaller than every later one is
+    // not), oldest first: the same minimum as a scan of the window, at a constant
+    // cost per sample.
+    float windowMinimumWith (float current) noexcept;
+    std::vector<float> lowValue;
+    std::vector<std::int64_t> lowTime;
+    int lowFirst = 0, lowCount = 0;
+    std::int64_t sampleTime = 0;
 };
 } // namespace fx

@@ -1,7 +1,11 @@
 #include "processor/OutputVavov.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+
+#include <cstring>
 
 #include <cmath>
 #include <limits>
@@ -126,4 +130,50 @@ TEST (OutputVavov, NonFiniteInputNeverLatchesTheStage)
         r = runStage (stage, 48000 * 2, [] (int) { return 0.1f; });
         EXPECT_NEAR (r.left.back(), 0.1f * 1.6311731f, 0.01f) << c.what;
     }
+}
+
+TEST (OutputVavov, ShortcutsKeepEverySample)
+{
+    // The window's minimum from a queue instead of a scan, and blocks of silence that
+    // skip the empty delay lines, against the straightforward stage: the same samples
+    // and the same state, to the bit, through limiting, recovery and silence.
+    juce::Random random (7);
+    std::vector<float> input (48000 * 3);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double t = (double) i / 48000.0;
+        const float burst = t < 0.5 ? 1.6f : (t < 1.0 ? 0.3f : (t < 1.2 ? 3.0f : 0.0f));
+        input[i] = burst * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * t) * (0.5f + 0.5f * random.nextFloat());
+    }
+    fx::OutputVavov stages[2];
+    std::vector<float> outs[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        stages[form].prepare (48000.0);
+        bool silent = false;
+        for (size_t at = 0; at < input.size(); at += 256)
+        {
+            const int n = (int) std::min<size_t> (256, input.size() - at);
+            float l[256], r[256];
+            std::memcpy (l, input.data() + at, sizeof (float) * (size_t) n);
+            std::memcpy (r, input.data() + at, sizeof (float) * (size_t) n);
+            // After a second of silence the lines are empty: from then on the silent form.
+            silent = silent || at >= 48000 * 2 + 48000 / 2;
+            if (form == 0 && silent)
+                stages[form].processSilence (l, r, n);
+            else
+                stages[form].process (l, r, n);
+            outs[form].insert (outs[form].end(), l, l + n);
+        }
+    }
+    shortcuts::setEnabled (true);
+    ASSERT_GT (peakOf (outs[1]), 0.5f);
+    EXPECT_EQ (outs[0], outs[1]);
+    EXPECT_EQ (stages[0].gain, stages[1].gain);
+    EXPECT_EQ (stages[0].gainSum, stages[1].gainSum);
+    EXPECT_EQ (stages[0].envelope, stages[1].envelope);
+    EXPECT_EQ (stages[0].level, stages[1].level);
+    EXPECT_EQ (stages[0].writeIndex, stages[1].writeIndex);
+    EXPECT_EQ (stages[0].minGains, stages[1].minGains);
 }
