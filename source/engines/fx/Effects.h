@@ -73,6 +73,14 @@ public:
     void processAmp (float* left, float* right, int n);
     void processComp (float* left, float* right, int n);
 
+    // At rest (EffectsIdle.cpp), for an instance that has gone quiet: clearTails lets
+    // go of what the lines and recursions still hold (all of it far below hearing by
+    // then) and of envelope levels too low to change a gain; advanceIdle then carries
+    // the oscillators, crossfades, smoothings and detectors over n samples of silence
+    // as the three calls above would, and produces nothing.
+    void clearTails() noexcept;
+    void advanceIdle (int n) noexcept;
+
     // All state is open to the owner and its tests; the audio thread owns it.
     double sampleRate = 48000.0;
     Params params;
@@ -107,6 +115,11 @@ private:
     void processModulation2 (float* left, float* right, int n);
     void processDelay (float* left, float* right, int n);
     void buildAmpFilters (int model);
+    void idleModulation1 (int n) noexcept;
+    void idleModulation2 (int n) noexcept;
+    void idleDelay (int n) noexcept;
+    void idleAmp (int n) noexcept;
+    void idleComp (int n) noexcept;
 };
 
 // Fractional read of a circular line of `length` samples at pos, linear between

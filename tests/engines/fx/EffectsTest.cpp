@@ -223,3 +223,105 @@ TEST (Effects, LineReadWrapsFromEitherSide)
     for (const Case& c : cases)
         EXPECT_NEAR (fx::readLine (line, c.pos), c.expected, 1.0e-5f) << c.what;
 }
+
+TEST (Effects, AtRestTheBlockCarriesOnAsOverSilence)
+{
+    // Two blocks hear the same music, then ten seconds of silence, by which every tail
+    // has died away. One goes on through five more seconds of silence; the other lets
+    // go of its tails and rests through them, settings changing on the way. Both then
+    // play on: the same sound to float rounding, and the same oscillators and detectors.
+    struct Case
+    {
+        const char* what;
+        fx::Params before;
+        std::function<void (fx::Params&)> change; // applied halfway through the rest
+    };
+    const auto with = [] (std::function<void (fx::Params&)> set) {
+        fx::Params p;
+        set (p);
+        return p;
+    };
+    const Case cases[] = {
+        { "tremolo and chorus", with ([] (fx::Params& p) { p.mod1On = p.mod2On = true; }), [] (fx::Params&) {} },
+        { "ring mod, ensemble, delay", with ([] (fx::Params& p) { p.mod1On = p.mod2On = p.dlyOn = true; p.mod1Type = 2; p.mod2Type = 4; }),
+          [] (fx::Params& p) { p.mod1Rate = 7.0f; } },
+        { "auto-wah, spin speeding up", with ([] (fx::Params& p) { p.mod1On = p.mod2On = true; p.mod1Type = 4; p.mod2Type = 5; }),
+          [] (fx::Params& p) { p.mod2Rate = 8.0f; } },
+        { "wah, phaser, ping-pong", with ([] (fx::Params& p) { p.mod1On = p.mod2On = p.dlyOn = p.dlyPing = true; p.mod1Type = 3; p.mod2Type = 2; }),
+          [] (fx::Params& p) { p.dlyTime = 0.9f; } },
+        { "pump, vibe, amp and compressor", with ([] (fx::Params& p) { p.mod1On = p.mod2On = p.compOn = true; p.mod1Type = 5; p.mod2Type = 3; p.ampType = 2; }),
+          [] (fx::Params& p) { p.compFast = true; } },
+        { "flanger switched off at rest", with ([] (fx::Params& p) { p.mod2On = true; p.mod2Type = 1; p.ampType = 1; }),
+          [] (fx::Params& p) { p.mod2On = false; p.ampType = 3; } },
+        { "everything switched on at rest", with ([] (fx::Params&) {}),
+          [] (fx::Params& p) { p.mod1On = p.mod2On = p.dlyOn = p.compOn = true; p.ampType = 1; p.mod2Type = 5; } },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        fx::Effects blocks[2] = { prepared (c.before, rate), prepared (c.before, rate) };
+        Stereo played[2] = { noise (24000, 3), noise (24000, 3) };
+        const auto all = [] (fx::Effects& e, Stereo& s) {
+            run (e, Stage::modAndDelay, s);
+            run (e, Stage::amp, s);
+            run (e, Stage::comp, s);
+        };
+        for (int k = 0; k < 2; ++k)
+        {
+            all (blocks[k], played[k]);
+            Stereo silence (480000);
+            all (blocks[k], silence);
+        }
+
+        blocks[1].clearTails();
+        for (int half = 0; half < 2; ++half)
+        {
+            if (half == 1)
+                for (auto& b : blocks)
+                    c.change (b.params);
+            Stereo silence (120000);
+            all (blocks[0], silence);
+            for (int done = 0; done < 120000; done += 256)
+                blocks[1].advanceIdle (std::min (256, 120000 - done));
+        }
+
+        // Blocks 0 and 1 play on; copies of block 0 play the same music with one
+        // sample a unit in its last place away: the float rounding of the effects
+        // themselves (their low filters carry their rounding for long) bounds what a
+        // difference of rounding may become.
+        Stereo after[2] = { noise (48000, 9), noise (48000, 9) };
+        const fx::Effects before = blocks[0];
+        all (blocks[0], after[0]);
+        all (blocks[1], after[1]);
+        double level = 0.0, worst = 0.0, spread = 0.0;
+        for (size_t i = 0; i < after[0].size(); ++i)
+        {
+            level = std::max (level, (double) std::abs (after[0].left[i]));
+            worst = std::max ({ worst, (double) std::abs (after[0].left[i] - after[1].left[i]),
+                                (double) std::abs (after[0].right[i] - after[1].right[i]) });
+        }
+        for (size_t at : { 100, 7000, 20000, 33000 })
+        {
+            fx::Effects nudged = before;
+            Stereo music = noise (48000, 9);
+            music.left[at] = std::nextafter (music.left[at], 1.0f);
+            all (nudged, music);
+            for (size_t i = 0; i < music.size(); ++i)
+                spread = std::max ({ spread, (double) std::abs (after[0].left[i] - music.left[i]),
+                                     (double) std::abs (after[0].right[i] - music.right[i]) });
+        }
+        ASSERT_GT (level, 0.05) << c.what;
+        EXPECT_LT (worst, std::max (level * 1e-5, 4.0 * spread)) << c.what;
+        for (const auto phase : { &fx::Effects::mod1Phase, &fx::Effects::mod2Phase, &fx::Effects::ringPhase,
+                                   &fx::Effects::ensemblePhase, &fx::Effects::spinPhase })
+            EXPECT_NEAR (blocks[0].*phase, blocks[1].*phase, 1e-9) << c.what;
+        EXPECT_EQ (blocks[0].modWrite, blocks[1].modWrite) << c.what;
+        EXPECT_EQ (blocks[0].dlyWrite, blocks[1].dlyWrite) << c.what;
+        EXPECT_EQ (blocks[0].dlyTimeNow, blocks[1].dlyTimeNow) << c.what;
+        EXPECT_EQ (blocks[0].spinSpeed, blocks[1].spinSpeed) << c.what;
+        EXPECT_EQ (blocks[0].ampBuiltFor, blocks[1].ampBuiltFor) << c.what;
+        for (const auto ramp : { &fx::Effects::mod1Ramp, &fx::Effects::mod2Ramp, &fx::Effects::dlyRamp,
+                                  &fx::Effects::compRamp, &fx::Effects::ampRamp })
+            EXPECT_EQ ((blocks[0].*ramp).value, (blocks[1].*ramp).value) << c.what;
+    }
+}
