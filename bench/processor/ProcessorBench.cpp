@@ -1,10 +1,13 @@
 // Benchmarks of the audio callback on whole programs, the master chain and the push.
+#include "engines/dsp/Shortcuts.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationProbe.h"
 #include "support/TempHome.h"
 #include "support/TonePiano.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 // The audio callback on whole programs, as percent of one core at 48 kHz for blocks
 // of 256 samples, and the allocations it makes once running (there must be none).
@@ -170,8 +173,143 @@ void BM_Push (benchmark::State& state)
     }
     report (state, allocations);
 }
+void defaultProgram (Bench&) {}
+
+// The organ layer as the goal reads: layer A, every drawbar out, the rotary speaker
+// and the reverb on, the other sections off.
+void organProgram (Bench& b)
+{
+    b.set ("pianoOn", 0.0f);
+    b.set ("synthOn", 0.0f);
+    b.set ("organOn", 1.0f);
+    b.set ("organLayer", 1.0f);
+    b.set ("rotOn", 1.0f);
+    b.set ("revOn", 1.0f);
+    for (int d = 1; d <= 9; ++d)
+        b.set ("db" + juce::String (d), 8.0f);
+}
+
+void synthProgram (Bench& b)
+{
+    b.set ("pianoOn", 0.0f);
+    b.set ("organOn", 0.0f);
+    b.set ("synthOn", 1.0f);
+    for (const char* id : { "synthLayer", "synthLayer_B", "dlyOn_sA", "mod2On_sB", "revOn" })
+        b.set (id, 1.0f);
+}
+
+// Two processors with the same program and the same notes, one with the shortcuts
+// and one on the straightforward paths, timed in turn block by block, so the machine's
+// load falls on both alike. "core%" is the first, "ref core%" the second, "ratio" the
+// one over the other; "peak dBFS" the loudest output sample of the timed blocks.
+struct Pair
+{
+    Bench b[2];
+    double busy[2] {};
+    float peak = 0.0f;
+
+    template <typename Program>
+    explicit Pair (Program program)
+    {
+        for (auto& one : b)
+        {
+            one.p->prepareToPlay (kRate, kBlock);
+            program (one);
+            one.settle (4);
+        }
+    }
+
+    void run (juce::MidiBuffer& midi, bool timed)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            shortcuts::setEnabled (k == 0);
+            juce::MidiBuffer copy (midi);
+            const auto t0 = std::chrono::steady_clock::now();
+            b[k].p->processBlock (b[k].buffer, copy);
+            if (timed)
+                busy[k] += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        }
+        shortcuts::setEnabled (true);
+        if (timed)
+            peak = std::max (peak, b[0].buffer.getMagnitude (0, kBlock));
+        midi.clear();
+    }
+
+    void settle (int blocks)
+    {
+        juce::MidiBuffer none;
+        for (int i = 0; i < blocks; ++i)
+            run (none, false);
+    }
+
+    void report (benchmark::State& state) const
+    {
+        const double audio = (double) state.iterations() * kBlock / kRate;
+        state.counters["core%"] = 100.0 * busy[0] / audio;
+        state.counters["ref core%"] = 100.0 * busy[1] / audio;
+        state.counters["ratio"] = busy[0] / busy[1];
+        state.counters["peak dBFS"] = peak > 0.0f ? 20.0 * std::log10 (peak) : -999.0;
+    }
+};
+
+// An idle instance: a chord played and released, then 30 s of nothing, so every tail
+// has died away below -120 dBFS before the timing starts.
+template <void (*Program) (Bench&)>
+void BM_Idle (benchmark::State& state)
+{
+    Pair pair (Program);
+    juce::MidiBuffer midi;
+    for (int k : { 48, 55, 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) 100), 0);
+    pair.run (midi, false);
+    pair.settle (100);
+    for (int k : { 48, 55, 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOff (1, k), 0);
+    pair.run (midi, false);
+    pair.settle ((int) (30.0 * kRate / kBlock));
+    for (auto _ : state)
+        pair.run (midi, true);
+    pair.report (state);
+}
+
+// Ten keys of a two-handed chord held at full drawbars (the organ benchmark's keys).
+void BM_OrganLayer (benchmark::State& state)
+{
+    Pair pair (organProgram);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 10; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 41 + 4 * i, (juce::uint8) 100), 0);
+    pair.run (midi, false);
+    pair.settle (40);
+    for (auto _ : state)
+        pair.run (midi, true);
+    pair.report (state);
+}
+
+// The worst case of the benchmark above, as a pair.
+void BM_WorstPair (benchmark::State& state)
+{
+    Pair pair (worstCase);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    pair.run (midi, false);
+    for (int k : { 48, 55, 60, 64, 67, 71, 74, 79 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) 100), 0);
+    pair.run (midi, false);
+    pair.settle (20);
+    for (auto _ : state)
+        pair.run (midi, true);
+    pair.report (state);
+}
 } // namespace
 
+BENCHMARK_TEMPLATE (BM_Idle, defaultProgram)->Name ("ProcessBlock/idle/default");
+BENCHMARK_TEMPLATE (BM_Idle, organProgram)->Name ("ProcessBlock/idle/organ");
+BENCHMARK_TEMPLATE (BM_Idle, synthProgram)->Name ("ProcessBlock/idle/synth");
+BENCHMARK_TEMPLATE (BM_Idle, worstCase)->Name ("ProcessBlock/idle/worst");
+BENCHMARK (BM_OrganLayer)->Name ("ProcessBlock/organLayer");
+BENCHMARK (BM_WorstPair)->Name ("ProcessBlock/worstPair");
 BENCHMARK_TEMPLATE (BM_ProcessBlock, typicalProgram)->Name ("ProcessBlock/typical");
 BENCHMARK_TEMPLATE (BM_ProcessBlock, worstCase)->Name ("ProcessBlock/worst");
 BENCHMARK (BM_MasterChain)->Name ("ProcessBlock/masterChain");

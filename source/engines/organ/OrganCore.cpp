@@ -185,6 +185,7 @@ void OrganCore::prepare (double sr)
     scanner.phase = 0.0;
     std::fill (std::begin (scanner.line), std::end (scanner.line), 0.0f);
     scanner.writePos = 0;
+    silentMix = 1024;
 
     clickDecay = std::exp (-1.0 / (0.0012 * sr));
     chiffDecay = std::exp (-1.0 / (0.03 * sr));

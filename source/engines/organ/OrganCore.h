@@ -128,6 +128,11 @@ public:
     // Writes exactly n samples (does not add).
     void render (float* out, int n);
 
+    // For an instance at rest: empties the scanner line (what is left in it lies far
+    // below hearing by then), so that render, with no key sounding, only runs the
+    // clock and the scanner on.
+    void clearTails();
+
     // Steady oscillators render with the widest vectors the processor offers; false
     // keeps them to the portable loop (for tests that compare the two). Not for the
     // audio thread.
@@ -171,6 +176,11 @@ public:
     float percBuffer[kMixSize] {};
 
 private:
+    bool atRest() const;
+    void runAtRest (float* out, int n);
+    // Samples since anything but zero last went into the scanner line, up to its length.
+    int silentMix = 1024;
+
     uint32_t nextRandom();
     void removeQueuedEvents (int key);
     void applyDueContacts();

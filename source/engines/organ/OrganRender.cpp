@@ -5,6 +5,7 @@
 #include "engines/dsp/CpuFeatures.h"
 #include "engines/dsp/KernelDot.h"
 #include "engines/dsp/Resample.h"
+#include "engines/dsp/Shortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -534,8 +535,51 @@ void OrganCore::renderOutput (float* out, int len)
     }
 }
 
+bool OrganCore::atRest() const
+{
+    if (activeCount != 0 || ! queue.empty() || keysDown != 0 || dirty || silentMix < 1024)
+        return false;
+    if (! (click <= 0.00001) || ! (chiff <= 0.00001) || percEnv != 1.0)
+        return false;
+    // The gain ramp has arrived where a step no longer moves it.
+    if (gain > gainTarget ? std::max (gain - gainStep, gainTarget) != gain
+                          : (gainTarget > gain && gain + (gainTarget - gain) * gainRise != gain))
+        return false;
+    for (const auto& k : keys)
+        if (k.active)
+            return false;
+    return true;
+}
+
+// No key, no oscillator, no click, an empty scanner line: what render would leave
+// behind is silence out, the clock and the scanner running on.
+void OrganCore::runAtRest (float* out, int n)
+{
+    std::fill (out, out + n, 0.0f);
+    clock += n;
+    if (scanner.on)
+    {
+        // The scan's turns of the block at once, within a few units in the last place
+        // of a double of the steps one by one.
+        scanner.phase += n * scanner.increment;
+        scanner.phase -= std::floor (scanner.phase);
+    }
+    scanner.writePos = (scanner.writePos + n) & 1023;
+}
+
+void OrganCore::clearTails()
+{
+    std::fill (std::begin (scanner.line), std::end (scanner.line), 0.0f);
+    silentMix = 1024;
+}
+
 void OrganCore::render (float* out, int n)
 {
+    if (shortcuts::enabled() && atRest())
+    {
+        runAtRest (out, n);
+        return;
+    }
     int offset = 0;
     while (offset < n)
     {
@@ -554,6 +598,8 @@ void OrganCore::render (float* out, int n)
 
         std::fill (mixBuffer, mixBuffer + count, 0.0f);
         std::fill (percBuffer, percBuffer + count, 0.0f);
+        // With no oscillator the sub-block writes only zeros into the scanner line.
+        silentMix = activeCount == 0 ? std::min (silentMix + count, 1024) : 0;
         renderOscillators (count);
         renderOutput (out + offset, count);
 

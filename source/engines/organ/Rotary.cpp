@@ -4,6 +4,7 @@
 #include "engines/dsp/CpuFeatures.h"
 #include "engines/dsp/KernelDot.h"
 #include "engines/dsp/Resample.h"
+#include "engines/dsp/Shortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,75 @@ void Rotary::prepare (double rate)
     shaperInF = antiderivative (0.0);
     dryIn = 0.0;
     mix = on ? 1.0 : 0.0;
+    silentBands = Rotor::kDelaySize;
+}
+
+bool Rotary::atRest (const float* in, int n) const
+{
+    if (silentBands < Rotor::kDelaySize || dryIn != 0.0 || shaperIn != 0.0)
+        return false;
+    for (const Biquad* q : { &drumLow[0], &drumLow[1], &hornHigh[0], &hornHigh[1] })
+        if (q->s1 != 0.0 || q->s2 != 0.0)
+            return false;
+    const auto zero = [] (const float* x, int count) {
+        for (int i = 0; i < count; ++i)
+            if (x[i] != 0.0f)
+                return false;
+        return true;
+    };
+    return zero (in, n) && zero (input, 32) && zero (inputMirror, 64) && zero (oversampledHistory, 64 + 4 * 64);
+}
+
+// Silence in, and nothing left in the lines, rings and sections: what process would
+// leave behind is silence out and rotors turning on.
+void Rotary::turnAtRest (float* left, float* right, int n)
+{
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+    for (Rotor* rotor : { &horn, &drum })
+    {
+        const double target = fast ? rotor->fastHz : rotor->slowHz;
+        const double accel = 1.0 - std::exp (-1.0 / (rotor->accelSeconds * sampleRate));
+        const double decel = 1.0 - std::exp (-1.0 / (rotor->decelSeconds * sampleRate));
+        const double k = target > rotor->speedHz ? accel : decel;
+        if (rotor->speedHz + k * (target - rotor->speedHz) == rotor->speedHz)
+        {
+            // A steady speed: the turns of the block at once, within a few units in the
+            // last place of a double of the steps one by one.
+            rotor->phase += n * (rotor->speedHz / sampleRate);
+            rotor->phase -= std::floor (rotor->phase);
+        }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                rotor->speedHz += (target > rotor->speedHz ? accel : decel) * (target - rotor->speedHz);
+                rotor->phase += rotor->speedHz / sampleRate;
+                if (rotor->phase >= 1.0)
+                    rotor->phase -= 1.0;
+            }
+        rotor->writePos = (rotor->writePos + n) & kDelayMask;
+    }
+    if (on ? mix < 1.0 : mix > 0.0)
+        for (int i = 0; i < n; ++i)
+            mix = on ? std::min (mix + mixStep, 1.0) : std::max (mix - mixStep, 0.0);
+    inputPos = (inputPos + n) & 31;
+}
+
+void Rotary::clearTails()
+{
+    for (Rotor* rotor : { &horn, &drum })
+        std::fill (rotor->delay.begin(), rotor->delay.end(), 0.0f);
+    for (Biquad* q : { &drumLow[0], &drumLow[1], &hornHigh[0], &hornHigh[1] })
+        q->reset();
+    std::fill (std::begin (input), std::end (input), 0.0f);
+    std::fill (std::begin (inputMirror), std::end (inputMirror), 0.0f);
+    std::fill (std::begin (oversampledHistory), std::end (oversampledHistory), 0.0f);
+    // The antiderivative at 0 as the drive's own vector form gives it.
+    double zeros[4] {}, f[4] {};
+    antiderivativesBest (zeros, f, 4);
+    shaperIn = dryIn = 0.0;
+    shaperInF = f[0];
+    silentBands = Rotor::kDelaySize;
 }
 
 void Rotary::process (const float* in, float* left, float* right, int n)
@@ -277,6 +347,11 @@ void Rotary::process (const float* in, float* left, float* right, int n)
     {
         std::fill (left, left + n, 0.0f);
         std::fill (right, right + n, 0.0f);
+        return;
+    }
+    if (shortcuts::enabled() && atRest (in, n))
+    {
+        turnAtRest (left, right, n);
         return;
     }
 
@@ -393,6 +468,10 @@ void Rotary::process (const float* in, float* left, float* right, int n)
             band[1][i] = section (drumLow[0], xs[i]);
         for (int i = 0; i < count; ++i)
             band[1][i] = section (drumLow[1], band[1][i]);
+        bool silentChunk = true;
+        for (int i = 0; i < count; ++i)
+            silentChunk = silentChunk && band[0][i] == 0.0f && band[1][i] == 0.0f;
+        silentBands = silentChunk ? std::min (silentBands + count, Rotor::kDelaySize) : 0;
 
         for (int r = 0; r < 2; ++r)
         {

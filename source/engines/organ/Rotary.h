@@ -49,6 +49,11 @@ public:
     // the portable form (for tests that compare the two). Not for the audio thread.
     static void allowWideVectors (bool allowed);
 
+    // For an instance at rest: empties the lines, rings and sections (what is left in
+    // them by then lies far below hearing). process then finds the rotary at rest and
+    // only turns the rotors until sound comes in again.
+    void clearTails();
+
     double sampleRate = 48000.0;
     bool on = true;
     bool fast = false;
@@ -67,6 +72,11 @@ public:
     Rotor drum { 0.7, 5.9, 4.0, 5.0, 0.3, 0.22, 0.0, 0.0, {}, 0 };
 
 private:
+    bool atRest (const float* in, int n) const;
+    void turnAtRest (float* left, float* right, int n);
+    // Samples since a band last wrote anything but zero into its line, up to a line's
+    // length: at that length the lines hold only zeros.
+    int silentBands = Rotor::kDelaySize;
     // Antiderivative of tanh at shaperIn, carried so each shaper step evaluates it once.
     double shaperInF = 0.6931471805599453; // F(0) = log 2
     // The input ring written twice (i and i + 32), so the 16 newest are contiguous.

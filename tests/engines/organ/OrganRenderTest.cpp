@@ -1,6 +1,7 @@
 // Tests of the organ's rendered pitch, level, percussion, vibrato and click.
 #include <gtest/gtest.h>
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/organ/OrganCore.h"
 #include "OrganTestTools.h"
 #include "support/OrganSettings.h"
@@ -595,5 +596,55 @@ TEST (OrganRender, WideAndPortableOscillatorsRenderTheSame)
         }
         EXPECT_GT (peak, 0.05f);
         EXPECT_LT (difference, 1.0e-5f * peak); // the order of float additions only
+    }
+}
+
+TEST (OrganRender, AtRestTheClockAndScannerRunOn)
+{
+    // With no key sounding and the scanner line empty, render only runs the clock and
+    // the scanner on; against the straightforward path, through a change of registration
+    // at rest, the organ plays the next chord with the same tonewheel phases and scan.
+    struct Case
+    {
+        const char* what;
+        int model;
+        int vibType;
+    };
+    const Case cases[] = { { "B3 with chorus", organ::B3, organ::C3 }, { "Vox with vibrato", organ::Vox, organ::V2 },
+                           { "pipe without scanner", organ::Pipe1, -1 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto p = testsupport::fullOrgan (c.model);
+            p.vibOn = c.vibType >= 0;
+            p.vibType = std::max (0, c.vibType);
+            auto core = organWith (p);
+            for (int k : { 48, 55, 64 })
+                core->noteOn (k);
+            renderFor (*core, 0.3);
+            for (int k : { 48, 55, 64 })
+                core->noteOff (k);
+            renderFor (*core, 1.0);
+            if (form == 0)
+                core->clearTails();
+            p.drawbars[3] = 0.0f;
+            core->setParams (p);
+            renderFor (*core, 1.5);
+            for (int k : { 50, 57, 66 })
+                core->noteOn (k);
+            outs[form] = renderFor (*core, 0.3);
+        }
+        shortcuts::setEnabled (true);
+        double level = 0.0, worst = 0.0;
+        for (size_t i = 0; i < outs[0].size(); ++i)
+        {
+            level = std::max (level, (double) std::abs (outs[1][i]));
+            worst = std::max (worst, (double) std::abs (outs[0][i] - outs[1][i]));
+        }
+        ASSERT_GT (level, 0.05) << c.what;
+        EXPECT_LT (worst, level * 1e-5) << c.what;
     }
 }

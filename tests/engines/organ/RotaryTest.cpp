@@ -1,6 +1,7 @@
 // Tests of the rotary speaker's rotors, crossover and drive.
 #include <gtest/gtest.h>
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/organ/Rotary.h"
 #include "OrganTestTools.h"
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <limits>
 #include <random>
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
@@ -319,4 +322,60 @@ TEST (Rotary, WideAndPortableDriveRenderTheSame)
         EXPECT_GT (peak, 0.1f) << c.what;
         EXPECT_LT (difference, 1.0e-6f * peak) << c.what;
     }
+}
+
+TEST (Rotary, AtRestTheRotorsTurnOn)
+{
+    // Fed silence for longer than its lines, the rotary only turns its rotors; one
+    // rotary on that shortcut, its tails emptied on the way, against one on the
+    // straightforward path, through a change of speed and a mix fading while at rest:
+    // the same rotor positions and, when a tone comes in again, the same sound to
+    // float rounding.
+    const juce::ScopedNoDenormals noDenormals; // as in the audio callback
+    std::unique_ptr<Rotary> rotaries[2];
+    std::vector<float> outs[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        auto& r = rotaries[form];
+        r = std::make_unique<Rotary>();
+        r->prepare (kRate);
+        r->mixStep = 1.0 / (0.03 * kRate);
+        r->drive.store (0.5f);
+        const auto tone = sine (440.0, 0.8, 24000);
+        const std::vector<float> silence (256, 0.0f);
+        std::vector<float> l (256), rr (256);
+        for (size_t at = 0; at < tone.size(); at += 256)
+            r->process (tone.data() + at, l.data(), rr.data(), 256);
+        for (int b = 0; b < 600; ++b) // 3.2 s
+        {
+            if (b == 200)
+                r->fast = true;
+            if (b == 300)
+                r->on = false;
+            if (b == 350)
+                r->on = true;
+            if (b == 100 && form == 0)
+                r->clearTails();
+            r->process (silence.data(), l.data(), rr.data(), 256);
+        }
+        for (size_t at = 0; at < tone.size(); at += 256)
+        {
+            r->process (tone.data() + at, l.data(), rr.data(), 256);
+            outs[form].insert (outs[form].end(), l.begin(), l.end());
+        }
+    }
+    shortcuts::setEnabled (true);
+    EXPECT_NEAR (rotaries[0]->horn.phase, rotaries[1]->horn.phase, 1e-9);
+    EXPECT_NEAR (rotaries[0]->drum.phase, rotaries[1]->drum.phase, 1e-9);
+    EXPECT_EQ (rotaries[0]->horn.speedHz, rotaries[1]->horn.speedHz);
+    EXPECT_EQ (rotaries[0]->mix, rotaries[1]->mix);
+    double level = 0.0, worst = 0.0;
+    for (size_t i = 0; i < outs[0].size(); ++i)
+    {
+        level = std::max (level, (double) std::abs (outs[1][i]));
+        worst = std::max (worst, (double) std::abs (outs[0][i] - outs[1][i]));
+    }
+    ASSERT_GT (level, 0.1);
+    EXPECT_LT (worst, level * 1e-5);
 }
