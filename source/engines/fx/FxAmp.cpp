@@ -109,7 +109,9 @@ void Effects::processAmp (float* left, float* right, int n)
     const float k = model == 2 ? 10.0f : 24.0f; // the clean model takes less gain
     const float g = 1.0f + k * drive * drive;
     const float bias = 0.08f * drive; // asymmetry: even harmonics
-    const float t0 = std::tanh (bias);
+    // The same tanh as the shaper's, so that silence in gives silence out and not a
+    // DC of the two functions' rounding apart.
+    const float t0 = fastmath::tanh (bias);
     const float norm = 1.0f / std::sqrt (g);
 
     // Both channels run together through their (identical) sections.
