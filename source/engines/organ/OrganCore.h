@@ -132,6 +132,9 @@ public:
     // below hearing by then), so that render, with no key sounding, only runs the
     // clock and the scanner on.
     void clearTails();
+    // No key, oscillator, click or chiff, and an empty scanner line: render would
+    // produce silence.
+    bool atRest() const;
 
     // Steady oscillators render with the widest vectors the processor offers; false
     // keeps them to the portable loop (for tests that compare the two). Not for the
@@ -176,7 +179,6 @@ public:
     float percBuffer[kMixSize] {};
 
 private:
-    bool atRest() const;
     void runAtRest (float* out, int n);
     // Samples since anything but zero last went into the scanner line, up to its length.
     int silentMix = 1024;

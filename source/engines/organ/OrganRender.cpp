@@ -541,10 +541,6 @@ bool OrganCore::atRest() const
         return false;
     if (! (click <= 0.00001) || ! (chiff <= 0.00001) || percEnv != 1.0)
         return false;
-    // The gain ramp has arrived where a step no longer moves it.
-    if (gain > gainTarget ? std::max (gain - gainStep, gainTarget) != gain
-                          : (gainTarget > gain && gain + (gainTarget - gain) * gainRise != gain))
-        return false;
     for (const auto& k : keys)
         if (k.active)
             return false;
@@ -552,10 +548,17 @@ bool OrganCore::atRest() const
 }
 
 // No key, no oscillator, no click, an empty scanner line: what render would leave
-// behind is silence out, the clock and the scanner running on.
+// behind is silence out, the clock, the scanner and the gain ramp running on.
 void OrganCore::runAtRest (float* out, int n)
 {
     std::fill (out, out + n, 0.0f);
+    // The normalisation ramp's steps of the block at once (it rises toward its target
+    // for seconds after the last key), within a few units in the last place of a
+    // double of the steps one by one.
+    if (gain > gainTarget)
+        gain = std::max (gain - n * gainStep, gainTarget);
+    else if (gainTarget > gain)
+        gain = gainTarget - (gainTarget - gain) * std::pow (1.0 - gainRise, n);
     clock += n;
     if (scanner.on)
     {

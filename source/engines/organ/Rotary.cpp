@@ -268,10 +268,18 @@ void Rotary::prepare (double rate)
     dryIn = 0.0;
     mix = on ? 1.0 : 0.0;
     silentBands = Rotor::kDelaySize;
+    resting = false;
 }
 
 bool Rotary::atRest (const float* in, int n) const
 {
+    if (resting)
+    {
+        for (int i = 0; i < n; ++i)
+            if (in[i] != 0.0f)
+                return false;
+        return true;
+    }
     if (silentBands < Rotor::kDelaySize || dryIn != 0.0 || shaperIn != 0.0)
         return false;
     for (const Biquad* q : { &drumLow[0], &drumLow[1], &hornHigh[0], &hornHigh[1] })
@@ -336,6 +344,7 @@ void Rotary::clearTails()
     shaperIn = dryIn = 0.0;
     shaperInF = f[0];
     silentBands = Rotor::kDelaySize;
+    resting = false;
 }
 
 void Rotary::process (const float* in, float* left, float* right, int n)
@@ -352,8 +361,10 @@ void Rotary::process (const float* in, float* left, float* right, int n)
     if (shortcuts::enabled() && atRest (in, n))
     {
         turnAtRest (left, right, n);
+        resting = true; // what it checked stays so while silence comes in
         return;
     }
+    resting = false;
 
     // Kept to 0..1 (not-a-number counts as 0): below -1/9 the normalisation would
     // divide by zero and every later sample would be lost.

@@ -77,6 +77,8 @@ private:
     // Samples since a band last wrote anything but zero into its line, up to a line's
     // length: at that length the lines hold only zeros.
     int silentBands = Rotor::kDelaySize;
+    // The last block found the rotary at rest: lines, rings and sections hold zeros.
+    bool resting = false;
     // Antiderivative of tanh at shaperIn, carried so each shaper step evaluates it once.
     double shaperInF = 0.6931471805599453; // F(0) = log 2
     // The input ring written twice (i and i + 32), so the 16 newest are contiguous.

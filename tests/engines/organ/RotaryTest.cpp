@@ -342,7 +342,7 @@ TEST (Rotary, AtRestTheRotorsTurnOn)
         r->prepare (kRate);
         r->mixStep = 1.0 / (0.03 * kRate);
         r->drive.store (0.5f);
-        const auto tone = sine (440.0, 0.8, 24000);
+        const auto tone = sine (440.0, 0.8, 256 * 94);
         const std::vector<float> silence (256, 0.0f);
         std::vector<float> l (256), rr (256);
         for (size_t at = 0; at < tone.size(); at += 256)
