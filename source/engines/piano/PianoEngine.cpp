@@ -62,6 +62,7 @@ void PianoEngine::prepare (double newSampleRate)
     resample::tables();
     allSoundOff();
     stringsTune = 1.0e9;
+    stringsResting = false;
 }
 
 void PianoEngine::setPiano (const PianoData* newPiano)
@@ -69,6 +70,7 @@ void PianoEngine::setPiano (const PianoData* newPiano)
     allSoundOff();
     piano = newPiano;
     stringsTune = 1.0e9;
+    stringsResting = false;
 
     hasPedalDownSet = false;
     if (piano != nullptr)

@@ -131,6 +131,8 @@ public:
 
     // Adds n samples of output to both buffers (which the caller has cleared).
     void render (float* left, float* right, int n);
+    // No voice, no pedal noise and no string ringing: render would add silence.
+    bool atRest() const;
 
     // The voices read with the widest vectors the processor offers; false keeps
     // them to four lanes (for tests that compare the two). Not for the audio thread.
@@ -145,6 +147,12 @@ public:
     StringRecord strings[128];
     float keyOutput[128][kMaxBlock];   // a key's own voice output in the current block
     bool stringOpen[128] {};           // the key's voices write keyOutput this block
+    bool anyVoice = true;              // a voice sounds this block (else keyOutput is not written)
+    // Every string rested in silence in the last block, under these pedal settings.
+    bool stringsResting = false;
+    float restingPedal = 0.0f;
+    bool restingSostenuto = false;
+    int restingUndamped = 128;
     double stringsTune = 1.0e9;        // tune the resonators were built for; 1e9 = never
 
     PedalNoise noise;

@@ -3,6 +3,7 @@
 
 #include "engines/dsp/CpuFeatures.h"
 #include "engines/dsp/Resample.h"
+#include "engines/dsp/Shortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -287,6 +288,20 @@ void PianoEngine::allowWideVectors (bool allowed)
     voiceLoop = allowed ? bestVoiceLoop() : runVoice4;
 }
 
+bool PianoEngine::atRest() const
+{
+    for (const auto& v : voices)
+        if (v.active)
+            return false;
+    if (noise.bandLevel > kNoiseEnd || noise.thumpLevel > kNoiseEnd || noise.upLevel > kNoiseEnd)
+        return false;
+    for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
+        for (const auto& p : strings[m].partials)
+            if (p.y1 != 0.0 || p.y2 != 0.0)
+                return false;
+    return true;
+}
+
 void PianoEngine::render (float* left, float* right, int n)
 {
     if (piano == nullptr)
@@ -306,7 +321,14 @@ void PianoEngine::renderBlock (float* left, float* right, int n)
 {
     const bool withStrings = stringRes && hasPedalDownSet;
     if (withStrings)
-        stringPrePass (n);
+    {
+        // With no voice nothing writes a key's own output: the strings hear none.
+        anyVoice = ! shortcuts::enabled();
+        for (const auto& v : voices)
+            anyVoice = anyVoice || v.active;
+        if (anyVoice)
+            stringPrePass (n);
+    }
 
     for (auto& v : voices)
         if (v.active)

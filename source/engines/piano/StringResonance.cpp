@@ -23,6 +23,17 @@ constexpr float kPedalOpens = 0.6f;   // sustain position that lifts every dampe
 constexpr double kSilent = 1.0e-7;    // resonator state treated as silence
 constexpr float kRampSeconds = 0.03f; // full opening or closing of a string
 constexpr float kLevelScale = 0.27f;
+// An open string in silence whose states are all below this is let go: the 88 strings
+// together then stay below -120 dBFS.
+constexpr double kLetGo = 1.0e-9;
+
+bool ringsBelow (const PianoEngine::StringRecord& s, double limit)
+{
+    for (const auto& p : s.partials)
+        if (std::abs (p.y1) >= limit || std::abs (p.y2) >= limit)
+            return false;
+    return true;
+}
 
 // A string's partials in pairs of double lanes; unused lanes have zero
 // coefficients, so they stay silent and add nothing.
@@ -209,6 +220,7 @@ double defaultInharmonicity (int key)
 
 void PianoEngine::clearStrings()
 {
+    stringsResting = false;
     for (auto& s : strings)
     {
         s.level = 0.0f;
@@ -237,7 +249,7 @@ void PianoEngine::stringPrePass (int n)
     {
         const bool open = strings[m].level > 0.0f || keyDown[m] || pedal >= kPedalOpens || m >= undamped || held[m];
         stringOpen[m] = open;
-        if (open && n > 0)
+        if (open && n > 0 && anyVoice)
             std::fill (keyOutput[m], keyOutput[m] + n, 0.0f);
     }
 }
@@ -298,6 +310,23 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
     keysHeldBySostenuto (held);
     const int undamped = piano != nullptr ? piano->header.firstUndampedKey : 128;
 
+    // Whether the block so far is silence: then a string that rings far below hearing
+    // hears nothing and is let go (below, as a closed one is), which changes nothing
+    // that can be heard. A string that sounds ends the silence for the ones above it.
+    bool silentSoFar = shortcuts::enabled() && ! anyVoice;
+    for (int i = 0; i < n && silentSoFar; ++i)
+        silentSoFar = left[i] == 0.0f && right[i] == 0.0f;
+
+    // Every string rested in the last block and nothing that opens or closes one has
+    // moved since: in silence they rest on.
+    bool keyHeld = false;
+    for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
+        keyHeld = keyHeld || keyDown[m];
+    if (silentSoFar && stringsResting && ! keyHeld && pedal == restingPedal && sostenuto == restingSostenuto
+        && undamped == restingUndamped)
+        return;
+    bool resting = silentSoFar && ! keyHeld;
+
     for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
     {
         auto& s = strings[m];
@@ -311,18 +340,21 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
                 silent = false;
                 break;
             }
-        if (silent && s.level <= 0.0f)
+        if ((silent && s.level <= 0.0f) || (silentSoFar && ringsBelow (s, kLetGo)))
         {
             for (auto& p : s.partials)
                 p.y1 = p.y2 = 0.0;
+            resting = resting && s.level == target;
             continue;
         }
+        resting = false;
         if (n < 1)
             continue;
+        silentSoFar = false;
 
         const double damp = s.level > 0.5f ? 1.0 : 0.995;
         const double level = s.level;
-        const float* own = stringOpen[m] ? keyOutput[m] : nullptr;
+        const float* own = stringOpen[m] && anyVoice ? keyOutput[m] : nullptr;
 
         // The partials in use, gathered so the sample loop runs over them alone.
         Partial* use[8];
@@ -386,4 +418,8 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
             use[p]->y2 = bank.y2[p / 2][p % 2];
         }
     }
+    stringsResting = resting;
+    restingPedal = pedal;
+    restingSostenuto = sostenuto;
+    restingUndamped = undamped;
 }

@@ -421,3 +421,55 @@ TEST (StringResonance, WideResonatorsSoundLikeTheStraightforwardOnes)
         EXPECT_LT (worst, level * 1e-5) << c.what;
     }
 }
+
+TEST (StringResonance, StringsRingingBelowHearingInSilenceAreLetGo)
+{
+    // Under a held pedal the strings of a silent engine ring on at levels far below
+    // hearing. Once a string's states are below 1e-7 and nothing plays, it is let go
+    // (as a closed string is) and costs nothing; the sound stays that of the
+    // straightforward path within float rounding, or below -120 dBFS.
+    // Short strokes without a loop: the voices end on their own under the pedal.
+    std::vector<ToneZone> zones;
+    for (int low = 21; low <= 108; low += 12)
+    {
+        ToneZone z;
+        z.lowKey = low;
+        z.highKey = std::min (108, low + 11);
+        z.id = low + 2;
+        for (int kind : { 0, 1 })
+        {
+            ToneStroke t;
+            t.kind = kind;
+            t.hz = keyHz (low + 6);
+            t.frames = 8820;
+            z.strokes.push_back (t);
+        }
+        zones.push_back (z);
+    }
+    auto piano = makeTonePiano (zones, 2);
+    std::vector<float> outs[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        auto e = makeEngine (piano.get(), 48000.0);
+        e->setPedal (1.0f, true);
+        for (int k : { 40, 52, 59, 64 })
+            e->noteOn (k, 100);
+        std::vector<float> quiet;
+        run (*e, 48000 * 14, 256, &quiet); // voices end, the strings die away, the pedal still down
+        if (form == 0)
+            for (int k = 21; k <= 108; ++k)
+                EXPECT_EQ (stringEnergy (*e, k), 0.0) << k;
+        EXPECT_LT (peak (quiet, quiet.size() - 48000, quiet.size()), 1e-6);
+        for (int k : { 45, 57 })
+            e->noteOn (k, 90);
+        run (*e, 24000, 256, &outs[form]);
+    }
+    shortcuts::setEnabled (true);
+    const double level = peak (outs[1], 0, outs[1].size());
+    ASSERT_GT (level, 0.05);
+    double worst = 0.0;
+    for (size_t i = 0; i < outs[0].size(); ++i)
+        worst = std::max (worst, (double) std::abs (outs[0][i] - outs[1][i]));
+    EXPECT_LT (worst, std::max (level * 1e-5, 1e-6));
+}
