@@ -3,6 +3,7 @@
 // the reverb (so they are never reverberated).
 #include "engines/pads/DronePad.h"
 
+#include "engines/dsp/Shortcuts.h"
 #include "engines/dsp/StateVariableFilter.h"
 
 #include <cmath>
@@ -31,6 +32,8 @@ float highCutSetting (const std::atomic<float>& hz) noexcept
 // Moves a cut-off towards its setting in equal ratios, snapping within 0.1 %.
 float smoothTowards (float current, float target, float a) noexcept
 {
+    if (current == target)
+        return current; // pow (1, a) is 1: a step that has arrived moves nothing
     current *= std::pow (target / current, a);
     if (std::abs (current - target) <= 0.001f * target)
         current = target;
@@ -43,6 +46,14 @@ dsp::StateVariableFilter cutFilter (float cutoff, double rate) noexcept
     const float f = std::min (cutoff, (float) (0.45 * rate));
     const float g = std::tan (juce::MathConstants<float>::pi * f / (float) rate);
     return { g, kDamping };
+}
+
+bool silent (const float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (x[i] != 0.0f)
+            return false;
+    return true;
 }
 
 template <bool highPass>
@@ -60,6 +71,15 @@ void runCut (const dsp::StateVariableFilter& svf, float* x, int n, float (&state
     state[1] = s2;
 }
 } // namespace
+
+bool DronePad::cutsAtRest() const noexcept
+{
+    for (const auto* state : { highPassState, lowPassState })
+        for (int ch = 0; ch < 2; ++ch)
+            if (state[ch][0] != 0.0f || state[ch][1] != 0.0f)
+                return false;
+    return true;
+}
 
 void DronePad::prepare (double sampleRate, int maxBlockSize)
 {
@@ -90,6 +110,10 @@ void DronePad::process (float* left, float* right, int numFrames) noexcept
         const float a = 1.0f - (float) std::exp (-(double) c / (0.03 * cutSampleRate));
         smoothedLowCut = smoothTowards (smoothedLowCut, lowCutSetting (lowCutHz), a);
         smoothedHighCut = smoothTowards (smoothedHighCut, highCutSetting (highCutHz), a);
+
+        // Silence from the engine into cuts at rest: nothing to filter or to add.
+        if (shortcuts::enabled() && cutsAtRest() && silent (mixLeft, c) && silent (mixRight, c))
+            continue;
 
         if (smoothedLowCut > 20.02f)
         {

@@ -64,6 +64,9 @@ public:
 
     std::function<void()> onStatus;
 
+    // Nothing plays and the cuts hold no sound: process adds silence. Audio thread.
+    bool atRest() const noexcept { return engine.atRest() && cutsAtRest(); }
+
     palisade::PadEngine engine;
     palisade::PadSetInfo padSet;
     SlotState slotStates[palisade::PadEngine::kNumSlots];
@@ -89,6 +92,8 @@ public:
     float lowPassState[2][2] {};
 
 private:
+    bool cutsAtRest() const noexcept;
+
     // The engine's resetCount when each slot's PlaySlot and the last MasterStart were
     // posted: commands posted after a re-prepare are alive in the engine even when
     // the timer notices that re-prepare only later.

@@ -1,6 +1,8 @@
 // The pad engine: six streams mixed with fades, gain and cuts on the audio thread.
 #include "engines/pads/PadEngine.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 #include <cmath>
 
 namespace palisade
@@ -121,6 +123,7 @@ void PadEngine::prepare (double newRate, int maxBlockSize)
     commands.clear();
 
     masterLevel.store (0.0f);
+    silentSamples = 0;
     resetCount.fetch_add (1);
 }
 
@@ -190,6 +193,12 @@ void PadEngine::process (float* left, float* right, int n) noexcept
     juce::FloatVectorOperations::clear (left, n);
     juce::FloatVectorOperations::clear (right, n);
 
+    if (shortcuts::enabled() && atRest())
+    {
+        restBlock (n);
+        return;
+    }
+
     // A new key starts only when its audio is buffered, and then crossfades.
     if (currentSlot >= 0)
     {
@@ -206,6 +215,12 @@ void PadEngine::process (float* left, float* right, int n) noexcept
 
     float* scratchLeft = scratch.getWritePointer (0);
     float* scratchRight = scratch.getWritePointer (1);
+    // The band limits are fed silence while no slot sounds or the master is shut.
+    filtersAtRest = false;
+    bool anySounding = false;
+    for (int s = 0; s < kNumSlots; ++s)
+        anySounding = anySounding || slots[(size_t) s].state == Slot::Sounding;
+    const bool silentInput = ! anySounding || (masterGain == 0.0 && masterStep == 0.0);
     for (int s = 0; s < kNumSlots; ++s)
     {
         auto& slot = slots[(size_t) s];
@@ -267,6 +282,48 @@ void PadEngine::process (float* left, float* right, int n) noexcept
         events.push (e);
     }
 
+    silentSamples = silentInput ? std::min (silentSamples + n, (int) sampleRate) : 0;
+    masterLevel.store ((float) masterGain, std::memory_order_relaxed);
+}
+
+// Nothing to play and the band limits fed silence for a second: what process would do
+// is move the gain and the cut-offs on and produce silence. The filters have decayed
+// to nothing by then and start again from rest.
+bool PadEngine::atRest() const noexcept
+{
+    if (currentSlot >= 0 || masterGain != 0.0 || masterStep != 0.0 || masterStopping || silentSamples < (int) sampleRate)
+        return false;
+    for (const auto& slot : slots)
+        if (slot.state != Slot::Free)
+            return false;
+    return true;
+}
+
+void PadEngine::restBlock (int n) noexcept
+{
+    if (! filtersAtRest)
+    {
+        lowPass.reset();
+        highPass.reset();
+        filtersAtRest = true;
+    }
+    gain.setTargetValue (gainTarget());
+    lowPassCutoff.setTargetValue (limitCutoff (highCutHz.load (std::memory_order_relaxed)));
+    highPassCutoff.setTargetValue (limitCutoff (lowCutHz.load (std::memory_order_relaxed)));
+    if (gain.isSmoothing())
+        for (int k = 0; k < n; ++k)
+            gain.getNextValue();
+    if (lowPassCutoff.isSmoothing() || highPassCutoff.isSmoothing())
+        for (int k = 0; k < n; ++k)
+        {
+            const float lowPassHz = lowPassCutoff.getNextValue();
+            const float highPassHz = highPassCutoff.getNextValue();
+            if ((k & 15) == 0)
+            {
+                lowPass.setCutoffFrequency (lowPassHz);
+                highPass.setCutoffFrequency (highPassHz);
+            }
+        }
     masterLevel.store ((float) masterGain, std::memory_order_relaxed);
 }
 } // namespace palisade

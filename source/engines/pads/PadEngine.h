@@ -101,7 +101,16 @@ public:
     std::atomic<int> resetCount { 0 };      // incremented by every prepare
     std::atomic<float> masterLevel { 0.0f }; // masterGain after every chunk, for the message thread
 
+    // Nothing to play and the band limits fed silence for a second: process would
+    // produce silence. Audio thread.
+    bool atRest() const noexcept;
+
 private:
+    void restBlock (int n) noexcept;
+    // Samples the band limits have been fed only silence, up to a second.
+    int silentSamples = 0;
+    bool filtersAtRest = false;
+
     double fadeStep (float seconds) const noexcept;
     static bool ramp (double& level, double& step) noexcept;
     void freeSlot (int s, bool notify) noexcept;

@@ -140,6 +140,12 @@ public:
 
     void rebuildArpSequence();
 
+    // No voice or tail sounds and no arpeggio runs: render would produce silence.
+    bool atRest() const;
+    // What render does to the engine over n samples at rest (its controllers and LFO
+    // move on), without producing the silence.
+    void advanceIdle (int n);
+
     // Members in this order; the processor writes bend, wheelTarget, atTarget,
     // masterTempo, arpActive and params between render calls, on the audio thread.
     double sampleRate = 48000.0;
@@ -179,6 +185,7 @@ public:
 
 private:
     void removeHeldKey (int key);
+    void advanceLfo (int m);
 
     void arpKey (int key, int velocity);
     void fireArpStep();

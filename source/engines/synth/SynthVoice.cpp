@@ -764,6 +764,54 @@ bool SynthEngine::sawCopiesTogether (Voice& v, double freq, float* oscL, float* 
 #endif
 }
 
+bool SynthEngine::atRest() const
+{
+    if (arpActive && arpLength > 0)
+        return false;
+    for (const auto* group : { voices, tails })
+        for (int i = 0; i < (group == voices ? kVoices : kTails); ++i)
+            if (group[i].ampVavov != 0)
+                return false;
+    return true;
+}
+
+void SynthEngine::advanceIdle (int n)
+{
+    if (n <= 0)
+        return;
+    arpCountdown = 0.0;
+    updateDerived();
+    // The controller smoothing of a whole sub-block, as render forms it.
+    const auto full = (float) (1.0 - std::exp (-kSubBlock / (0.015 * sampleRate)));
+    for (int i = 0; i < n; i += kSubBlock)
+    {
+        const int m = std::min (kSubBlock, n - i);
+        const float a = m == kSubBlock ? full : (float) (1.0 - std::exp (-m / (0.015 * sampleRate)));
+        wheel += (wheelTarget - wheel) * a;
+        aftertouch += (atTarget - aftertouch) * a;
+        advanceLfo (m);
+    }
+}
+
+void SynthEngine::advanceLfo (int m)
+{
+    // One free-running LFO for the whole engine; notes never reset it.
+    const double old = lfoPhase;
+    lfoPhase = wrap01 (old + m * (double) params.lfoRate / sampleRate);
+    if (lfoPhase < old)
+        lfoHold = (float) (xorshift32 (lfoRng) / 2147483648.0 - 1.0);
+    float w = 0.0f;
+    float k = 1.0f;
+    switch (params.lfoWave)
+    {
+        case 3: w = lfoHold; k = 0.35f; break;
+        case 2: w = lfoPhase < 0.5 ? 1.0f : -1.0f; k = 0.35f; break;
+        case 1: w = (float) (1.0 - 2.0 * lfoPhase); break;
+        default: w = (float) (std::abs (lfoPhase - 0.5) * 4.0 - 1.0); break;
+    }
+    lfoValue += (w - lfoValue) * k;
+}
+
 void SynthEngine::render (float* left, float* right, int n)
 {
     if (n <= 0)
@@ -814,21 +862,7 @@ void SynthEngine::render (float* left, float* right, int n)
                         renderVoice (t, l, r, m);
             }
 
-            // One free-running LFO for the whole engine; notes never reset it.
-            const double old = lfoPhase;
-            lfoPhase = wrap01 (old + m * (double) params.lfoRate / sampleRate);
-            if (lfoPhase < old)
-                lfoHold = (float) (xorshift32 (lfoRng) / 2147483648.0 - 1.0);
-            float w = 0.0f;
-            float k = 1.0f;
-            switch (params.lfoWave)
-            {
-                case 3: w = lfoHold; k = 0.35f; break;
-                case 2: w = lfoPhase < 0.5 ? 1.0f : -1.0f; k = 0.35f; break;
-                case 1: w = (float) (1.0 - 2.0 * lfoPhase); break;
-                default: w = (float) (std::abs (lfoPhase - 0.5) * 4.0 - 1.0); break;
-            }
-            lfoValue += (w - lfoValue) * k;
+            advanceLfo (m);
         }
 
         if (clock)

@@ -1,4 +1,5 @@
 // Tests of the pad engine's slots, fades and commands.
+#include "engines/dsp/Shortcuts.h"
 #include "engines/pads/PadEngine.h"
 #include "support/PadFiles.h"
 #include "support/PadRig.h"
@@ -309,4 +310,41 @@ TEST (PadEngine, PrepareSilencesAndReportsAReset)
     EXPECT_EQ (rig.engine.currentSlot, -1);
     EXPECT_TRUE (rig.events().empty());
     EXPECT_EQ (rig.engine.masterStep, 0.0) << "the queued start was discarded";
+}
+
+TEST (PadEngine, AtRestTheGainAndCutsMoveOnInSilence)
+{
+    // With nothing to play and its band limits fed silence for a second, the engine
+    // only moves its gain and cut-offs on. Against an engine on the straightforward
+    // path, through a gain and a cut-off change at rest, the next pad sounds the same.
+    Rig rigs[2];
+    std::vector<float> outs[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        auto& rig = rigs[form];
+        rig.playAtFullLevel (0, "L.wav", 1);
+        rig.post (PadCommand::MasterStop, -1, 0, 0, 0.01f);
+        rig.blocks (20, 480);
+        ASSERT_EQ (rig.engine.masterLevel.load(), 0.0f);
+        rig.blocks (100, 480); // a second of silence: the rest begins
+        rig.engine.gainDb.store (-3.0f);
+        rig.engine.highCutHz.store (5000.0f);
+        rig.blocks (100, 480);
+        rig.playAtFullLevel (1, "R.wav", 2);
+        for (int b = 0; b < 20; ++b)
+        {
+            rig.blocks (1, 480);
+            outs[form].insert (outs[form].end(), rig.right.begin(), rig.right.begin() + 480);
+        }
+    }
+    shortcuts::setEnabled (true);
+    double level = 0.0, worst = 0.0;
+    for (size_t i = 0; i < outs[0].size(); ++i)
+    {
+        level = std::max (level, (double) std::abs (outs[1][i]));
+        worst = std::max (worst, (double) std::abs (outs[0][i] - outs[1][i]));
+    }
+    ASSERT_GT (level, 0.1);
+    EXPECT_LT (worst, level * 1e-6);
 }
