@@ -198,9 +198,69 @@ void OutputVavov::process (float* left, float* right, int n) noexcept
 
 namespace fx
 {
+void OutputVavov::clearLines() noexcept
+{
+    for (auto& line : delayLine)
+        std::fill (line.begin(), line.end(), 0.0f);
+}
+
+// Silence long enough: the levels have fallen as far as they can (their steps round
+// to nothing) and the gain has come back as far as it will, the whole window holding
+// it. One more sample of silence then changes nothing but positions and counters, and
+// neither does any after it.
+bool OutputVavov::settledInSilence() const noexcept
+{
+    float e = envelope, held = heldLevel, l = level, g = gain;
+    int levelHold = levelHoldLeft, gainHold = gainHoldLeft;
+    e += (0.0f - e) * (0.0f > e ? attackCoeff : releaseCoeff);
+    if (e >= held)
+    {
+        held = e;
+        levelHold = holdSamples;
+    }
+    else if (levelHold > 0)
+        --levelHold;
+    else
+        held += (e - held) * levelCoeff;
+    l += (held - l) * levelCoeff;
+    if (1.0f <= g)
+    {
+        g = 1.0f;
+        gainHold = holdSamples;
+    }
+    else if (gainHold > 0)
+        --gainHold;
+    else
+        g += (1.0f - g) * gainRelease;
+    if (e != envelope || held != heldLevel || l != level || g != gain || levelHold != levelHoldLeft || gainHold != gainHoldLeft)
+        return false;
+    if (gainSum != (double) lookahead * (double) gain)
+        return false;
+    for (int i = 0; i < lookahead; ++i)
+        if (gainWindow[(size_t) i] != gain || minGains[(size_t) i] != gain)
+            return false;
+    return true;
+}
+
 void OutputVavov::processSilence (float* left, float* right, int n) noexcept
 {
     const int L = lookahead;
+    if (useQueue() && settledInSilence())
+    {
+        writeIndex = (int) ((writeIndex + (long long) n) % L);
+        // The queue's newest entry stands for the window; the recount finds the same sum.
+        sampleTime += n;
+        lowFirst = 0;
+        lowCount = 1;
+        lowValue[0] = gain;
+        lowTime[0] = sampleTime - 1;
+        recountCounter += n;
+        while (recountCounter > 65535)
+            recountCounter -= 65536;
+        std::fill (left, left + n, 0.0f);
+        std::fill (right, right + n, 0.0f);
+        return;
+    }
     for (int s = 0; s < n; ++s)
     {
         envelope += (0.0f - envelope) * (0.0f > envelope ? attackCoeff : releaseCoeff);

@@ -30,6 +30,9 @@ struct OutputVavov
     // (an idle instance): every level, hold and gain moves as process would move it,
     // the output is zero.
     void processSilence (float* left, float* right, int n) noexcept;
+    // Empties the delay lines (for an instance gone quiet: what they hold by then lies
+    // below hearing), so that processSilence may follow.
+    void clearLines() noexcept;
 
     int lookahead = 72;
     int writeIndex = 0;
@@ -57,6 +60,7 @@ private:
     // not), oldest first: the same minimum as a scan of the window, at a constant
     // cost per sample.
     float windowMinimumWith (float current) noexcept;
+    bool settledInSilence() const noexcept;
     std::vector<float> lowValue;
     std::vector<std::int64_t> lowTime;
     int lowFirst = 0, lowCount = 0;

@@ -64,6 +64,18 @@ void CorradoProcessor::LayerFx::reset()
         db = -100.0f;
 }
 
+void CorradoProcessor::LayerFx::clearTails()
+{
+    effects.clearTails();
+    for (auto& f : eq)
+        f.reset();
+}
+
+void CorradoProcessor::LayerFx::advanceIdle (int n)
+{
+    effects.advanceIdle (n);
+}
+
 void CorradoProcessor::LayerFx::process (float* left, float* right, int n)
 {
     effects.processModAndDelay (left, right, n);

@@ -48,6 +48,9 @@ public:
         LayerFx();
         void reset();
         void process (float* left, float* right, int n);
+        // For an idle instance: see fx::Effects::clearTails and advanceIdle.
+        void clearTails();
+        void advanceIdle (int n);
 
         fx::Effects effects;
         // bass L, bass R, mid L, mid R, treble L, treble R; each band's pair shares
@@ -186,6 +189,13 @@ public:
     void lockClockPhases();
     void renderScenes (float* left, float* right, int n, const juce::MidiBuffer& midi);
     void updateOrganGainsAndRotary();
+    // The idle instance (ProcessorIdle.cpp).
+    bool sceneAtRest (const Scene& scene) const;
+    void noteQuiet (const juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int n);
+    void goIdle();
+    bool stayIdle (const juce::MidiBuffer& midi) const;
+    void restSections (Scene& scene, int n);
+    void restMasterChain (juce::AudioBuffer<float>& buffer, int n);
     void handleMidi (const juce::MidiMessage& message);
     // The parts of handleMidi.
     template <typename Action>
@@ -329,6 +339,11 @@ public:
     bool wheelRotaryFast = false;
     float expressionGain = 1.0f;
     float renderScratch[4][256] {};
+    // The idle instance (audio thread): whether it is idle, how long it has been quiet,
+    // and the loudest output this block of a piano layer's chain that is muted.
+    bool idle = false;
+    int quietSamples = 0;
+    float hiddenPeak = 0.0f;
     std::atomic<int> pianoTimbreCategory[2] { 0, 0 };
     juce::SpinLock pianoLock;
     std::shared_ptr<PianoData> pendingPianos[2];        // pianoLock

@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -43,19 +44,39 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     mergeUserInterfaceEvents (midi, n);
     if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
         filterLearnedControllers (midi);
+    if (idle && ! stayIdle (midi))
+    {
+        idle = false;
+        quietSamples = 0;
+    }
     captureMorphSourcesAndProgramChange (midi);
     takeEffectiveValuesAndSounds();
     updateTempo (n);
+    const auto reverbBefore = std::make_tuple (lastReverbMix, lastReverbSize, lastReverbType, lastReverbTone);
     updateDsp();
+    if (idle && reverbBefore != std::make_tuple (lastReverbMix, lastReverbSize, lastReverbType, lastReverbTone))
+        idle = false; // the reverb's own smoothing follows its new settings only while it runs
     lockClockPhases();
-    renderScenes (buffer.getWritePointer (0), buffer.getWritePointer (1), n, midi);
+    if (idle)
+        restSections (scenes[activeScene], n);
+    else
+    {
+        hiddenPeak = 0.0f;
+        renderScenes (buffer.getWritePointer (0), buffer.getWritePointer (1), n, midi);
+    }
     updateOrganGainsAndRotary();
 
     const Scene& active = scenes[activeScene];
     hornAngle.store ((float) active.rotary.horn.phase);
     drumAngle.store ((float) active.rotary.drum.phase);
 
-    processMasterChain (buffer, n);
+    if (idle)
+        restMasterChain (buffer, n);
+    else
+    {
+        processMasterChain (buffer, n);
+        noteQuiet (buffer, midi, n);
+    }
 }
 
 // The on-screen keyboard's notes, a panic, and the on-screen pitch stick and

@@ -53,6 +53,8 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
 
     outgoingActive.exchange (false);
     outgoingFastFade = false;
+    idle = false;
+    quietSamples = 0;
     sustainValue = 0;
     sostenutoDown = softDown = false;
     modWheelValue = aftertouchValue = 0.0f;

@@ -38,6 +38,9 @@ void CorradoProcessor::renderSections (Scene& scene, float* left, float* right, 
         }
         scene.layerFx[2 + l].process (workL, workR, n);
         auto& gain = scene.layerGains[l];
+        if (silent (gain))
+            for (int i = 0; i < n; ++i)
+                hiddenPeak = std::max ({ hiddenPeak, std::abs (workL[i]), std::abs (workR[i]) });
         for (int i = 0; i < n; ++i)
         {
             const float g = gain.getNextValue();
