@@ -14,6 +14,7 @@ namespace
 {
 constexpr double kTwoPi = 6.283185307179586476925;
 constexpr int kDelayMask = Rotary::Rotor::kDelaySize - 1; // & is a non-negative modulo
+constexpr int kChunk = 64; // samples per pass of process's stages
 
 // log cosh up to a constant; its slope is tanh.
 double antiderivative (double x)
@@ -133,6 +134,8 @@ void antiderivatives (const double* v, double* f, int n)
 #endif
 
 #if TAVOLIN_ROTARY_WIDE
+ #include <immintrin.h>
+
 // The same four lanes at a time, for processors with AVX2 (chosen at start-up).
 __attribute__ ((target ("avx2,fma"))) void antiderivativesWide (const double* v, double* f, int n)
 {
@@ -166,10 +169,18 @@ float section (Rotary::Biquad& q, float x)
     return (float) q.process (x);
 }
 
-// The 16-tap read of a rotor line `samples` behind writePos (see Rotor::read). The read
-// position goes to fixed point once (24 fraction bits: 8 for the kernel phase, 16 for
-// the interpolation between phases), which keeps the chain of conversions short.
-inline float readDelay (const float* row, const float* line, int32_t writePos, double samples)
+// Where a read of a rotor line `samples` behind writePos falls: the first of its 16
+// samples, the kernel phase and the share of the next phase. The read position goes to
+// fixed point once (24 fraction bits: 8 for the kernel phase, 16 for the interpolation
+// between phases), which keeps the chain of conversions short.
+struct ReadAt
+{
+    const float* phase; // this phase of the kernel row; the next follows it
+    float t;
+    int first;
+};
+
+inline ReadAt readAt (const float* row, int32_t writePos, double samples)
 {
     constexpr double kOne = 16777216.0; // 2^24
     // Offset by a whole number of lines so the value is positive and truncation is floor.
@@ -177,16 +188,97 @@ inline float readDelay (const float* row, const float* line, int32_t writePos, d
     const int m = (int) (fixed >> 24);
     const int phase = (int) (fixed >> 16) & 255;
     const float t = (float) (fixed & 0xFFFF) * (1.0f / 65536.0f);
-    const float* a = row + phase * resample::kTaps;
-    const int first = (m - 7) & kDelayMask;
+    return { row + phase * resample::kTaps, t, (m - 7) & kDelayMask };
+}
+
+// The 16 samples of a read: in place, or gathered where the window wraps at the end
+// of the line.
+inline const float* readWindow (const float* line, int first, float (&window)[resample::kTaps])
+{
     if (first <= Rotary::Rotor::kDelaySize - resample::kTaps)
-        return kerneldot::apply (a, t, line + first);
-    // The window wraps at the end of the line: gather it first.
-    float window[resample::kTaps];
+        return line + first;
     for (int k = 0; k < resample::kTaps; ++k)
         window[k] = line[(first + k) & kDelayMask];
-    return kerneldot::apply (a, t, window);
+    return window;
 }
+
+// The 16-tap read of a rotor line `samples` behind writePos (see Rotor::read).
+inline float readDelay (const float* row, const float* line, int32_t writePos, double samples)
+{
+    const ReadAt at = readAt (row, writePos, samples);
+    float window[resample::kTaps];
+    return kerneldot::apply (at.phase, at.t, readWindow (line, at.first, window));
+}
+
+// The four pick-ups' reads of a chunk, each scaled by its gain: pick-up q (2 x rotor +
+// side) at sample i reads its rotor's line at writePos + i, delays[q][i] back.
+void readPickUps (const float* row, const float* const* lines, const int32_t* writePos, const double (*delays)[kChunk],
+                  const double (*gains)[kChunk], float (*picks)[kChunk], int count)
+{
+    for (int i = 0; i < count; ++i)
+        for (int q = 0; q < 4; ++q)
+            picks[q][i] = (float) (readDelay (row, lines[q >> 1], (writePos[q >> 1] + i) & kDelayMask, delays[q][i]) * gains[q][i]);
+}
+
+#if TAVOLIN_ROTARY_WIDE
+// The same reads with eight lanes to a vector: every product and sum of readPickUps,
+// in the same order (so the same samples), in fewer instructions. The kernel's four
+// partial sums are formed two to a vector, their pairs added across halves; the four
+// pick-ups' lanes are then folded together.
+__attribute__ ((target ("avx2"), always_inline)) inline __m128 readLanesWide (const float* row, const float* line,
+                                                                              int32_t writePos, double samples)
+{
+    const ReadAt at = readAt (row, writePos, samples);
+    float window[resample::kTaps];
+    const float* d = readWindow (line, at.first, window);
+    const __m256 t = _mm256_set1_ps (at.t);
+    __m256 p[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        const __m256 lo = _mm256_loadu_ps (at.phase + 8 * h);
+        const __m256 hi = _mm256_loadu_ps (at.phase + resample::kTaps + 8 * h);
+        p[h] = _mm256_mul_ps (_mm256_add_ps (lo, _mm256_mul_ps (_mm256_sub_ps (hi, lo), t)), _mm256_loadu_ps (d + 8 * h));
+    }
+    // (p0 + p1) + (p2 + p3), as kerneldot::apply pairs them.
+    const __m128 p01 = _mm_add_ps (_mm256_castps256_ps128 (p[0]), _mm256_extractf128_ps (p[0], 1));
+    const __m128 p23 = _mm_add_ps (_mm256_castps256_ps128 (p[1]), _mm256_extractf128_ps (p[1], 1));
+    return _mm_add_ps (p01, p23);
+}
+
+__attribute__ ((target ("avx2"))) void readPickUpsWide (const float* row, const float* const* lines, const int32_t* writePos,
+                                                       const double (*delays)[kChunk], const double (*gains)[kChunk],
+                                                       float (*picks)[kChunk], int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        __m128 lanes[4];
+        for (int q = 0; q < 4; ++q)
+            lanes[q] = readLanesWide (row, lines[q >> 1], (writePos[q >> 1] + i) & kDelayMask, delays[q][i]);
+        // Each pick-up's (l0 + l1) + (l2 + l3), four at once.
+        const __m128 sums = _mm_hadd_ps (_mm_hadd_ps (lanes[0], lanes[1]), _mm_hadd_ps (lanes[2], lanes[3]));
+        const __m256d g = _mm256_setr_pd (gains[0][i], gains[1][i], gains[2][i], gains[3][i]);
+        alignas (16) float out[4];
+        _mm_store_ps (out, _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (sums), g)));
+        for (int q = 0; q < 4; ++q)
+            picks[q][i] = out[q];
+    }
+}
+#endif
+
+using PickUpsFn = void (*) (const float*, const float* const*, const int32_t*, const double (*)[kChunk],
+                            const double (*)[kChunk], float (*)[kChunk], int);
+
+PickUpsFn bestPickUps()
+{
+#if TAVOLIN_ROTARY_WIDE
+    if (cpufeatures::hasAvx2Fma())
+        return readPickUpsWide;
+#endif
+    return readPickUps;
+}
+
+// Chosen once at start-up like antiderivativesBest.
+PickUpsFn pickUpsBest = bestPickUps();
 } // namespace
 
 void Rotary::Rotor::prepare (double)
@@ -211,6 +303,7 @@ float Rotary::Rotor::readLine (const float* row, const float* line, int32_t writ
 void Rotary::allowWideVectors (bool allowed)
 {
     antiderivativesBest = allowed ? bestAntiderivatives() : antiderivatives;
+    pickUpsBest = allowed ? bestPickUps() : readPickUps;
 }
 
 void Rotary::prepare (double rate)
@@ -391,9 +484,10 @@ void Rotary::process (const float* in, float* left, float* right, int n)
 
     // In chunks, stage by stage. A rotor's line may be written a whole chunk ahead of
     // its reads: a read `d` (> 8) samples back touches nothing newer than its own sample.
-    constexpr int kChunk = 64;
-    float xs[kChunk], band[2][kChunk], pick[2][2][kChunk]; // [rotor][pick-up][sample]
-    double delayOf[2][2][kChunk];
+    float xs[kChunk], band[2][kChunk];
+    // Per pick-up: 2 x rotor + side (0 left, 1 right), then sample.
+    float pick[4][kChunk];
+    double delayOf[4][kChunk], gainOf[4][kChunk];
 
     for (int done = 0; done < n; done += kChunk)
     {
@@ -470,41 +564,58 @@ void Rotary::process (const float* in, float* left, float* right, int n)
             std::copy (dry, dry + count, xs);
         std::copy (oversampledHistory + quarters, oversampledHistory + quarters + 64, oversampledHistory);
 
-        // Crossover, section by section.
-        for (int i = 0; i < count; ++i)
-            band[0][i] = section (hornHigh[0], xs[i]);
-        for (int i = 0; i < count; ++i)
-            band[0][i] = section (hornHigh[1], band[0][i]);
-        for (int i = 0; i < count; ++i)
-            band[1][i] = section (drumLow[0], xs[i]);
-        for (int i = 0; i < count; ++i)
-            band[1][i] = section (drumLow[1], band[1][i]);
+        // Crossover: the four sections in one pass, each band's second section one
+        // sample behind its first, so the four recursions run side by side instead of
+        // each waiting on its own previous sample in turn.
+        {
+            Biquad h0 = hornHigh[0], h1 = hornHigh[1], d0 = drumLow[0], d1 = drumLow[1];
+            float h = section (h0, xs[0]);
+            float d = section (d0, xs[0]);
+            for (int i = 1; i < count; ++i)
+            {
+                const float hNext = section (h0, xs[i]);
+                const float dNext = section (d0, xs[i]);
+                band[0][i - 1] = section (h1, h);
+                band[1][i - 1] = section (d1, d);
+                h = hNext;
+                d = dNext;
+            }
+            band[0][count - 1] = section (h1, h);
+            band[1][count - 1] = section (d1, d);
+            hornHigh[0] = h0;
+            hornHigh[1] = h1;
+            drumLow[0] = d0;
+            drumLow[1] = d1;
+        }
         bool silentChunk = true;
         for (int i = 0; i < count; ++i)
             silentChunk = silentChunk && band[0][i] == 0.0f && band[1][i] == 0.0f;
         silentBands = silentChunk ? std::min (silentBands + count, Rotor::kDelaySize) : 0;
 
+        // Speed, position and the pick-ups' delays and gains, both rotors in one pass:
+        // two independent recursions side by side.
+        double target[2], halfAm[2], speed[2], phase[2];
         for (int r = 0; r < 2; ++r)
         {
-            Rotor& rotor = *rotors[r];
-            const double target = fast ? rotor.fastHz : rotor.slowHz;
-            const double halfAm = 0.5 * rotor.amDepth;
-            double gain[2][kChunk];
-
-            // Speed, position and the pick-ups' delays and gains.
-            for (int i = 0; i < count; ++i)
+            target[r] = fast ? rotors[r]->fastHz : rotors[r]->slowHz;
+            halfAm[r] = 0.5 * rotors[r]->amDepth;
+            speed[r] = rotors[r]->speedHz;
+            phase[r] = rotors[r]->phase;
+        }
+        for (int i = 0; i < count; ++i)
+            for (int r = 0; r < 2; ++r)
             {
-                rotor.speedHz += (target > rotor.speedHz ? accel[r] : decel[r]) * (target - rotor.speedHz);
-                const double turn = rotor.speedHz / sampleRate;
-                rotor.phase += turn;
-                if (rotor.phase >= 1.0)
-                    rotor.phase -= 1.0;
+                speed[r] += (target[r] > speed[r] ? accel[r] : decel[r]) * (target[r] - speed[r]);
+                const double turn = speed[r] / sampleRate;
+                phase[r] += turn;
+                if (phase[r] >= 1.0)
+                    phase[r] -= 1.0;
 
                 // Exact at the start of every 256 samples, rotated by the step in between.
                 if (((done + i) & 255) == 0)
                 {
-                    sn[r] = std::sin (kTwoPi * rotor.phase);
-                    cs[r] = std::cos (kTwoPi * rotor.phase);
+                    sn[r] = std::sin (kTwoPi * phase[r]);
+                    cs[r] = std::cos (kTwoPi * phase[r]);
                 }
                 else
                 {
@@ -518,31 +629,34 @@ void Rotary::process (const float* in, float* left, float* right, int n)
                 }
 
                 // Pick-up B is a quarter turn ahead: sin(x + pi/2) = cos x, cos(x + pi/2) = -sin x.
-                delayOf[r][0][i] = base + depth[r] * sn[r];
-                delayOf[r][1][i] = base + depth[r] * cs[r];
-                gain[0][i] = 1.0 - halfAm * (1.0 - cs[r]);
-                gain[1][i] = 1.0 - halfAm * (1.0 + sn[r]);
+                delayOf[2 * r][i] = base + depth[r] * sn[r];
+                delayOf[2 * r + 1][i] = base + depth[r] * cs[r];
+                gainOf[2 * r][i] = 1.0 - halfAm[r] * (1.0 - cs[r]);
+                gainOf[2 * r + 1][i] = 1.0 - halfAm[r] * (1.0 + sn[r]);
             }
 
+        const float* lines[2];
+        int32_t writePos[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            Rotor& rotor = *rotors[r];
+            rotor.speedHz = speed[r];
+            rotor.phase = phase[r];
             float* line = rotor.delay.data();
             for (int i = 0; i < count; ++i)
                 line[(rotor.writePos + i) & kDelayMask] = band[r][i];
-
-            for (int i = 0; i < count; ++i)
-            {
-                const int32_t at = (rotor.writePos + i) & kDelayMask;
-                for (int b = 0; b < 2; ++b)
-                    pick[r][b][i] = (float) (readDelay (row, line, at, delayOf[r][b][i]) * gain[b][i]);
-            }
+            lines[r] = line;
+            writePos[r] = rotor.writePos;
             rotor.writePos = (rotor.writePos + count) & kDelayMask;
         }
+        pickUpsBest (row, lines, writePos, delayOf, gainOf, pick, count);
 
         for (int i = 0; i < count; ++i)
         {
             mix = on ? std::min (mix + mixStep, 1.0) : std::max (mix - mixStep, 0.0);
             const float m = (float) mix;
-            left[done + i] = (pick[0][0][i] + pick[1][0][i]) * m + xs[i] * (1.0f - m);
-            right[done + i] = (pick[0][1][i] + pick[1][1][i]) * m + xs[i] * (1.0f - m);
+            left[done + i] = (pick[0][i] + pick[2][i]) * m + xs[i] * (1.0f - m);
+            right[done + i] = (pick[1][i] + pick[3][i]) * m + xs[i] * (1.0f - m);
         }
     }
 }

@@ -45,8 +45,9 @@ public:
     // Writes (does not add) n stereo samples. Silence until prepared.
     void process (const float* in, float* left, float* right, int n);
 
-    // The drive runs with the widest vectors the processor offers; false keeps it to
-    // the portable form (for tests that compare the two). Not for the audio thread.
+    // The drive and the pick-ups' reads run with the widest vectors the processor
+    // offers; false keeps them to the portable form (for tests that compare the two).
+    // Not for the audio thread.
     static void allowWideVectors (bool allowed);
 
     // For an instance at rest: empties the lines, rings and sections (what is left in

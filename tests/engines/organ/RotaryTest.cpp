@@ -379,3 +379,66 @@ TEST (Rotary, AtRestTheRotorsTurnOn)
     ASSERT_GT (level, 0.1);
     EXPECT_LT (worst, level * 1e-5);
 }
+
+TEST (Rotary, SoundsAsRecorded)
+{
+    // Samples of a render recorded from the rotary as first written, with every stage
+    // one pass after another: the faster forms of the crossover, the rotors and the
+    // reads must give them again, to float rounding. Two tones and a burst of noise,
+    // a change of speed on the way and blocks of uneven length.
+    const juce::ScopedNoDenormals noDenormals;
+    auto r = std::make_unique<Rotary>();
+    r->drive.store (0.5f);
+    r->prepare (kRate);
+    r->mixStep = 1.0 / (0.03 * kRate);
+    const size_t length = 24000;
+    std::vector<float> in (length);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double t = (double) i / kRate;
+        in[i] = (float) (0.5 * std::sin (2.0 * organtest::kPi * 220.0 * t) + 0.3 * std::sin (2.0 * organtest::kPi * 1760.0 * t));
+        if (i >= 9000 && i < 9400)
+        {
+            seed = organtest::xorshift (seed);
+            in[i] += (float) ((double) seed / 4294967296.0 - 0.5);
+        }
+    }
+    std::vector<float> left (length), right (length);
+    size_t pos = 0;
+    for (int n = 1; pos < length; n = n % 300 + 37)
+    {
+        const int count = (int) std::min ((size_t) n, length - pos);
+        if (pos > 12000)
+            r->fast = true;
+        r->process (in.data() + pos, left.data() + pos, right.data() + pos, count);
+        pos += (size_t) count;
+    }
+    struct Recorded
+    {
+        size_t at;
+        float left, right;
+    };
+    const Recorded recorded[] = {
+        { 100, -0.180114657f, -1.45836589e-06f }, { 1234, 0.519405186f, 0.351228893f },
+        { 5000, 0.109748483f, 0.34634462f },      { 9100, 0.261209071f, 0.441935897f },
+        { 9399, 0.0546823442f, 0.0496726334f },   { 12001, 0.438665986f, -0.0481685251f },
+        { 15555, -0.382961631f, -0.486340225f },  { 20000, 0.249663413f, 0.477912098f },
+        { 23999, 0.0509599149f, -0.166368321f },
+    };
+    for (const auto& s : recorded)
+    {
+        EXPECT_NEAR (left[s.at], s.left, 1e-5) << s.at;
+        EXPECT_NEAR (right[s.at], s.right, 1e-5) << s.at;
+    }
+    // And the whole render, by its correlation with the input on each side (which a
+    // sample's shift anywhere would change).
+    double withLeft = 0.0, withRight = 0.0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        withLeft += (double) left[i] * in[i];
+        withRight += (double) right[i] * in[i];
+    }
+    EXPECT_NEAR (withLeft / length, -0.102760173587, 1e-6);
+    EXPECT_NEAR (withRight / length, -0.0903166934513, 1e-6);
+}
