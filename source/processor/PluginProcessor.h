@@ -421,6 +421,11 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeRamp;
     double sampleRate = 44100.0;
     float lastEqDb[3] { -100.0f, -100.0f, -100.0f };
+    // Per master EQ band: its coefficients pass the signal unchanged (a band at 0 dB),
+    // and its state has been zero since the last reset. Both together: processing it
+    // would give every sample back as it is and leave the state zero, so it is skipped.
+    bool eqPassesThrough[3] {};
+    bool eqStateZero[3] {};
     float lastReverbMix = -1.0f, lastReverbSize = -1.0f;
     juce::Array<juce::RangedAudioParameter*> paramList;
     juce::StringArray paramIds;

@@ -87,6 +87,8 @@ void CorradoProcessor::goIdle()
     masterFx.clearTails();
     for (auto* band : { &eqLow, &eqMid, &eqHigh })
         band->reset();
+    for (auto& zero : eqStateZero)
+        zero = true;
     reverb.reset();
     for (auto& line : preDelayLine)
         std::fill (line.begin(), line.end(), 0.0f);

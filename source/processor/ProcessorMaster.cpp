@@ -1,6 +1,8 @@
 // The master chain: global effects, EQ, reverb, drone pads, volume and limiter.
 #include "processor/PluginProcessor.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 void CorradoProcessor::processMasterChain (juce::AudioBuffer<float>& buffer, int n)
 {
     float* left = buffer.getWritePointer (0);
@@ -12,9 +14,14 @@ void CorradoProcessor::processMasterChain (juce::AudioBuffer<float>& buffer, int
     juce::dsp::AudioBlock<float> block (buffer);
     auto stereo = block.getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) n);
     juce::dsp::ProcessContextReplacing<float> context (stereo);
-    eqLow.process (context);
-    eqMid.process (context);
-    eqHigh.process (context);
+    StereoIir* const bands[3] = { &eqLow, &eqMid, &eqHigh };
+    for (int b = 0; b < 3; ++b)
+    {
+        if (shortcuts::enabled() && eqPassesThrough[b] && eqStateZero[b])
+            continue;
+        bands[b]->process (context);
+        eqStateZero[b] = false;
+    }
 
     masterFx.processComp (left, right, n);
 

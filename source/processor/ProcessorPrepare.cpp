@@ -100,6 +100,8 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
 
     for (auto& db : lastEqDb)
         db = -100.0f;
+    for (auto& through : eqPassesThrough)
+        through = false;
     lastReverbMix = lastReverbSize = -1.0f;
 
     volumeRamp.reset ((int) std::floor (0.05 * rate));
@@ -110,6 +112,8 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
 
     for (auto* band : { &eqLow, &eqMid, &eqHigh })
         band->reset();
+    for (auto& zero : eqStateZero)
+        zero = true;
     reverb.reset();
 
     reverbLevel = global (gRevOn) > 0.5f ? 1.0f : 0.0f;

@@ -161,6 +161,10 @@ void CorradoProcessor::pushMasterEq()
         {
             designBand (*master[b]->state, b, sampleRate, db);
             lastEqDb[b] = db;
+            // y = x + s1, s1 = b1 x - a1 y + s2, s2 = b2 x - a2 y: with b0 = 1, b1 = a1
+            // and b2 = a2 a zero state gives y = x exactly and stays zero.
+            const float* c = master[b]->state->getRawCoefficients();
+            eqPassesThrough[b] = master[b]->state->getFilterOrder() == 2 && c[0] == 1.0f && c[1] == c[3] && c[2] == c[4];
         }
     }
 }

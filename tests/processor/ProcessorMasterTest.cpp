@@ -1,5 +1,7 @@
 #include "ProcessorRig.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 #include <gtest/gtest.h>
 
 using processortest::Rig;
@@ -77,4 +79,49 @@ TEST (CorradoProcessorMaster, VolumeAtItsFloorSilencesAfterTheRamp)
         last = processortest::peak (buffer);
     }
     EXPECT_EQ (last, 0.0f);
+}
+
+TEST (CorradoProcessorMaster, BandsAtZeroDecibelsSkippedSoundAsProcessed)
+{
+    // A master EQ band at 0 dB whose state is still zero is skipped. An organ chord
+    // through bass, mid and treble moved away from 0 dB and back (after which their
+    // states are no longer zero, so they run again): the same samples with the
+    // shortcut as on the straightforward path.
+    std::vector<float> takes[2];
+    bool skipped[2][3] {};
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        Rig rig (48000.0, 256);
+        rig.soloLayer ("organ", 0);
+        rig.set ("revOn", 0.0f);
+        rig.block (256, { { 0, Rig::on (48) }, { 0, Rig::on (60) }, { 0, Rig::on (67) } });
+        for (int b = 0; b < 120; ++b)
+        {
+            if (b == 20)
+                rig.set ("bass", 6.0f);
+            if (b == 40)
+                rig.set ("bass", 0.0f);
+            if (b == 60)
+                rig.set ("treble", -4.0f);
+            if (b == 80)
+                rig.set ("treble", 0.0f);
+            rig.block (256);
+            if (b == 10)
+                for (int band = 0; band < 3; ++band)
+                    skipped[form][band] = rig.p->eqStateZero[band];
+            for (int c = 0; c < 2; ++c)
+                takes[form].insert (takes[form].end(), rig.buffer.getReadPointer (c), rig.buffer.getReadPointer (c) + 256);
+        }
+        for (int band = 0; band < 3; ++band)
+            EXPECT_EQ (rig.p->eqStateZero[band], form == 0 && band == 1) << form << " " << band;
+    }
+    shortcuts::setEnabled (true);
+    for (int band = 0; band < 3; ++band)
+    {
+        EXPECT_TRUE (skipped[0][band]) << band;
+        EXPECT_FALSE (skipped[1][band]) << band;
+    }
+    EXPECT_GT (*std::max_element (takes[1].begin(), takes[1].end()), 0.05f);
+    EXPECT_EQ (takes[0], takes[1]);
 }
