@@ -115,90 +115,196 @@ struct WideBank
     alignas (32) double b[8] {}, a1[8] {}, a2[8] {}, g[8] {}, y1[8] {}, y2[8] {};
 };
 
-// The string over the run in chunks, pass by pass: its input for the whole chunk (the
-// string's own output does not feed back into its input, only the strings above it
-// hear it), the resonators, then the output added to both buffers. The float steps
-// are written as the straightforward loop forms them.
-template <int Groups>
-__attribute__ ((target ("avx2,fma"))) void ringWide (WideBank& k, const StringRun& r)
+// A string's resonators in registers while it rings.
+template <std::size_t Groups>
+struct WideString
 {
-    constexpr int kChunk = 64;
     __m256d b[Groups], a1[Groups], a2[Groups], g[Groups], y1[Groups], y2[Groups];
-    for (int q = 0; q < Groups; ++q)
+};
+
+constexpr int kWideChunk = 64;
+
+template <std::size_t Groups>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void loadWide (WideString<Groups>& s, const WideBank& k)
+{
+    for (std::size_t q = 0; q < Groups; ++q)
     {
-        b[q] = _mm256_load_pd (k.b + 4 * q);
-        a1[q] = _mm256_load_pd (k.a1 + 4 * q);
-        a2[q] = _mm256_load_pd (k.a2 + 4 * q);
-        g[q] = _mm256_load_pd (k.g + 4 * q);
-        y1[q] = _mm256_load_pd (k.y1 + 4 * q);
-        y2[q] = _mm256_load_pd (k.y2 + 4 * q);
+        s.b[q] = _mm256_load_pd (k.b + 4 * q);
+        s.a1[q] = _mm256_load_pd (k.a1 + 4 * q);
+        s.a2[q] = _mm256_load_pd (k.a2 + 4 * q);
+        s.g[q] = _mm256_load_pd (k.g + 4 * q);
+        s.y1[q] = _mm256_load_pd (k.y1 + 4 * q);
+        s.y2[q] = _mm256_load_pd (k.y2 + 4 * q);
     }
-    float* const left = r.left;
-    float* const right = r.right;
+}
+
+template <std::size_t Groups>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void storeWide (const WideString<Groups>& s, WideBank& k)
+{
+    for (std::size_t q = 0; q < Groups; ++q)
+    {
+        _mm256_store_pd (k.y1 + 4 * q, s.y1[q]);
+        _mm256_store_pd (k.y2 + 4 * q, s.y2[q]);
+    }
+}
+
+// The string's input over samples [start, start + m): its own output does not feed back
+// into it, only the strings above it hear it. The float steps are taken in the
+// straightforward loop's order.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void wideInput (const StringRun& r, int start, int m, double* x)
+{
+    const float* const L = r.left + start;
+    const float* const R = r.right + start;
     const float* const own = r.own;
     const __m128 half = _mm_set1_ps (0.5f);
     const __m256d level = _mm256_set1_pd (r.level);
-    const __m128 u = _mm_set1_ps (r.u), gainLeft = _mm_set1_ps (r.gainLeft), gainRight = _mm_set1_ps (r.gainRight);
-
-    for (int start = 0; start < r.n; start += kChunk)
+    int i = 0;
+    for (; i + 4 <= m; i += 4)
     {
-        const int m = std::min (kChunk, r.n - start);
-        float* const L = left + start;
-        float* const R = right + start;
-        alignas (32) double x[kChunk];
-        alignas (32) double sums[kChunk][4];
-
-        int i = 0;
-        for (; i + 4 <= m; i += 4)
-        {
-            __m128 in = _mm_mul_ps (half, _mm_add_ps (_mm_loadu_ps (L + i), _mm_loadu_ps (R + i)));
-            in = _mm_sub_ps (in, own != nullptr ? _mm_loadu_ps (own + start + i) : _mm_setzero_ps());
-            _mm256_store_pd (x + i, _mm256_mul_pd (_mm256_cvtps_pd (in), level));
-        }
-        for (; i < m; ++i)
-        {
-            const float in = _mm_cvtss_f32 (_mm_sub_ss (_mm_mul_ss (half, _mm_add_ss (_mm_set_ss (L[i]), _mm_set_ss (R[i]))),
-                                                        _mm_set_ss (own != nullptr ? own[start + i] : 0.0f)));
-            x[i] = (double) in * r.level;
-        }
-
-        for (i = 0; i < m; ++i)
-        {
-            const __m256d xi = _mm256_broadcast_sd (x + i);
-            __m256d sum = _mm256_setzero_pd();
-            for (int q = 0; q < Groups; ++q)
-            {
-                const __m256d y = _mm256_fmadd_pd (a1[q], y1[q], _mm256_fmadd_pd (a2[q], y2[q], _mm256_mul_pd (b[q], xi)));
-                y2[q] = y1[q];
-                y1[q] = y;
-                sum = _mm256_fmadd_pd (y, g[q], sum);
-            }
-            _mm256_store_pd (sums[i], sum);
-        }
-
-        // Four samples' lane sums at a time: (lanes 0 + 1) + (lanes 2 + 3).
-        for (i = 0; i + 4 <= m; i += 4)
-        {
-            const __m256d h0 = _mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 1]));
-            const __m256d h1 = _mm256_hadd_pd (_mm256_load_pd (sums[i + 2]), _mm256_load_pd (sums[i + 3]));
-            const __m256d s = _mm256_add_pd (_mm256_permute2f128_pd (h0, h1, 0x20), _mm256_permute2f128_pd (h0, h1, 0x31));
-            const __m128 v = _mm_mul_ps (_mm256_cvtpd_ps (s), u);
-            _mm_storeu_ps (L + i, _mm_add_ps (_mm_loadu_ps (L + i), _mm_mul_ps (v, gainLeft)));
-            _mm_storeu_ps (R + i, _mm_add_ps (_mm_loadu_ps (R + i), _mm_mul_ps (v, gainRight)));
-        }
-        for (; i < m; ++i)
-        {
-            const double s = (sums[i][0] + sums[i][1]) + (sums[i][2] + sums[i][3]);
-            const float v = _mm_cvtss_f32 (_mm_mul_ss (_mm_set_ss ((float) s), u));
-            L[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (L[i]), _mm_mul_ss (_mm_set_ss (v), gainLeft)));
-            R[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (R[i]), _mm_mul_ss (_mm_set_ss (v), gainRight)));
-        }
+        __m128 in = _mm_mul_ps (half, _mm_add_ps (_mm_loadu_ps (L + i), _mm_loadu_ps (R + i)));
+        in = _mm_sub_ps (in, own != nullptr ? _mm_loadu_ps (own + start + i) : _mm_setzero_ps());
+        _mm256_store_pd (x + i, _mm256_mul_pd (_mm256_cvtps_pd (in), level));
     }
-
-    for (int q = 0; q < Groups; ++q)
+    for (; i < m; ++i)
     {
-        _mm256_store_pd (k.y1 + 4 * q, y1[q]);
-        _mm256_store_pd (k.y2 + 4 * q, y2[q]);
+        const float in = _mm_cvtss_f32 (_mm_sub_ss (_mm_mul_ss (half, _mm_add_ss (_mm_set_ss (L[i]), _mm_set_ss (R[i]))),
+                                                    _mm_set_ss (own != nullptr ? own[start + i] : 0.0f)));
+        x[i] = (double) in * r.level;
+    }
+}
+
+// One sample through the resonators; the lanes of their weighted sum go to sum.
+template <std::size_t Groups>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void wideStep (WideString<Groups>& s, const double* x, double* sum)
+{
+    const __m256d xi = _mm256_broadcast_sd (x);
+    __m256d total = _mm256_setzero_pd();
+    for (std::size_t q = 0; q < Groups; ++q)
+    {
+        const __m256d y = _mm256_fmadd_pd (s.a1[q], s.y1[q], _mm256_fmadd_pd (s.a2[q], s.y2[q], _mm256_mul_pd (s.b[q], xi)));
+        s.y2[q] = s.y1[q];
+        s.y1[q] = y;
+        total = _mm256_fmadd_pd (y, s.g[q], total);
+    }
+    _mm256_store_pd (sum, total);
+}
+
+// The string's output over samples [start, start + m) added to both buffers, four
+// samples' lane sums at a time: (lanes 0 + 1) + (lanes 2 + 3). The compiler may fuse
+// the last multiply and add, which can move an output sample by a unit in the last
+// place of a float.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void wideOutput (const StringRun& r, int start, int m,
+                                                                            const double (*sums)[4])
+{
+    float* const L = r.left + start;
+    float* const R = r.right + start;
+    const __m128 u = _mm_set1_ps (r.u), gainLeft = _mm_set1_ps (r.gainLeft), gainRight = _mm_set1_ps (r.gainRight);
+    int i = 0;
+    for (; i + 4 <= m; i += 4)
+    {
+        const __m256d h0 = _mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 1]));
+        const __m256d h1 = _mm256_hadd_pd (_mm256_load_pd (sums[i + 2]), _mm256_load_pd (sums[i + 3]));
+        const __m256d s = _mm256_add_pd (_mm256_permute2f128_pd (h0, h1, 0x20), _mm256_permute2f128_pd (h0, h1, 0x31));
+        const __m128 v = _mm_mul_ps (_mm256_cvtpd_ps (s), u);
+        _mm_storeu_ps (L + i, _mm_add_ps (_mm_loadu_ps (L + i), _mm_mul_ps (v, gainLeft)));
+        _mm_storeu_ps (R + i, _mm_add_ps (_mm_loadu_ps (R + i), _mm_mul_ps (v, gainRight)));
+    }
+    for (; i < m; ++i)
+    {
+        const double s = (sums[i][0] + sums[i][1]) + (sums[i][2] + sums[i][3]);
+        const float v = _mm_cvtss_f32 (_mm_mul_ss (_mm_set_ss ((float) s), u));
+        L[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (L[i]), _mm_mul_ss (_mm_set_ss (v), gainLeft)));
+        R[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (R[i]), _mm_mul_ss (_mm_set_ss (v), gainRight)));
+    }
+}
+
+// The string over the run in chunks, pass by pass: its input for the whole chunk, the
+// resonators, then the output added to both buffers.
+template <std::size_t Groups>
+__attribute__ ((target ("avx2,fma"))) void ringWide (WideBank& k, const StringRun& r)
+{
+    WideString<Groups> s;
+    loadWide (s, k);
+    for (int start = 0; start < r.n; start += kWideChunk)
+    {
+        const int m = std::min (kWideChunk, r.n - start);
+        alignas (32) double x[kWideChunk];
+        alignas (32) double sums[kWideChunk][4];
+        wideInput (r, start, m, x);
+        for (int i = 0; i < m; ++i)
+            wideStep (s, x + i, sums[i]);
+        wideOutput (r, start, m, sums);
+    }
+    storeWide (s, k);
+}
+
+// Two strings of up to four partials, the upper (b) one chunk behind the lower (a): b
+// hears a's output of a chunk, which a has added one pass before, and a never hears b.
+// Each string does what ringWide does, so the samples are the same; but the two
+// recursions run side by side, where one alone waits on its previous sample at every
+// step. (Strings of more partials keep the processor busy on their own.)
+__attribute__ ((target ("avx2,fma"))) void ringWidePair (WideBank& ka, const StringRun& ra, WideBank& kb, const StringRun& rb)
+{
+    WideString<1> a, b;
+    loadWide (a, ka);
+    loadWide (b, kb);
+    const int n = ra.n; // the same block for both
+    const int chunks = (n + kWideChunk - 1) / kWideChunk;
+    alignas (32) double xa[kWideChunk], xb[kWideChunk];
+    alignas (32) double sumsA[kWideChunk][4], sumsB[kWideChunk][4];
+    for (int c = 0; c <= chunks; ++c)
+    {
+        const int startA = c * kWideChunk, startB = startA - kWideChunk;
+        const int ma = c < chunks ? std::min (kWideChunk, n - startA) : 0;
+        const int mb = c > 0 ? std::min (kWideChunk, n - startB) : 0;
+        if (ma > 0)
+            wideInput (ra, startA, ma, xa);
+        if (mb > 0)
+            wideInput (rb, startB, mb, xb);
+        const int both = std::min (ma, mb);
+        int i = 0;
+        for (; i < both; ++i)
+        {
+            wideStep (a, xa + i, sumsA[i]);
+            wideStep (b, xb + i, sumsB[i]);
+        }
+        for (int j = i; j < ma; ++j)
+            wideStep (a, xa + j, sumsA[j]);
+        for (int j = i; j < mb; ++j)
+            wideStep (b, xb + j, sumsB[j]);
+        if (ma > 0)
+            wideOutput (ra, startA, ma, sumsA);
+        if (mb > 0)
+            wideOutput (rb, startB, mb, sumsB);
+    }
+    storeWide (a, ka);
+    storeWide (b, kb);
+}
+
+// A string that is to ring on the wide path, waiting for the one above it.
+struct WideRun
+{
+    WideBank bank;
+    StringRun run;
+    PianoEngine::Partial* use[8];
+    int count;
+};
+
+void ringOne (WideRun& w)
+{
+    if (w.count > 4)
+        ringWide<2> (w.bank, w.run);
+    else
+        ringWide<1> (w.bank, w.run);
+}
+
+// The states back into the string's partials.
+void keepStates (const WideRun& w)
+{
+    for (int p = 0; p < w.count; ++p)
+    {
+        w.use[p]->y1 = w.bank.y1[p];
+        w.use[p]->y2 = w.bank.y2[p];
     }
 }
 
@@ -327,6 +433,20 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
         return;
     bool resting = silentSoFar && ! keyHeld;
 
+#if TAVOLIN_WIDE_STRINGS
+    WideRun waiting[2];
+    int waitingCount = 0;
+    // A string left waiting rings alone, before any string above it.
+    const auto ringWaiting = [&] {
+        if (waitingCount == 1)
+        {
+            ringOne (waiting[0]);
+            keepStates (waiting[0]);
+        }
+        waitingCount = 0;
+    };
+#endif
+
     for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
     {
         auto& s = strings[m];
@@ -367,27 +487,38 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
 #if TAVOLIN_WIDE_STRINGS
         if (wideStrings && shortcuts::enabled() && count > 0)
         {
-            WideBank wide;
+            WideRun& w = waiting[waitingCount];
+            w.bank = WideBank {};
             for (int p = 0; p < count; ++p)
             {
-                wide.b[p] = use[p]->b * damp;
-                wide.a1[p] = use[p]->a1 * damp;
-                wide.a2[p] = use[p]->a2 * damp;
-                wide.g[p] = use[p]->gain;
-                wide.y1[p] = use[p]->y1;
-                wide.y2[p] = use[p]->y2;
+                w.bank.b[p] = use[p]->b * damp;
+                w.bank.a1[p] = use[p]->a1 * damp;
+                w.bank.a2[p] = use[p]->a2 * damp;
+                w.bank.g[p] = use[p]->gain;
+                w.bank.y1[p] = use[p]->y1;
+                w.bank.y2[p] = use[p]->y2;
+                w.use[p] = use[p];
             }
+            w.run = run;
+            w.count = count;
             if (count > 4)
-                ringWide<2> (wide, run);
-            else
-                ringWide<1> (wide, run);
-            for (int p = 0; p < count; ++p)
             {
-                use[p]->y1 = wide.y1[p];
-                use[p]->y2 = wide.y2[p];
+                // Rings at once, after the string waiting below it.
+                ringWaiting();
+                ringOne (w);
+                keepStates (w);
+            }
+            else if (++waitingCount == 2)
+            {
+                // Two of four partials or fewer ring together (see ringWidePair).
+                ringWidePair (waiting[0].bank, waiting[0].run, waiting[1].bank, waiting[1].run);
+                keepStates (waiting[0]);
+                keepStates (waiting[1]);
+                waitingCount = 0;
             }
             continue;
         }
+        ringWaiting();
 #endif
 
         Bank bank;
@@ -418,6 +549,9 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
             use[p]->y2 = bank.y2[p / 2][p % 2];
         }
     }
+#if TAVOLIN_WIDE_STRINGS
+    ringWaiting();
+#endif
     stringsResting = resting;
     restingPedal = pedal;
     restingSostenuto = sostenuto;
