@@ -7,6 +7,8 @@
 // "MB/s/worker", "speedup" over the mean 1-worker figure, "load_MB/s" for the whole
 // load including the tuning analysis, and "peak/budget": the peak resident memory the
 // load added, over the decoded samples plus the mapped file (goal: at most 1.10).
+// "machine load" is the one-minute load average when the run ends (Linux), since the
+// speed-up only means something beside how busy the other cores were.
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +112,14 @@ std::int64_t statusField (const char* field)
     return -1;
 }
 
+double loadAverage()
+{
+    std::ifstream in ("/proc/loadavg");
+    double oneMinute = -1.0;
+    in >> oneMinute;
+    return oneMinute;
+}
+
 void resetPeak()
 {
     std::ofstream ("/proc/self/clear_refs") << "5";
@@ -177,6 +187,7 @@ void BM_PianoDataLoad (benchmark::State& state)
     state.counters["load_MB/s"] = (double) piano.fileBytes / 1e6 / (loadSeconds / iterations);
     state.counters["file_MB"] = (double) piano.fileBytes / 1e6;
     state.counters["peak/budget"] = peakRatio;
+    state.counters["machine load"] = loadAverage();
 }
 } // namespace
 
