@@ -243,6 +243,15 @@ struct Pair
             run (none, false);
     }
 
+    // The timed blocks, then the counters.
+    void time (benchmark::State& state)
+    {
+        juce::MidiBuffer none;
+        for (auto _ : state)
+            run (none, true);
+        report (state);
+    }
+
     void report (benchmark::State& state) const
     {
         const double audio = (double) state.iterations() * kBlock / kRate;
@@ -268,9 +277,7 @@ void BM_Idle (benchmark::State& state)
         midi.addEvent (juce::MidiMessage::noteOff (1, k), 0);
     pair.run (midi, false);
     pair.settle ((int) (30.0 * kRate / kBlock));
-    for (auto _ : state)
-        pair.run (midi, true);
-    pair.report (state);
+    pair.time (state);
 }
 
 // Ten keys of a two-handed chord held at full drawbars (the organ benchmark's keys).
@@ -282,9 +289,7 @@ void BM_OrganLayer (benchmark::State& state)
         midi.addEvent (juce::MidiMessage::noteOn (1, 41 + 4 * i, (juce::uint8) 100), 0);
     pair.run (midi, false);
     pair.settle (40);
-    for (auto _ : state)
-        pair.run (midi, true);
-    pair.report (state);
+    pair.time (state);
 }
 
 // The worst case of the benchmark above, as a pair.
@@ -298,9 +303,7 @@ void BM_WorstPair (benchmark::State& state)
         midi.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) 100), 0);
     pair.run (midi, false);
     pair.settle (20);
-    for (auto _ : state)
-        pair.run (midi, true);
-    pair.report (state);
+    pair.time (state);
 }
 } // namespace
 

@@ -164,30 +164,12 @@ void OutputVavov::process (float* left, float* right, int n) noexcept
         else
             gain += (1.0f - gain) * gainRelease;
 
-        // The queue follows the window on either path, so the two may be switched.
-        const float queued = windowMinimumWith (gain);
-        const float m = useQueue() ? queued : std::min (gain, windowMinimum (gainWindow.data(), L));
-
         const int i = writeIndex;
-        gainSum += (double) m - (double) minGains[(size_t) i];
         const float outL = delayLine[0][(size_t) i];
         const float outR = delayLine[1][(size_t) i];
         delayLine[0][(size_t) i] = yl;
         delayLine[1][(size_t) i] = yr;
-        gainWindow[(size_t) i] = gain;
-        minGains[(size_t) i] = m;
-        writeIndex = i + 1 < L ? i + 1 : 0;
-
-        if (recountCounter <= 65534)
-            ++recountCounter;
-        else
-        {
-            recountCounter = 0;
-            double sum = 0.0;
-            for (float v : minGains)
-                sum += (double) v;
-            gainSum = sum;
-        }
+        pushGain();
 
         const auto factor = (float) (gainSum / (double) L);
         left[s] = outL * factor;
@@ -204,35 +186,75 @@ void OutputVavov::clearLines() noexcept
         std::fill (line.begin(), line.end(), 0.0f);
 }
 
+// The sample's gain into the window at writeIndex, its window minimum into the
+// running sum (recounted now and then, so rounding cannot build up), and on.
+void OutputVavov::pushGain() noexcept
+{
+    const int L = lookahead;
+    // The queue follows the window on either path, so the two may be switched.
+    const float queued = windowMinimumWith (gain);
+    const float m = useQueue() ? queued : std::min (gain, windowMinimum (gainWindow.data(), L));
+    const int i = writeIndex;
+    gainSum += (double) m - (double) minGains[(size_t) i];
+    gainWindow[(size_t) i] = gain;
+    minGains[(size_t) i] = m;
+    writeIndex = i + 1 < L ? i + 1 : 0;
+
+    if (recountCounter <= 65534)
+        ++recountCounter;
+    else
+    {
+        recountCounter = 0;
+        double sum = 0.0;
+        for (float v : minGains)
+            sum += (double) v;
+        gainSum = sum;
+    }
+}
+
+// One sample of silence through the level follower and the gain's recovery: silence
+// in, silence after the leveler, so nothing asks for less gain.
+void OutputVavov::followSilence (Levels& v) const noexcept
+{
+    v.envelope += (0.0f - v.envelope) * (0.0f > v.envelope ? attackCoeff : releaseCoeff);
+    if (v.envelope >= v.heldLevel)
+    {
+        v.heldLevel = v.envelope;
+        v.levelHold = holdSamples;
+    }
+    else if (v.levelHold > 0)
+        --v.levelHold;
+    else
+        v.heldLevel += (v.envelope - v.heldLevel) * levelCoeff;
+    v.level += (v.heldLevel - v.level) * levelCoeff;
+
+    if (1.0f <= v.gain)
+    {
+        v.gain = 1.0f;
+        v.gainHold = holdSamples;
+    }
+    else if (v.gainHold > 0)
+        --v.gainHold;
+    else
+        v.gain += (1.0f - v.gain) * gainRelease;
+}
+
+OutputVavov::Levels OutputVavov::levels() const noexcept
+{
+    return { envelope, heldLevel, level, gain, levelHoldLeft, gainHoldLeft };
+}
+
 // Silence long enough: the levels have fallen as far as they can (their steps round
 // to nothing) and the gain has come back as far as it will, the whole window holding
 // it. One more sample of silence then changes nothing but positions and counters, and
 // neither does any after it.
 bool OutputVavov::settledInSilence() const noexcept
 {
-    float e = envelope, held = heldLevel, l = level, g = gain;
-    int levelHold = levelHoldLeft, gainHold = gainHoldLeft;
-    e += (0.0f - e) * (0.0f > e ? attackCoeff : releaseCoeff);
-    if (e >= held)
-    {
-        held = e;
-        levelHold = holdSamples;
-    }
-    else if (levelHold > 0)
-        --levelHold;
-    else
-        held += (e - held) * levelCoeff;
-    l += (held - l) * levelCoeff;
-    if (1.0f <= g)
-    {
-        g = 1.0f;
-        gainHold = holdSamples;
-    }
-    else if (gainHold > 0)
-        --gainHold;
-    else
-        g += (1.0f - g) * gainRelease;
-    if (e != envelope || held != heldLevel || l != level || g != gain || levelHold != levelHoldLeft || gainHold != gainHoldLeft)
+    const Levels now = levels();
+    Levels next = now;
+    followSilence (next);
+    if (next.envelope != now.envelope || next.heldLevel != now.heldLevel || next.level != now.level
+        || next.gain != now.gain || next.levelHold != now.levelHold || next.gainHold != now.gainHold)
         return false;
     if (gainSum != (double) lookahead * (double) gain)
         return false;
@@ -263,48 +285,16 @@ void OutputVavov::processSilence (float* left, float* right, int n) noexcept
     }
     for (int s = 0; s < n; ++s)
     {
-        envelope += (0.0f - envelope) * (0.0f > envelope ? attackCoeff : releaseCoeff);
-        if (envelope >= heldLevel)
-        {
-            heldLevel = envelope;
-            levelHoldLeft = holdSamples;
-        }
-        else if (levelHoldLeft > 0)
-            --levelHoldLeft;
-        else
-            heldLevel += (envelope - heldLevel) * levelCoeff;
-        level += (heldLevel - level) * levelCoeff;
+        Levels next = levels();
+        followSilence (next);
+        envelope = next.envelope;
+        heldLevel = next.heldLevel;
+        level = next.level;
+        gain = next.gain;
+        levelHoldLeft = next.levelHold;
+        gainHoldLeft = next.gainHold;
 
-        // Silence in, silence after the leveler: nothing asks for less gain.
-        if (1.0f <= gain)
-        {
-            gain = 1.0f;
-            gainHoldLeft = holdSamples;
-        }
-        else if (gainHoldLeft > 0)
-            --gainHoldLeft;
-        else
-            gain += (1.0f - gain) * gainRelease;
-
-        // The queue follows the window on either path, so the two may be switched.
-        const float queued = windowMinimumWith (gain);
-        const float m = useQueue() ? queued : std::min (gain, windowMinimum (gainWindow.data(), L));
-        const int i = writeIndex;
-        gainSum += (double) m - (double) minGains[(size_t) i];
-        gainWindow[(size_t) i] = gain;
-        minGains[(size_t) i] = m;
-        writeIndex = i + 1 < L ? i + 1 : 0;
-
-        if (recountCounter <= 65534)
-            ++recountCounter;
-        else
-        {
-            recountCounter = 0;
-            double sum = 0.0;
-            for (float v : minGains)
-                sum += (double) v;
-            gainSum = sum;
-        }
+        pushGain();
     }
     std::fill (left, left + n, 0.0f);
     std::fill (right, right + n, 0.0f);

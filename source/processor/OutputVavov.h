@@ -61,6 +61,15 @@ private:
     // cost per sample.
     float windowMinimumWith (float current) noexcept;
     bool settledInSilence() const noexcept;
+    void pushGain() noexcept;
+    // The level follower's and the gain's state, for a step taken on a copy.
+    struct Levels
+    {
+        float envelope, heldLevel, level, gain;
+        int levelHold, gainHold;
+    };
+    Levels levels() const noexcept;
+    void followSilence (Levels& v) const noexcept;
     std::vector<float> lowValue;
     std::vector<std::int64_t> lowTime;
     int lowFirst = 0, lowCount = 0;
