@@ -25,18 +25,12 @@ void Effects::prepare (double rate)
     reset();
 }
 
-void Effects::reset()
+void Effects::clearLines() noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
         std::fill (modLine[c].begin(), modLine[c].end(), 0.0f);
         std::fill (dlyLine[c].begin(), dlyLine[c].end(), 0.0f);
-    }
-    modWrite = 0;
-    dlyWrite = 0;
-    mod1Phase = mod2Phase = ringPhase = ensemblePhase = spinPhase = 0.0;
-    for (int c = 0; c < 2; ++c)
-    {
         flangerFeedback[c] = 0.0f;
         std::fill (std::begin (phaserState[c]), std::end (phaserState[c]), 0.0f);
         phaserFeedback[c] = 0.0f;
@@ -44,6 +38,14 @@ void Effects::reset()
         std::fill (std::begin (vibeState[c]), std::end (vibeState[c]), 0.0f);
         dlyDamp[c] = 0.0f;
     }
+}
+
+void Effects::reset()
+{
+    clearLines();
+    modWrite = 0;
+    dlyWrite = 0;
+    mod1Phase = mod2Phase = ringPhase = ensemblePhase = spinPhase = 0.0;
     wahEnvelope = 0.0f;
     for (Biquad& section : ampFilters)
         section.s1 = section.s2 = 0.0f;

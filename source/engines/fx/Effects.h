@@ -115,6 +115,11 @@ private:
     void processModulation2 (float* left, float* right, int n);
     void processDelay (float* left, float* right, int n);
     void buildAmpFilters (int model);
+    // The amp model this block sounds with (0: the amp is off and faded out), its
+    // sections built for it.
+    int ampModelForBlock();
+    // Empties the lines and the modulation effects' recursions.
+    void clearLines() noexcept;
     void idleModulation1 (int n) noexcept;
     void idleModulation2 (int n) noexcept;
     void idleDelay (int n) noexcept;

@@ -37,17 +37,7 @@ constexpr float kQuietLevel = 1.0e-6f;
 
 void Effects::clearTails() noexcept
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        std::fill (modLine[c].begin(), modLine[c].end(), 0.0f);
-        std::fill (dlyLine[c].begin(), dlyLine[c].end(), 0.0f);
-        flangerFeedback[c] = 0.0f;
-        std::fill (std::begin (phaserState[c]), std::end (phaserState[c]), 0.0f);
-        phaserFeedback[c] = 0.0f;
-        wahLow[c] = wahBand[c] = 0.0f;
-        std::fill (std::begin (vibeState[c]), std::end (vibeState[c]), 0.0f);
-        dlyDamp[c] = 0.0f;
-    }
+    clearLines();
     for (Biquad& section : ampFilters)
         section.reset();
     if (wahEnvelope < kQuietLevel)
@@ -174,19 +164,8 @@ void Effects::idleDelay (int n) noexcept
 void Effects::idleAmp (int n) noexcept
 {
     const bool on = params.ampType != 0;
-    int model = params.ampType;
-    if (! on)
-    {
-        if (ampRamp.value <= 0.0f)
-            return;
-        model = ampBuiltFor == 2 || ampBuiltFor == 3 ? ampBuiltFor : 1;
-    }
-    else if (model < 1 || model > 3)
-    {
-        model = 1;
-    }
-    if (model != ampBuiltFor)
-        buildAmpFilters (model);
+    if (ampModelForBlock() == 0)
+        return;
     if (settled (ampRamp, on))
         return;
     for (int j = 0; j < n; ++j)

@@ -87,14 +87,13 @@ void Effects::buildAmpFilters (int model)
     ampBuiltFor = model;
 }
 
-void Effects::processAmp (float* left, float* right, int n)
+int Effects::ampModelForBlock()
 {
-    const bool on = params.ampType != 0;
     int model = params.ampType;
-    if (! on)
+    if (model == 0)
     {
         if (ampRamp.value <= 0.0f)
-            return;
+            return 0;
         // Fading out: keep the sound that was playing.
         model = ampBuiltFor == 2 || ampBuiltFor == 3 ? ampBuiltFor : 1;
     }
@@ -104,6 +103,15 @@ void Effects::processAmp (float* left, float* right, int n)
     }
     if (model != ampBuiltFor)
         buildAmpFilters (model);
+    return model;
+}
+
+void Effects::processAmp (float* left, float* right, int n)
+{
+    const bool on = params.ampType != 0;
+    const int model = ampModelForBlock();
+    if (model == 0)
+        return;
 
     const float drive = clampTo (params.ampDrive, 0.0f, 1.0f);
     const float k = model == 2 ? 10.0f : 24.0f; // the clean model takes less gain
