@@ -18,10 +18,13 @@ HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadl
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target processor_tests files_tests
+cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
+# Windows opened for real on a virtual display, and closed with their pop-ups still open.
+HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" build-asan/tests/editor_tests --gtest_filter='ScreenWindow.*'

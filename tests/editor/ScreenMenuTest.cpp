@@ -169,7 +169,9 @@ TEST (ScreenMenu, ResultsRunItemsExtrasSearchAndStars)
         EXPECT_EQ (rig.set.total(), c.run < 0 ? 0 : 1) << c.what;
         EXPECT_EQ (rig.extras.size(), c.extra < 0 ? 0 : 1) << c.what;
         if (c.extra >= 0)
+        {
             EXPECT_EQ (rig.extras[0], c.extra) << c.what;
+        }
         EXPECT_EQ (rig.popups.callouts, c.callouts) << c.what;
         EXPECT_EQ (rig.starred.joinIntoString (","), juce::String (c.star == nullptr ? "" : c.star)) << c.what;
     }

@@ -1,5 +1,5 @@
 // Pixel probes of the screen's flat and display looks and of the browser, away from text;
-// PNGs of each go to snapshots/screens/ for a person to look at.
+// PNGs of each go to snapshots/screens/ beside the test program, for a person to look at.
 #include "ScreenTestTools.h"
 #include "editor/screens/SectionScreenDetail.h"
 #include "support/ComponentImage.h"
@@ -17,7 +17,9 @@ const juce::Colour kLit (0xffe8eef6), kUnlit (0xff6d737c);
 
 juce::File snapshotFile (const juce::String& name)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots/screens").getChildFile (name + ".png");
+    // Beside the test program, in the build tree.
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory().getChildFile ("snapshots/screens").getChildFile (name + ".png");
 }
 
 // The colour of the glass sheen over `base` at row y of a screen h high (inside the sheen).

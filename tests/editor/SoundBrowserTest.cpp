@@ -290,7 +290,9 @@ TEST (SoundBrowserMouse, ClicksPlayStarsAndDoubleClicksClose)
             rig.browser->listBoxItemClicked (2, e);
         EXPECT_EQ (rig.totalRuns(), c.played < 0 ? 0 : 1) << c.what;
         if (c.played >= 0)
+        {
             EXPECT_EQ (rig.runs[(size_t) c.played], 1) << c.what;
+        }
         EXPECT_EQ (rig.dismissals, c.dismissals) << c.what;
         EXPECT_EQ (rig.favourites.joinIntoString (","), juce::String (c.favs)) << c.what;
         EXPECT_EQ (rig.browser->favourites, rig.favourites) << c.what;
