@@ -244,35 +244,23 @@ TEST (ScreenProviders, PianoContentRows)
 TEST (ScreenProviders, OrganContentRows)
 {
     const auto d = dot();
-    auto organ = [] (int layer, float model, std::initializer_list<float> bars, bool perc, bool third, bool vib,
-                     const char* vibName, bool sectionOn = true, bool layerOn = true)
-    {
-        OrganState s;
-        s.layer = layer;
-        s.model = model;
-        int i = 0;
-        for (float b : bars)
-            s.drawbars[i++] = b;
-        s.percOn = perc;
-        s.perc3rd = third;
-        s.vibOn = vib;
-        s.vibName = vibName;
-        s.sectionOn = sectionOn;
-        s.layerOn = layerOn;
-        return s;
-    };
     struct Case { const char* what; OrganState in; ContentRow out; };
     const Case cases[] = {
-        { "B3 on A, percussion at the second", organ (0, 0.0f, { 8, 8, 8, 0, 0, 0, 0, 0, 0 }, true, false, false, "C3"),
+        { "B3 on A, percussion at the second",
+          { .model = 0.0f, .drawbars = { 8, 8, 8 }, .percOn = true, .vibName = "C3" },
           { "B3", "A  Tonewheel" + d + "88 8000 000", "Perc 2nd", false, false, false, false, 0.0f } },
-        { "Vox on B, vibrato only", organ (1, 2.0f, { 0, 0, 8, 8, 0, 0, 0, 0, 0 }, false, false, true, "V2"),
+        { "Vox on B, vibrato only",
+          { .layer = 1, .model = 2.0f, .drawbars = { 0, 0, 8, 8 }, .vibOn = true, .vibName = "V2" },
           { "Vox", "B  Transistor" + d + "00 8800 000", "V2", false, false, false, false, 0.0f } },
-        { "both parts", organ (0, 4.0f, { 8, 8, 8, 8, 8, 8, 8, 8, 8 }, true, true, true, "C3"),
+        { "both parts",
+          { .model = 4.0f, .drawbars = { 8, 8, 8, 8, 8, 8, 8, 8, 8 }, .percOn = true, .perc3rd = true, .vibOn = true, .vibName = "C3" },
           { "Pipe 1", "A  Pipe" + d + "88 8888 888", "Perc 3rd, C3", false, false, false, false, 0.0f } },
-        { "a model value between two", organ (0, 3.9f, { 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false, false, false, ""),
+        { "a model value between two", { .model = 3.9f },
           { "Farfisa", "A  Transistor" + d + "00 0000 000", "", false, false, false, false, 0.0f } },
-        { "section off", organ (0, 1.0f, { 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false, false, false, "", false, true),
+        { "section off", { .model = 1.0f, .sectionOn = false },
           { "B3 Bass", "A  Tonewheel" + d + "00 0000 000", "", false, false, false, true, 0.0f } },
+        { "layer off", { .model = 5.0f, .layerOn = false },
+          { "Pipe 2", "A  Pipe" + d + "00 0000 000", "", false, false, false, true, 0.0f } },
     };
     for (const auto& c : cases)
         expectContent (organContent (c.in), c.out, c.what);
@@ -281,29 +269,19 @@ TEST (ScreenProviders, OrganContentRows)
 TEST (ScreenProviders, SynthContentRows)
 {
     const auto d = dot();
-    auto synthState = [] (Status st, int layer, float wave, bool arp, bool layerOn = true)
-    {
-        SynthState s;
-        s.status = st;
-        s.layer = layer;
-        s.wave = wave;
-        s.arpOn = arp;
-        s.layerOn = layerOn;
-        return s;
-    };
     struct Case { const char* what; SynthState in; ContentRow out; };
     const Case cases[] = {
-        { "saw, arpeggiator on", synthState (status (""), 0, 0.0f, true),
+        { "saw, arpeggiator on", { .status = status (""), .wave = 0.0f, .arpOn = true },
           { "Saw", "A  Analog wave" + d + "Shape: Detune", "Arpeggiator on", false, false, false, false, 0.0f } },
-        { "saw while a sample loads", synthState (status ("", "", "Loading Choir...", true, false, 0.25f), 0, 0.0f, true),
+        { "saw while a sample loads", { .status = status ("", "", "Loading Choir...", true, false, 0.25f), .arpOn = true },
           { "Saw", "A  Analog wave" + d + "Shape: Detune", "Loading Choir...", true, false, false, false, 0.25f } },
-        { "noise on C, a failed load", synthState (status ("", "", "Not a sample", false, true), 2, 5.0f, true),
+        { "noise on C, a failed load", { .status = status ("", "", "Not a sample", false, true), .layer = 2, .wave = 5.0f, .arpOn = true },
           { "Noise", "C  Analog wave" + d + "Shape: Colour", "Not a sample", false, true, false, false, 0.0f } },
-        { "a loaded sample", synthState (status ("Choir", "12 zones", "Loaded"), 1, 6.0f, false),
+        { "a loaded sample", { .status = status ("Choir", "12 zones", "Loaded"), .layer = 1, .wave = 6.0f },
           { "Choir", "B  Sample" + d + "12 zones", "", false, false, false, false, 0.0f } },
-        { "sample chosen, none loaded", synthState (status (""), 0, 6.0f, false, false),
+        { "sample chosen, none loaded, layer off", { .status = status (""), .wave = 6.0f, .layerOn = false },
           { "No sample", "A  " + d + "Click to choose a Nord Sample", "", false, false, true, true, 0.0f } },
-        { "a wave value out of range", synthState (status (""), 0, 9.0f, false),
+        { "a wave value out of range", { .status = status (""), .wave = 9.0f },
           { "", "A  Analog wave" + d + "Shape: Shape", "", false, false, false, false, 0.0f } },
     };
     for (const auto& c : cases)

@@ -72,9 +72,9 @@ int synthIndex (const std::vector<Item>& items, int wave, const juce::File& samp
 // --- what each screen shows ---
 struct PianoState
 {
-    Status status;              // the focused layer's, with its loader's progress
+    Status status {};            // the focused layer's, with its loader's progress
     int layer = 0;
-    juce::String loadedCategory; // the category of the piano loaded on the layer
+    juce::String loadedCategory {}; // the category of the piano loaded on the layer
     bool sectionOn = true, layerOn = true;
 };
 Content pianoContent (const PianoState& s);
@@ -85,14 +85,14 @@ struct OrganState
     float model = 0.0f;
     float drawbars[9] {};
     bool percOn = false, perc3rd = false, vibOn = false;
-    juce::String vibName;
+    juce::String vibName {};
     bool sectionOn = true, layerOn = true;
 };
 Content organContent (const OrganState& s);
 
 struct SynthState
 {
-    Status status; // the focused layer's sample status
+    Status status {}; // the focused layer's sample status
     int layer = 0;
     float wave = 0.0f;
     bool arpOn = false;
