@@ -209,8 +209,8 @@ void CorradoEditor::updateMode()
 juce::String CorradoEditor::focusedPianoPath() const
 {
     // While a pick still loads, the piano just picked counts, not the one still playing.
-    if (processorRef.getStatus().loading && pendingPianoPath.isNotEmpty())
-        return pendingPianoPath;
+    if (processorRef.getStatus().loading && pendingPianoPath != juce::File())
+        return pendingPianoPath.getFullPathName();
     const juce::ScopedLock lock (processorRef.pathsLock);
     return processorRef.pianoPaths[juce::jlimit (0, 1, processorRef.focusedLayer[1].load())];
 }

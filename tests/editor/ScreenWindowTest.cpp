@@ -1,29 +1,18 @@
-// The screen's menu and browser opened for real on the (virtual) desktop, and the screen
-// destroyed while they are open.
+// The screens' menus and browser opened for real on the (virtual) desktop, and closed
+// with their screen or window while they are open.
+#include "EditorRig.h"
 #include "ScreenTestTools.h"
 #include "editor/screens/SectionScreenDetail.h"
-#include "support/DesktopErrors.h"
+#include "processor/LoadFixtures.h"
+#include "processor/UserFolder.h"
+#include "support/ComponentImage.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux), to run the loop for a while
-// inside a test without modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void runMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-}
+using testsupport::pumpMessages;
 
 template <typename T>
 T* findChild (juce::Component& parent)
@@ -42,7 +31,7 @@ struct Window
 {
     Window() : set (20, { "Grand", "Upright" })
     {
-        testsupport::ignoreDesktopErrors();
+        testsupport::tolerateMissingWindowManager();
         top = std::make_unique<juce::Component>();
         top->setBounds (100, 100, 640, 480);
         screen = new SectionScreen (juce::Colours::orange);
@@ -55,13 +44,13 @@ struct Window
         screen->setFavourite = [] (const juce::String&, bool) {};
         top->addToDesktop (0);
         top->setVisible (true);
-        runMessages (100);
+        pumpMessages (100);
     }
     ~Window()
     {
         delete screen.getComponent();
         top.reset();
-        runMessages (50);
+        pumpMessages (50);
     }
 
     screentest::ItemSet set;
@@ -74,7 +63,7 @@ TEST (ScreenWindow, BrowserOpensInsideTheEditorAndClosesWithTheScreen)
 {
     Window w;
     w.screen->showBrowser();
-    runMessages (200);
+    pumpMessages (200);
 
     auto* box = findChild<juce::CallOutBox> (*w.top);
     ASSERT_NE (box, nullptr) << "the call-out opens inside the parent";
@@ -87,7 +76,7 @@ TEST (ScreenWindow, BrowserOpensInsideTheEditorAndClosesWithTheScreen)
     // The editor closes with the browser open: the call-out goes, and nothing it could
     // still run reaches the sounds.
     delete w.screen.getComponent();
-    runMessages (200);
+    pumpMessages (200);
     EXPECT_EQ (boxAlive.getComponent(), nullptr);
     EXPECT_EQ (w.set.total(), 0);
 }
@@ -96,14 +85,69 @@ TEST (ScreenWindow, MenuOpensForRealAndIgnoresAGoneScreen)
 {
     Window w;
     w.screen->showMenu();
-    runMessages (200);
-    EXPECT_GT (juce::PopupMenu::dismissAllActiveMenus() ? 1 : 0, 0) << "a menu was showing";
-    runMessages (50);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was showing";
+    pumpMessages (50);
 
+    // The screen goes while its menu is open.
     w.screen->showMenu();
-    runMessages (100);
+    pumpMessages (20);
     delete w.screen.getComponent();
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessages (100);
+    pumpMessages (100);
     EXPECT_EQ (w.set.total(), 0);
+}
+
+// The flat window on the desktop: the three screens show what their layers play, a click
+// opens a screen's menu and a right-click on a long list opens the browser, which closes
+// with the window.
+TEST (ScreenWindow, TheWindowsScreensShowTheirContentAndOpenMenusAndTheBrowser)
+{
+    editortest::Rig rig;
+    auto& e = *rig.editor;
+    const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
+    for (int i = 1; i <= 14; ++i)
+        loadtest::writePiano (pianos.getChildFile ("Grand " + juce::String (i) + ".npno"));
+    e.pianoScreen.refresh (true);
+    e.pianoScreen.items[2].action();
+    ASSERT_TRUE (loadtest::waitFor (*rig.processor, [&] { e.tick(); return e.pianoScreen.content.title.isNotEmpty()
+                                                                        && ! e.pianoScreen.content.nothingLoaded
+                                                                        && ! e.pianoScreen.content.loading; }));
+    testsupport::tolerateMissingWindowManager();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    pumpMessages (100);
+
+    EXPECT_EQ (e.organScreen.content.title, "B3");
+    EXPECT_EQ (e.synthScreen.content.title, "Saw");
+    EXPECT_TRUE (e.pianoScreen.isShowing() && e.organScreen.isShowing() && e.synthScreen.isShowing());
+    testsupport::writePng (testsupport::renderComponent (e), juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                                 .getParentDirectory().getChildFile ("snapshots/screens/window.png"));
+
+    for (auto* screen : { &e.pianoScreen, &e.organScreen, &e.synthScreen })
+    {
+        const auto middle = screen->getLocalBounds().getCentre().toFloat();
+        screen->mouseDown (screentest::mouseAt (*screen, middle.x, middle.y));
+        // The menu's window is on the desktop at once. (Without a window manager nothing
+        // gives the window the focus, and the framework soon closes a menu of a process
+        // that has none: it is looked for before that.)
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was showing";
+        pumpMessages (50);
+    }
+
+    const auto middle = e.pianoScreen.getLocalBounds().getCentre().toFloat();
+    e.pianoScreen.mouseDown (screentest::mouseAt (e.pianoScreen, middle.x, middle.y, juce::ModifierKeys::rightButtonModifier));
+    pumpMessages (150);
+    auto* box = findChild<juce::CallOutBox> (e);
+    ASSERT_NE (box, nullptr);
+    auto* browser = findChild<sectionscreen::SoundBrowser> (*box);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ ((int) browser->rows.size(), 14);
+    EXPECT_EQ (browser->current, 2);
+    testsupport::writePng (testsupport::renderComponent (e), juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                                 .getParentDirectory().getChildFile ("snapshots/screens/window-browser.png"));
+
+    juce::Component::SafePointer<juce::Component> boxAlive (box);
+    rig.editor.reset();
+    pumpMessages (200);
+    EXPECT_EQ (boxAlive, nullptr);
 }

@@ -1,4 +1,4 @@
-// The sound-folder chooser: which choices it accepts, through its seam.
+// The sound-folder chooser: which choices it accepts.
 #include "editor/popups/SoundFolderChooser.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
@@ -29,21 +29,5 @@ TEST (SoundFolderChooser, AcceptsFoldersAndBundlesOnly)
         { "cancelled", juce::File(), false },
     };
     for (const auto& c : cases)
-    {
-        UiSeams seams;
-        juce::String askedTitle;
-        seams.chooseFolderOrBundle = [&] (const juce::String& t, std::function<void (const juce::File&)> done)
-        {
-            askedTitle = t;
-            done (c.chosen);
-        };
-        juce::Array<juce::File> added;
-        soundfolderchooser::open (seams, [&added] (const juce::File& f) { added.add (f); });
-        EXPECT_EQ (askedTitle, "Add a folder with pianos (.npno), Nord Samples (.nsmp) or Nord bundles, or a bundle") << c.what;
-        EXPECT_EQ (added.size(), c.accepted ? 1 : 0) << c.what;
-        if (c.accepted)
-        {
-            EXPECT_EQ (added[0], c.chosen) << c.what;
-        }
-    }
+        EXPECT_EQ (soundfolderchooser::accepts (c.chosen), c.accepted) << c.what;
 }

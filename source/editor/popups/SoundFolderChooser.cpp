@@ -1,4 +1,4 @@
-// The sound-folder chooser: what it accepts and how it asks.
+// The sound-folder chooser's title and what it accepts.
 #include "editor/popups/SoundFolderChooser.h"
 
 #include "files/Bundles.h"
@@ -10,16 +10,5 @@ const char* const title = "Add a folder with pianos (.npno), Nord Samples (.nsmp
 bool accepts (const juce::File& chosen)
 {
     return chosen.getFullPathName().isNotEmpty() && (chosen.isDirectory() || bundles::isBundle (chosen));
-}
-
-void open (const UiSeams& seams, std::function<void (const juce::File&)> onAccepted)
-{
-    if (! seams.chooseFolderOrBundle)
-        return;
-    seams.chooseFolderOrBundle (title, [onAccepted = std::move (onAccepted)] (const juce::File& chosen)
-    {
-        if (onAccepted && accepts (chosen))
-            onAccepted (chosen);
-    });
 }
 } // namespace soundfolderchooser
