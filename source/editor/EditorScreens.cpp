@@ -34,6 +34,38 @@ juce::String samplePath (CorradoProcessor& p, int layer)
     return p.samplePaths[juce::jlimit (0, 2, layer)];
 }
 
+void setFileEntries (CorradoEditor& e, SectionScreen& screen, const char* loadText, const char* showText,
+                     const juce::File& folder, std::function<void()> chooseFile)
+{
+    screen.addMenuExtras = [loadText, showText] (juce::PopupMenu& menu)
+    {
+        menu.addItem (loadFileId, loadText);
+        menu.addItem (addFolderId, "Add Sound Folder...");
+        menu.addItem (showFolderId, showText);
+    };
+    screen.onMenuExtra = [&e, folder, chooseFile = std::move (chooseFile)] (int id)
+    {
+        if (id == loadFileId && chooseFile)
+            chooseFile();
+        else if (id == addFolderId)
+            e.chooseSoundFolder();
+        else if (id == showFolderId && e.seams.reveal)
+            e.seams.reveal (folder);
+    };
+}
+
+void chooseSoundFile (CorradoEditor& e, const juce::String& title, const juce::String& patterns,
+                      const juce::String& loadedPath, const juce::File& fallback, std::function<void (const juce::File&)> pick)
+{
+    e.launchChooseFile (title, screenproviders::chooserStart (loadedPath, fallback), patterns,
+                        [pick = std::move (pick)] (const juce::File& chosen)
+    {
+        // A cancelled chooser gives no file; a folder is no sound.
+        if (chosen.existsAsFile() && pick)
+            pick (chosen);
+    });
+}
+
 namespace
 {
 juce::String choiceName (const CorradoProcessor& p, const juce::String& baseId)

@@ -28,6 +28,15 @@ bool isOn (const CorradoProcessor& p, const juce::String& baseId);
 // a base id is set in its own units without a gesture. A missing id is skipped.
 void setFocused (CorradoProcessor& p, const juce::String& baseId, float value);
 
+// The entries the piano and synth screens add to their menus: load a file, add a sound
+// folder, show the user folder their sounds go in.
+void setFileEntries (CorradoEditor& editor, SectionScreen& screen, const char* loadText, const char* showText,
+                     const juce::File& folder, std::function<void()> chooseFile);
+// Asks for one sound file, starting in the folder of the one loaded (a plain file), else in
+// `fallback`, and hands an existing file to `pick`.
+void chooseSoundFile (CorradoEditor& editor, const juce::String& title, const juce::String& patterns,
+                      const juce::String& loadedPath, const juce::File& fallback, std::function<void (const juce::File&)> pick);
+
 // The loaded sound of a layer, copied under the processor's lock.
 juce::String pianoPath (CorradoProcessor& p, int layer);
 juce::String samplePath (CorradoProcessor& p, int layer);

@@ -20,35 +20,17 @@ void setupPiano (CorradoEditor& e)
         const auto piano = screenproviders::soundInQuestion (p.getStatus(), e.pendingPianoPath, pianoPath (p, layer));
         return screenproviders::pianoIndex (items, piano);
     };
-    screen.addMenuExtras = [] (juce::PopupMenu& menu)
-    {
-        menu.addItem (loadFileId, "Load Piano File...");
-        menu.addItem (addFolderId, "Add Sound Folder...");
-        menu.addItem (showFolderId, "Show Pianos Folder in Finder");
-    };
-    screen.onMenuExtra = [&e] (int id)
-    {
-        if (id == loadFileId)
-            e.choosePianoFile();
-        else if (id == addFolderId)
-            e.chooseSoundFolder();
-        else if (id == showFolderId && e.seams.reveal)
-            e.seams.reveal (tvlpaths::userFolder().getChildFile ("Pianos"));
-    };
+    setFileEntries (e, screen, "Load Piano File...", "Show Pianos Folder in Finder",
+                    tvlpaths::userFolder().getChildFile ("Pianos"), [&e] { e.choosePianoFile(); });
 }
 } // namespace editorscreens
 
 void CorradoEditor::choosePianoFile()
 {
-    auto& p = processorRef;
-    const int layer = juce::jlimit (0, 1, p.focusedLayer[1].load());
-    const auto start = screenproviders::chooserStart (editorscreens::pianoPath (p, layer),
-                                                      tvlpaths::userFolder().getChildFile ("Pianos"));
-    launchChooseFile ("Open a piano", start, "*.npno", [this] (const juce::File& chosen)
-    {
-        if (chosen.existsAsFile())
-            pickPiano (chosen);
-    });
+    const int layer = juce::jlimit (0, 1, processorRef.focusedLayer[1].load());
+    editorscreens::chooseSoundFile (*this, "Open a piano", "*.npno", editorscreens::pianoPath (processorRef, layer),
+                                    tvlpaths::userFolder().getChildFile ("Pianos"),
+                                    [this] (const juce::File& f) { pickPiano (f); });
 }
 
 void CorradoEditor::pickPiano (const juce::File& file)

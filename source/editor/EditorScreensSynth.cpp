@@ -34,35 +34,18 @@ void setupSynth (CorradoEditor& e)
         const auto sample = screenproviders::soundInQuestion (p.getSampleStatus (layer), e.pendingSamplePath, samplePath (p, layer));
         return screenproviders::synthIndex (items, wave, sample);
     };
-    screen.addMenuExtras = [] (juce::PopupMenu& menu)
-    {
-        menu.addItem (loadFileId, "Load Sample File...");
-        menu.addItem (addFolderId, "Add Sound Folder...");
-        menu.addItem (showFolderId, "Show Samples Folder in Finder");
-    };
-    screen.onMenuExtra = [&e] (int id)
-    {
-        if (id == loadFileId)
-            e.chooseSampleFile();
-        else if (id == addFolderId)
-            e.chooseSoundFolder();
-        else if (id == showFolderId && e.seams.reveal)
-            e.seams.reveal (tvlpaths::userFolder().getChildFile ("Samples"));
-    };
+    setFileEntries (e, screen, "Load Sample File...", "Show Samples Folder in Finder",
+                    tvlpaths::userFolder().getChildFile ("Samples"), [&e] { e.chooseSampleFile(); });
 }
 } // namespace editorscreens
 
 void CorradoEditor::chooseSampleFile()
 {
-    auto& p = processorRef;
-    const int layer = juce::jlimit (0, 2, p.focusedLayer[2].load());
-    const auto start = screenproviders::chooserStart (editorscreens::samplePath (p, layer),
-                                                      tvlpaths::userFolder().getChildFile ("Samples"));
-    launchChooseFile ("Open a Nord Sample", start, "*.nsmp;*.nsmp3;*.nsmp4", [this] (const juce::File& chosen)
-    {
-        if (chosen.existsAsFile())
-            pickSample (chosen);
-    });
+    const int layer = juce::jlimit (0, 2, processorRef.focusedLayer[2].load());
+    editorscreens::chooseSoundFile (*this, "Open a Nord Sample", "*.nsmp;*.nsmp3;*.nsmp4",
+                                    editorscreens::samplePath (processorRef, layer),
+                                    tvlpaths::userFolder().getChildFile ("Samples"),
+                                    [this] (const juce::File& f) { pickSample (f); });
 }
 
 void CorradoEditor::pickSample (const juce::File& file)
