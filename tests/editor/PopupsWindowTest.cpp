@@ -5,7 +5,6 @@
 #include "editor/popups/AboutPopup.h"
 #include "editor/popups/ControllersPopup.h"
 #include "editor/popups/EffectsPopup.h"
-#include "editor/popups/LaunchedPopups.h"
 #include "editor/popups/SongListPopup.h"
 #include "support/ComponentImage.h"
 
@@ -55,15 +54,15 @@ TEST (PopupsWindow, EveryPopupOpensAndClosesWithItsWindow)
     rig.p->selectSong (1);
 
     const auto seams = UiSeams::framework();
-    LaunchedPopups launched;
     std::vector<Opened> opened;
     auto open = [&] (const char* name, std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
     {
         auto* raw = content.get();
         raw->setLookAndFeel (&look);
+        if (auto* popup = dynamic_cast<WindowPopup*> (raw))
+            popup->followWindow (*window);
         auto* box = seams.launchCallout (std::move (content), area, window.get());
         ASSERT_NE (box, nullptr) << name;
-        launched.add (box, raw);
         opened.push_back ({ name, box, raw });
     };
     open ("song-list", std::make_unique<SongListPopup> (*rig.p), { 510, 20, 80, 20 });
@@ -73,7 +72,6 @@ TEST (PopupsWindow, EveryPopupOpensAndClosesWithItsWindow)
     open ("about", std::make_unique<AboutPopup> (rig.p->wrapperType), { 20, 20, 60, 30 });
 
     runMessages (400); // the popups' timers run against the processor
-    EXPECT_EQ (launched.numOpen(), 4);
     for (const auto& o : opened)
     {
         ASSERT_NE (o.box, nullptr) << o.name;
@@ -85,10 +83,36 @@ TEST (PopupsWindow, EveryPopupOpensAndClosesWithItsWindow)
     }
 
     // The window goes first, then the processor, while every popup is still open.
-    launched.closeAll();
     window.reset();
     rig.p.reset();
     runMessages (300);
     for (const auto& o : opened)
         EXPECT_EQ (o.box, nullptr) << o.name;
+}
+
+TEST (PopupsWindow, APopupLetsGoOfTheProcessorWhenItsWindowGoes)
+{
+    popupstest::Rig rig;
+    ASSERT_TRUE (SongStore::save (popupstest::songsOf ({ { "Ballad", 0, 0 } })));
+    auto window = std::make_unique<juce::Component>();
+    auto songs = std::make_unique<SongListPopup> (*rig.p);
+    auto effects = std::make_unique<EffectsPopup> (*rig.p, nullptr);
+    auto controllers = std::make_unique<ControllersPopup> (*rig.p);
+    for (WindowPopup* popup : { (WindowPopup*) songs.get(), (WindowPopup*) effects.get(), (WindowPopup*) controllers.get() })
+        popup->followWindow (*window);
+
+    window.reset();
+    EXPECT_TRUE (effects->columns.empty());
+    for (const auto& a : controllers->attachments)
+        EXPECT_EQ (a, nullptr);
+
+    // With the processor gone the popups still poll and go without touching it.
+    rig.p.reset();
+    songs->tick();
+    effects->tick();
+    controllers->tick();
+    songs->rowAction (0, SongListPopup::Action::takeOff);
+    songs.reset();
+    effects.reset();
+    controllers.reset();
 }

@@ -2,7 +2,7 @@
 // vibrato and filter.
 #pragma once
 
-#include "editor/popups/LaunchedPopups.h"
+#include "editor/popups/WindowPopup.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,8 +13,7 @@
 
 // Four knobs in a grid (rows MOD WHEEL, AFTERTOUCH; columns VIBRATO, FILTER) that follow
 // the synth layer focus within one 125 ms poll. Message thread only.
-class ControllersPopup : public juce::Component,
-                         public DetachablePopup,
+class ControllersPopup : public WindowPopup,
                          private juce::Timer
 {
 public:

@@ -2,7 +2,7 @@
 // in its FX FOCUS box.
 #pragma once
 
-#include "editor/popups/LaunchedPopups.h"
+#include "editor/popups/WindowPopup.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,8 +15,7 @@
 // Each control is bound to the id the processor's focus gives for its base id when the
 // columns are built; a focus change made elsewhere while the popup is open does not
 // move them (only its own FX FOCUS box rebuilds them). Message thread only.
-class EffectsPopup : public juce::Component,
-                     public DetachablePopup,
+class EffectsPopup : public WindowPopup,
                      private juce::Timer
 {
 public:

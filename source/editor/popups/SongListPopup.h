@@ -1,7 +1,7 @@
 // The song-list editor: one row per song, to play, rename, transpose, reorder or drop it.
 #pragma once
 
-#include "editor/popups/LaunchedPopups.h"
+#include "editor/popups/WindowPopup.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SongStore.h"
 
@@ -15,8 +15,7 @@
 // saves it at once, so the popup never holds an edit of its own. Polls every 250 ms so
 // changes made elsewhere (program menu, step keys, another instance) show at once.
 // Message thread only.
-class SongListPopup : public juce::Component,
-                      public DetachablePopup,
+class SongListPopup : public WindowPopup,
                       private juce::ListBoxModel,
                       private juce::Timer
 {
