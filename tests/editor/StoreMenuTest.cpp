@@ -199,7 +199,8 @@ TEST (StoreMenu, AProgramStoredFromTheMenuComesBackAfterARestart)
         popupstest::Desk desk;
         MenuContext context { second.get(), desk.seams(), &window, {} };
         const auto state = readProgramMenuState (*second);
-        EXPECT_TRUE (menuText (*subMenu (buildProgramMenu (state), { "Bank D", "Page 2" })).contains ("203 D:23   Gig Piano\n"));
+        const auto menu = buildProgramMenu (state);
+        EXPECT_TRUE (menuText (*subMenu (menu, { "Bank D", "Page 2" })).contains ("203 D:23   Gig Piano\n"));
         handleProgramMenuResult (203, captureProgramMenu (state), context);
         EXPECT_EQ (second->programName, juce::String ("Gig Piano"));
         EXPECT_TRUE (second->programStored);

@@ -1,6 +1,7 @@
 // The program menu: building it, acting on its items, and program stepping.
 #include "editor/popups/ProgramMenu.h"
 
+#include "editor/popups/PresetRecall.h"
 #include "processor/ProgramStore.h"
 
 namespace
@@ -50,6 +51,67 @@ void addBanks (juce::PopupMenu& menu, const ProgramMenuState& state)
         }
         menu.addSubMenu ("Bank " + bankLetter (b) + (bankUsed ? "" : "  (empty)"), bank, true, nullptr, b == here.bank);
     }
+}
+
+// A preset at the top of its bundle, outside every folder: the listing names its folder
+// by the whole entry then.
+bool atBundleRoot (const bundlepresets::Preset& preset)
+{
+    return preset.folder.isEmpty() || preset.folder == preset.entry;
+}
+
+// Up to 40 presets a bank lists them all; more are grouped in a submenu per folder,
+// with those outside any folder standing directly in the bank's menu.
+juce::PopupMenu bankMenu (const bundlepresets::Bank& bank, int& number)
+{
+    constexpr size_t ungroupedMost = 40;
+    juce::PopupMenu menu;
+    if (bank.presets.size() <= ungroupedMost)
+    {
+        for (const auto& preset : bank.presets)
+            menu.addItem (programPresetFirst + number++, preset.name);
+        return menu;
+    }
+    juce::String folder;
+    juce::PopupMenu group;
+    auto closeGroup = [&]
+    {
+        if (folder.isNotEmpty() && group.getNumItems() > 0)
+            menu.addSubMenu (folder, group);
+        group = {};
+    };
+    for (const auto& preset : bank.presets)
+    {
+        const int id = programPresetFirst + number++;
+        if (atBundleRoot (preset))
+        {
+            closeGroup();
+            folder = {};
+            menu.addItem (id, preset.name);
+            continue;
+        }
+        if (preset.folder != folder)
+        {
+            closeGroup();
+            folder = preset.folder;
+        }
+        group.addItem (id, preset.name);
+    }
+    closeGroup();
+    return menu;
+}
+
+void addPresets (juce::PopupMenu& menu, const ProgramMenuState& state)
+{
+    if (state.banks.empty())
+        return;
+    menu.addSeparator();
+    juce::PopupMenu banks;
+    int number = 0;
+    for (const auto& bank : state.banks)
+        banks.addSubMenu (bank.name, bankMenu (bank, number));
+    menu.addSubMenu ("Presets from Vavov 4 Bundles", banks);
+    menu.addItem (programPresetInfo, "About This Preset...", state.presetSource.isNotEmpty() && ! state.programStored);
 }
 
 void confirmDelete (const ProgramMenuCapture& capture, const MenuContext& context)
@@ -103,7 +165,7 @@ juce::String songItemText (int index, const Song& song)
     return text + ")";
 }
 
-ProgramMenuState readProgramMenuState (CorradoProcessor& processor)
+ProgramMenuState readProgramMenuState (CorradoProcessor& processor, juce::uint32 now)
 {
     ProgramMenuState state;
     state.names = ProgramStore::names();
@@ -113,6 +175,8 @@ ProgramMenuState readProgramMenuState (CorradoProcessor& processor)
     state.songMode = processor.songMode;
     state.programStored = processor.programStored;
     state.presetSource = processor.presetSource;
+    state.banks = bundlepresets::cachedFind (processor.presetBanks, processor.presetBanksKey, processor.presetBanksTime,
+                                             processor.getSoundFolders(), now);
     return state;
 }
 
@@ -122,6 +186,7 @@ juce::PopupMenu buildProgramMenu (const ProgramMenuState& state)
     addSongList (menu, state);
     menu.addSeparator();
     addBanks (menu, state);
+    addPresets (menu, state);
     menu.addSeparator();
     addStoreItems (state.location, menu, state.names);
     menu.addItem (programInit, "Init Program (all settings to default)");
@@ -133,7 +198,10 @@ juce::PopupMenu buildProgramMenu (const ProgramMenuState& state)
 
 ProgramMenuCapture captureProgramMenu (const ProgramMenuState& state)
 {
-    return { state.names, state.location };
+    ProgramMenuCapture capture { state.names, state.location, {} };
+    for (const auto& bank : state.banks)
+        capture.presets.insert (capture.presets.end(), bank.presets.begin(), bank.presets.end());
+    return capture;
 }
 
 void handleProgramMenuResult (int id, const ProgramMenuCapture& capture, const MenuContext& context)
@@ -142,6 +210,17 @@ void handleProgramMenuResult (int id, const ProgramMenuCapture& capture, const M
         return;
     auto& p = *context.processor;
 
+    if (id >= programPresetFirst)
+    {
+        if (const auto n = (size_t) (id - programPresetFirst); n < capture.presets.size())
+            recallPreset (context, capture.presets[n]);
+        return;
+    }
+    if (id == programPresetInfo)
+    {
+        showPresetInfo (context);
+        return;
+    }
     if (id >= programSlotFirst && id <= programSlotLast)
     {
         p.selectProgram (ProgramLocation::fromFlatIndex (id - 1));
@@ -183,6 +262,33 @@ void handleProgramMenuResult (int id, const ProgramMenuCapture& capture, const M
         default:
             break;
     }
+}
+
+void recallPreset (const MenuContext& context, const bundlepresets::Preset& preset)
+{
+    if (! context.alive())
+        return;
+    auto& p = *context.processor;
+    auto loaded = bundlepresets::load (preset, p.findPianos(), p.findSamples());
+    if (loaded.program == nullptr)
+    {
+        tellUser (context, juce::MessageBoxIconType::WarningIcon, "Preset not loaded", "This program could not be read.");
+        return;
+    }
+    setSongIndex (p, -1);
+    p.finishMorph();
+    p.cancelDeferred();
+    setProgramName (p, preset.name);
+    setProgramStored (p, false);
+    convertNs4Morphs (*loaded.program, p, loaded.notes);
+    p.presetNotes = loaded.notes;
+    p.presetMissing = loaded.missing;
+    p.presetSource = juce::File (preset.bundle).getFileNameWithoutExtension().replace ("_", " ");
+    p.presetEdited = true;
+    p.recallProgram (std::move (loaded.program));
+    p.programEdited.store (true);
+    if (! p.presetMissing.isEmpty())
+        showPresetInfo (context);
 }
 
 void stepProgram (CorradoProcessor& processor, int direction)
