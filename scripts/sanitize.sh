@@ -4,8 +4,10 @@
 # freeing and the audio thread's installs and switches running at the same time;
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
-# thread included). The address-sanitizer job also opens the window's popups for real
-# on an X server and closes their window while they are open.
+# thread included). Then, with the address sanitizer, the same loaders and programs,
+# the file readers, and the window opened and closed in every skin and closed while a
+# call-out, a menu and a message box of it, or any of its popups, are open on a virtual
+# display.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +29,5 @@ HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" build-asan/tests/editor_tests --gtest_filter='PopupsWindow.*'
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*:PopupsWindow.*'
