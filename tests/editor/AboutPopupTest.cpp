@@ -83,6 +83,7 @@ TEST (AboutPopup, HomeFolderReadsAsTilde)
 
 TEST (AboutPopup, CreditRowsStayEmpty)
 {
+    CorradoLookAndFeel::setSkin (0);
     AboutPopup about (juce::AudioProcessor::wrapperType_VST3);
     about.showInFinder.setVisible (false);
     const auto image = testsupport::renderComponent (about);

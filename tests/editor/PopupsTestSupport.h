@@ -2,6 +2,7 @@
 // and seams that record what would reach the desktop.
 #pragma once
 
+#include "editor/look/CorradoLookAndFeel.h"
 #include "editor/popups/MenuContext.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramStore.h"
@@ -16,10 +17,13 @@
 
 namespace popupstest
 {
-// A processor whose user folder lies in a fresh temporary home. The processor is large,
-// so it lives on the heap; it is not prepared (nothing here plays).
+// A processor whose user folder lies in a fresh temporary home, with the dark skin's
+// colours. The processor is large, so it lives on the heap; it is not prepared (nothing
+// here plays).
 struct Rig
 {
+    Rig() { CorradoLookAndFeel::setSkin (0); }
+
     testsupport::TempHome home;
     std::unique_ptr<CorradoProcessor> p = std::make_unique<CorradoProcessor>();
 

@@ -1,118 +1,73 @@
-// Every popup opened for real in a call-out on the desktop, and the window that opened
-// them closed while they are open (the sanitizer job runs this).
+// Every popup opened for real from the window on the desktop, and the window closed while
+// they are all open (the sanitizer job runs this).
+#include "EditorRig.h"
 #include "PopupsTestSupport.h"
 
+#include "editor/CorradoEditorDetail.h"
 #include "editor/popups/AboutPopup.h"
 #include "editor/popups/ControllersPopup.h"
 #include "editor/popups/EffectsPopup.h"
+#include "editor/popups/ProgramMenuId.h"
 #include "editor/popups/SongListPopup.h"
-#include "support/ComponentImage.h"
-
-namespace juce
-{
-// The framework's own step of its message loop (one message, or none when the queue is
-// empty); the tests run the loop for a while with it, since the modal loops are not built.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "support/MessagePump.h"
 
 namespace
 {
-void runMessages (int milliseconds)
+// The popup a call-out of the window shows (inside the window's holder), or null.
+template <typename Popup>
+Popup* shownPopup (juce::Component::SafePointer<juce::Component>& holder)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
+    if (holder == nullptr || holder->getNumChildComponents() == 0)
+        return nullptr;
+    return dynamic_cast<Popup*> (holder->getChildComponent (0));
 }
-
-// Where the pictures of the open popups go, when asked for.
-juce::File pictureFolder()
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("TAVOLIN_POPUP_PNGS", {});
-    return dir.isNotEmpty() ? juce::File (dir) : juce::File();
-}
-
-struct Opened
-{
-    const char* name;
-    juce::Component::SafePointer<juce::Component> box, content;
-};
 } // namespace
 
-TEST (PopupsWindow, EveryPopupOpensAndClosesWithItsWindow)
+TEST (PopupsWindow, EveryPopupOpensFromTheWindowAndGoesWithIt)
 {
-    popupstest::Rig rig;
-    juce::LookAndFeel_V4 look;
-    auto window = std::make_unique<juce::Component>();
-    window->setLookAndFeel (&look);
-    window->setSize (1100, 700);
-    window->addToDesktop (0);
-    window->setVisible (true);
-    ASSERT_NE (window->getPeer(), nullptr);
+    editortest::Rig rig;
+    auto& e = *rig.editor;
+    ASSERT_TRUE (SongStore::save (popupstest::songsOf ({ { "Ballad", 0, -3 }, { "Opener", 9, 0 } })));
+    rig.processor->selectSong (1);
+    testsupport::tolerateMissingWindowManager();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    testsupport::pumpMessages (50);
 
-    ASSERT_TRUE (SongStore::save (popupstest::songsOf ({ { "Ballad", 0, -3 }, { "Opener", 9, 0 }, { "Encore", 130, 2 } })));
-    rig.p->selectSong (1);
+    // The program menu's "Edit Song List…" item, answered as the user would.
+    std::function<void (int)> answer;
+    e.seams.showMenu = [&] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done) { answer = done; };
+    e.showProgramMenu (e.programButton.getScreenBounds());
+    ASSERT_TRUE (answer != nullptr);
+    answer (programEditSongs);
+    e.showEffects();
+    e.showSynthControllers (e.controllersButton.getBounds());
+    e.showAbout (e.logoSpot->getBounds());
+    testsupport::pumpMessages (400); // the popups' own timers run
 
-    const auto seams = UiSeams::framework();
-    std::vector<Opened> opened;
-    auto open = [&] (const char* name, std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
-    {
-        auto* raw = content.get();
-        raw->setLookAndFeel (&look);
-        if (auto* popup = dynamic_cast<WindowPopup*> (raw))
-            popup->followWindow (*window);
-        auto* box = seams.launchCallout (std::move (content), area, window.get());
-        ASSERT_NE (box, nullptr) << name;
-        opened.push_back ({ name, box, raw });
-    };
-    open ("song-list", std::make_unique<SongListPopup> (*rig.p), { 510, 20, 80, 20 });
-    open ("effects", std::make_unique<EffectsPopup> (*rig.p, [&] (int i) { rig.p->fxFocus.exchange (juce::jlimit (0, 3, i)); }),
-          { 40, 400, 60, 24 });
-    open ("controllers", std::make_unique<ControllersPopup> (*rig.p), { 900, 400, 80, 24 });
-    open ("about", std::make_unique<AboutPopup> (rig.p->wrapperType), { 20, 20, 60, 30 });
+    ASSERT_EQ (e.openedCallouts.size(), 4u);
+    auto* songs = shownPopup<SongListPopup> (e.openedCallouts[0]);
+    auto* effects = shownPopup<EffectsPopup> (e.openedCallouts[1]);
+    ASSERT_NE (songs, nullptr);
+    ASSERT_NE (effects, nullptr);
+    EXPECT_NE (shownPopup<ControllersPopup> (e.openedCallouts[2]), nullptr);
+    EXPECT_NE (shownPopup<AboutPopup> (e.openedCallouts[3]), nullptr);
+    EXPECT_EQ (songs->currentSong, 1);
+    for (auto& box : e.openedBoxes)
+        EXPECT_TRUE (box != nullptr && box->isShowing());
 
-    runMessages (400); // the popups' timers run against the processor
-    for (const auto& o : opened)
-    {
-        ASSERT_NE (o.box, nullptr) << o.name;
-        EXPECT_TRUE (o.box->isShowing()) << o.name;
-        EXPECT_TRUE (o.box->getBounds().contains (o.box->getLocalArea (o.content, o.content->getLocalBounds()).getTopLeft()
-                                                  + o.box->getPosition())) << o.name;
-        if (const auto dir = pictureFolder(); dir != juce::File())
-            testsupport::writePng (testsupport::renderComponent (*o.box), dir.getChildFile (juce::String (o.name) + ".png"));
-    }
+    // The song list is where the program key is, the effects where the Effects key is.
+    const auto songBox = e.openedBoxes[0]->getBounds();
+    EXPECT_LT (std::abs (songBox.getCentreX() - e.programButton.getBounds().getCentreX()), songBox.getWidth() / 2);
 
-    // The window goes first, then the processor, while every popup is still open.
-    window.reset();
-    rig.p.reset();
-    runMessages (300);
-    for (const auto& o : opened)
-        EXPECT_EQ (o.box, nullptr) << o.name;
-}
+    // The effects popup's focus box moves the window's own effect controls too.
+    effects->focusBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (rig.processor->fxFocus.load(), 1);
 
-TEST (PopupsWindow, APopupLetsGoOfTheProcessorWhenItsWindowGoes)
-{
-    popupstest::Rig rig;
-    ASSERT_TRUE (SongStore::save (popupstest::songsOf ({ { "Ballad", 0, 0 } })));
-    auto window = std::make_unique<juce::Component>();
-    auto songs = std::make_unique<SongListPopup> (*rig.p);
-    auto effects = std::make_unique<EffectsPopup> (*rig.p, nullptr);
-    auto controllers = std::make_unique<ControllersPopup> (*rig.p);
-    for (WindowPopup* popup : { (WindowPopup*) songs.get(), (WindowPopup*) effects.get(), (WindowPopup*) controllers.get() })
-        popup->followWindow (*window);
-
-    window.reset();
-    EXPECT_TRUE (effects->columns.empty());
-    for (const auto& a : controllers->attachments)
-        EXPECT_EQ (a, nullptr);
-
-    // With the processor gone the popups still poll and go without touching it.
-    rig.p.reset();
-    songs->tick();
-    effects->tick();
-    controllers->tick();
-    songs->rowAction (0, SongListPopup::Action::takeOff);
-    songs.reset();
-    effects.reset();
-    controllers.reset();
+    // The host closes the window while every popup is open, then unloads the instance.
+    juce::Component::SafePointer<juce::Component> anyBox (e.openedBoxes[1]);
+    rig.editor.reset();
+    rig.processor.reset();
+    testsupport::pumpMessages (300);
+    EXPECT_EQ (anyBox, nullptr);
 }

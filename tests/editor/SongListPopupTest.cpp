@@ -2,6 +2,7 @@
 // changes made elsewhere, renames, row clicks and the current row's look.
 #include "PopupsTestSupport.h"
 
+#include "editor/look/CorradoLookAndFeel.h"
 #include "editor/popups/PopupLook.h"
 #include "editor/popups/SongListPopup.h"
 #include "support/ComponentImage.h"
@@ -188,6 +189,6 @@ TEST (SongListPopup, TheCurrentRowIsTintedWithTheAccent)
         const auto r = popup.getLocalArea (&popup.list, popup.list.getRowPosition (row, true));
         return testsupport::pixelAt (image, r.getX() + 28, r.getY() + 1);
     };
-    EXPECT_TRUE (testsupport::near (probe (1), list.overlaidWith (popuplook::accent().withAlpha ((juce::uint8) 0x24)))) << probe (1).toDisplayString (true);
+    EXPECT_TRUE (testsupport::near (probe (1), list.overlaidWith (CorradoLookAndFeel::accent.withAlpha ((juce::uint8) 0x24)))) << probe (1).toDisplayString (true);
     EXPECT_TRUE (testsupport::near (probe (0), list)) << probe (0).toDisplayString (true);
 }

@@ -1,6 +1,7 @@
 // The About box: its texts, row layout and painting.
 #include "editor/popups/AboutPopup.h"
 
+#include "editor/look/CorradoLookAndFeel.h"
 #include "editor/popups/PopupLook.h"
 
 #include <cmath>
@@ -60,39 +61,39 @@ void AboutPopup::paint (juce::Graphics& g)
         {
             case Face::Mark:
             {
-                const auto font = popuplook::bold (24.0f);
+                const auto font = look::font (24.0f, true);
                 g.setFont (font);
-                g.setColour (popuplook::accent());
+                g.setColour (CorradoLookAndFeel::accent);
                 g.drawText ("TVL", area, juce::Justification::centredLeft, true);
-                const int markWidth = (int) std::ceil (font.getStringWidthFloat ("TVL "));
-                g.setColour (popuplook::text());
+                const int markWidth = (int) std::ceil (look::textWidth (font, "TVL "));
+                g.setColour (CorradoLookAndFeel::text);
                 g.drawText ("VAVOV", area.withTrimmedLeft (juce::jmin (markWidth, area.getWidth())),
                             juce::Justification::centredLeft, true);
                 break;
             }
             case Face::Maker:
-                g.setFont (popuplook::bold (11.5f));
-                g.setColour (popuplook::textDim());
+                g.setFont (look::font (11.5f, true));
+                g.setColour (CorradoLookAndFeel::textDim);
                 g.drawText ("by Quillon", area, juce::Justification::centredLeft, true);
                 break;
             case Face::Version:
-                g.setFont (popuplook::bold (15.0f));
-                g.setColour (popuplook::text());
+                g.setFont (look::font (15.0f, true));
+                g.setColour (CorradoLookAndFeel::text);
                 g.drawText (versionLine, area, juce::Justification::centredLeft, true);
                 break;
             case Face::Built:
-                g.setFont (popuplook::plain (12.0f));
-                g.setColour (popuplook::textDim());
+                g.setFont (look::font (12.0f, false));
+                g.setColour (CorradoLookAndFeel::textDim);
                 g.drawText (juce::String ("Built ") + __DATE__, area, juce::Justification::centredLeft, true);
                 break;
             case Face::Caption:
-                g.setFont (popuplook::bold (11.0f));
-                g.setColour (popuplook::textDim());
+                g.setFont (look::font (11.0f, true));
+                g.setColour (CorradoLookAndFeel::textDim);
                 g.drawText ("THIS COPY IS INSTALLED AT", area, juce::Justification::centredLeft, true);
                 break;
             case Face::Location:
-                g.setFont (popuplook::plain (12.0f));
-                g.setColour (popuplook::text());
+                g.setFont (look::font (12.0f, false));
+                g.setColour (CorradoLookAndFeel::text);
                 g.drawFittedText (popuplook::homeAsTilde (location.getFullPathName()), area,
                                   juce::Justification::topLeft, 2, 0.8f);
                 break;

@@ -1,7 +1,7 @@
 // Controller routing: its four knobs, their binding to the focused synth layer, painting.
 #include "editor/popups/ControllersPopup.h"
 
-#include "editor/popups/PopupLook.h"
+#include "editor/look/CorradoLookAndFeel.h"
 
 ControllersPopup::ControllersPopup (CorradoProcessor& p) : processor (p)
 {
@@ -30,18 +30,8 @@ ControllersPopup::~ControllersPopup()
     stopTimer();
 }
 
-void ControllersPopup::detach()
-{
-    detached = true;
-    stopTimer();
-    for (auto& a : attachments)
-        a.reset();
-}
-
 void ControllersPopup::bind()
 {
-    if (detached)
-        return;
     boundLayer = juce::jlimit (0, 2, processor.focusedLayer[2].load());
     for (size_t i = 0; i < sliders.size(); ++i)
     {
@@ -56,19 +46,19 @@ void ControllersPopup::bind()
 
 void ControllersPopup::tick()
 {
-    if (! detached && juce::jlimit (0, 2, processor.focusedLayer[2].load()) != boundLayer)
+    if (juce::jlimit (0, 2, processor.focusedLayer[2].load()) != boundLayer)
         bind();
 }
 
 void ControllersPopup::paint (juce::Graphics& g)
 {
-    g.setColour (popuplook::accent());
-    g.setFont (popuplook::bold (12.0f));
+    g.setColour (CorradoLookAndFeel::accent);
+    g.setFont (look::font (12.0f, true));
     g.drawText ("SYNTH " + juce::String::charToString ((juce::juce_wchar) ('A' + boundLayer)),
                 juce::Rectangle<int> (10, 6, 104, 18), juce::Justification::centredLeft, false);
 
-    g.setColour (popuplook::textDim());
-    g.setFont (popuplook::bold (11.0f));
+    g.setColour (CorradoLookAndFeel::textDim);
+    g.setFont (look::font (11.0f, true));
     g.drawText ("VIBRATO", juce::Rectangle<int> (104, 6, 92, 18), juce::Justification::centred, false);
     g.drawText ("FILTER", juce::Rectangle<int> (196, 6, 92, 18), juce::Justification::centred, false);
     g.drawText ("MOD WHEEL", juce::Rectangle<int> (10, 28, 94, 70), juce::Justification::centredLeft, false);

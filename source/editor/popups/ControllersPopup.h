@@ -2,7 +2,6 @@
 // vibrato and filter.
 #pragma once
 
-#include "editor/popups/WindowPopup.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +12,7 @@
 
 // Four knobs in a grid (rows MOD WHEEL, AFTERTOUCH; columns VIBRATO, FILTER) that follow
 // the synth layer focus within one 125 ms poll. Message thread only.
-class ControllersPopup : public WindowPopup,
+class ControllersPopup : public juce::Component,
                          private juce::Timer
 {
 public:
@@ -25,7 +24,6 @@ public:
     // The 125 ms poll: re-binds when the synth layer focus moved.
     void tick();
 
-    void detach() override;
     void paint (juce::Graphics& g) override;
 
     // The knobs' base ids and places, in slider order.
@@ -49,7 +47,6 @@ public:
 private:
     void timerCallback() override { tick(); }
 
-    bool detached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllersPopup)
 };

@@ -1,7 +1,7 @@
 // The effects editor: its columns, their binding to the focused effect set, and painting.
 #include "editor/popups/EffectsPopup.h"
 
-#include "editor/popups/PopupLook.h"
+#include "editor/look/CorradoLookAndFeel.h"
 
 namespace
 {
@@ -37,8 +37,6 @@ EffectsPopup::EffectsPopup (CorradoProcessor& p, std::function<void (int)> focus
         focusBox.setSelectedItemIndex (focus, juce::dontSendNotification);
     focusBox.onChange = [this]
     {
-        if (detached)
-            return;
         if (onFocus)
             onFocus (focusBox.getSelectedItemIndex());
         build();
@@ -46,7 +44,7 @@ EffectsPopup::EffectsPopup (CorradoProcessor& p, std::function<void (int)> focus
     addAndMakeVisible (focusBox);
 
     focusLabel.setText ("FX FOCUS", juce::dontSendNotification);
-    focusLabel.setFont (popuplook::bold (11.0f));
+    focusLabel.setFont (look::font (11.0f, true));
     addAndMakeVisible (focusLabel);
 
     build();
@@ -58,14 +56,6 @@ EffectsPopup::EffectsPopup (CorradoProcessor& p, std::function<void (int)> focus
 EffectsPopup::~EffectsPopup()
 {
     stopTimer();
-}
-
-void EffectsPopup::detach()
-{
-    detached = true;
-    stopTimer();
-    columns.clear(); // the attachments hold the parameters
-    titles.clear();
 }
 
 void EffectsPopup::build()
@@ -105,7 +95,7 @@ void EffectsPopup::styleKnob (juce::Slider& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 16);
-    knob.setColour (juce::Slider::rotarySliderFillColourId, popuplook::accent());
+    knob.setColour (juce::Slider::rotarySliderFillColourId, CorradoLookAndFeel::accent);
 }
 
 void EffectsPopup::column (const char* title, const char* onId, const char* typeId, const char* extraId,
@@ -145,8 +135,8 @@ void EffectsPopup::column (const char* title, const char* onId, const char* type
         const int x = x0 + 50 * i;
         auto label = std::make_unique<juce::Label> (juce::String(), k.caption);
         label->setJustificationType (juce::Justification::centred);
-        label->setFont (popuplook::bold (10.5f));
-        label->setColour (juce::Label::textColourId, popuplook::textDim());
+        label->setFont (look::font (10.5f, true));
+        label->setColour (juce::Label::textColourId, CorradoLookAndFeel::textDim);
         label->setBounds (x, 98, 50, 14);
         addAndMakeVisible (*label);
         col.labels.push_back (std::move (label));
@@ -177,8 +167,6 @@ void EffectsPopup::column (const char* title, const char* onId, const char* type
 
 void EffectsPopup::tick()
 {
-    if (detached)
-        return;
     for (auto& col : columns)
     {
         if (col->syncId.isEmpty() || col->divisionKnob == nullptr || col->knobs.empty())
@@ -199,19 +187,19 @@ void EffectsPopup::resized()
 
 void EffectsPopup::paint (juce::Graphics& g)
 {
-    g.setColour (popuplook::textDim());
-    g.setFont (popuplook::plain (11.0f));
+    g.setColour (CorradoLookAndFeel::textDim);
+    g.setFont (look::font (11.0f, false));
     g.drawText ("Editing: " + setName, juce::Rectangle<int> (310, 6, 700, 22), juce::Justification::centredLeft, false);
 
     for (int i = 0; i < (int) titles.size(); ++i)
     {
-        g.setColour (popuplook::accent());
-        g.setFont (popuplook::bold (12.0f));
+        g.setColour (CorradoLookAndFeel::accent);
+        g.setFont (look::font (12.0f, true));
         g.drawText (titles[(size_t) i], juce::Rectangle<int> (columnPitch * i + 10, 40, columnWidth, 18),
                     juce::Justification::centredLeft, false);
         if (i >= 1 && getHeight() - 8 > 42)
         {
-            g.setColour (popuplook::panelEdge());
+            g.setColour (CorradoLookAndFeel::panelEdge);
             g.fillRect (columnPitch * i, 42, 1, getHeight() - 50);
         }
     }

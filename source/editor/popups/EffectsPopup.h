@@ -2,7 +2,6 @@
 // in its FX FOCUS box.
 #pragma once
 
-#include "editor/popups/WindowPopup.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +14,7 @@
 // Each control is bound to the id the processor's focus gives for its base id when the
 // columns are built; a focus change made elsewhere while the popup is open does not
 // move them (only its own FX FOCUS box rebuilds them). Message thread only.
-class EffectsPopup : public WindowPopup,
+class EffectsPopup : public juce::Component,
                      private juce::Timer
 {
 public:
@@ -60,7 +59,6 @@ public:
     // The 100 ms poll: the first knob or the division knob of each unit with sync.
     void tick();
 
-    void detach() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -79,7 +77,6 @@ private:
     void styleKnob (juce::Slider& knob);
     void timerCallback() override { tick(); }
 
-    bool detached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsPopup)
 };

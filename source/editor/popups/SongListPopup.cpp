@@ -2,6 +2,7 @@
 #include "editor/popups/SongListPopup.h"
 
 #include "editor/popups/MenuContext.h"
+#include "editor/look/CorradoLookAndFeel.h"
 #include "editor/popups/PopupLook.h"
 #include "processor/ProgramStore.h"
 
@@ -29,7 +30,7 @@ bool sameSong (const Song& a, const Song& b)
 SongListPopup::Row::Row (SongListPopup& ownerPopup) : owner (&ownerPopup)
 {
     nameLabel.setEditable (false, true, false);
-    nameLabel.setFont (popuplook::plain (13.5f));
+    nameLabel.setFont (look::font (13.5f, false));
     nameLabel.setMinimumHorizontalScale (0.8f);
     nameLabel.onEditorShow = [this]
     {
@@ -92,20 +93,20 @@ void SongListPopup::Row::paint (juce::Graphics& g)
     const auto& song = owner->songs[(size_t) index];
     const bool current = index == owner->currentSong;
     if (current)
-        g.fillAll (popuplook::accent().withAlpha ((juce::uint8) 0x24));
+        g.fillAll (CorradoLookAndFeel::accent.withAlpha ((juce::uint8) 0x24));
 
-    g.setColour (current ? popuplook::accent() : popuplook::textDim());
-    g.setFont (popuplook::bold (12.0f));
+    g.setColour (current ? CorradoLookAndFeel::accent : CorradoLookAndFeel::textDim);
+    g.setFont (look::font (12.0f, true));
     g.drawText (juce::String (index + 1), juce::Rectangle<int> (0, 0, 26, getHeight()), juce::Justification::centredRight, false);
 
     const auto found = owner->programNames.find ((unsigned int) song.program.flatIndex());
     const auto programName = found != owner->programNames.end() ? found->second : juce::String ("(empty)");
-    g.setColour (popuplook::textDim());
-    g.setFont (popuplook::plain (11.5f));
+    g.setColour (CorradoLookAndFeel::textDim);
+    g.setFont (look::font (11.5f, false));
     g.drawText (song.program.label() + "  " + programName, programArea, juce::Justification::centredLeft, true);
 
-    g.setColour (song.transpose != 0 ? juce::Colour (popuplook::songTransposed) : popuplook::textDim());
-    g.setFont (popuplook::bold (12.0f));
+    g.setColour (song.transpose != 0 ? juce::Colour (popuplook::songTransposed) : CorradoLookAndFeel::textDim);
+    g.setFont (look::font (12.0f, true));
     g.drawText (transposeText (song.transpose), transposeArea, juce::Justification::centred, false);
 }
 
@@ -123,18 +124,17 @@ SongListPopup::SongListPopup (CorradoProcessor& p) : processor (p)
     list.setModel (this);
     list.setRowHeight (rowHeight);
     list.setColour (juce::ListBox::backgroundColourId, juce::Colour (popuplook::songListBackground));
-    list.setColour (juce::ListBox::outlineColourId, popuplook::panelEdge());
+    list.setColour (juce::ListBox::outlineColourId, CorradoLookAndFeel::panelEdge);
     list.setOutlineThickness (1);
     addAndMakeVisible (list);
 
     songModeButton.setClickingTogglesState (true);
-    songModeButton.setColour (juce::TextButton::buttonOnColourId, popuplook::accent());
+    songModeButton.setColour (juce::TextButton::buttonOnColourId, CorradoLookAndFeel::accent);
     songModeButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff000000));
     songModeButton.setTooltip ("On: the program step keys and MIDI Program Change go through the songs");
     songModeButton.onClick = [this]
     {
-        if (! detached)
-            processor.songMode = songModeButton.getToggleState();
+        processor.songMode = songModeButton.getToggleState();
     };
     addAndMakeVisible (songModeButton);
 
@@ -153,16 +153,8 @@ SongListPopup::~SongListPopup()
     list.setModel (nullptr);
 }
 
-void SongListPopup::detach()
-{
-    detached = true;
-    stopTimer();
-}
-
 void SongListPopup::reload()
 {
-    if (detached)
-        return;
     songs = SongStore::load();
     programNames = ProgramStore::names();
     currentSong = processor.getSongIndex();
@@ -174,8 +166,6 @@ void SongListPopup::reload()
 
 void SongListPopup::tick()
 {
-    if (detached)
-        return;
     if (processor.getSongIndex() != currentSong || processor.songMode != songModeButton.getToggleState())
     {
         reload();
@@ -209,7 +199,7 @@ void SongListPopup::saveWithCurrent (const std::vector<Song>& updated, int cur)
 
 void SongListPopup::rowAction (int i, Action action)
 {
-    if (detached || i < 0 || i >= (int) songs.size())
+    if (i < 0 || i >= (int) songs.size())
         return;
     std::vector<Song> fresh;
     if (! takeFreshList (i, songs[(size_t) i], fresh))
@@ -267,8 +257,6 @@ void SongListPopup::rowAction (int i, Action action)
 
 void SongListPopup::rename (int i, const Song& expected, const juce::String& text)
 {
-    if (detached)
-        return;
     std::vector<Song> fresh;
     if (! takeFreshList (i, expected, fresh))
         return;
@@ -285,7 +273,7 @@ void SongListPopup::rename (int i, const Song& expected, const juce::String& tex
 
 void SongListPopup::play (int i)
 {
-    if (detached || i < 0 || i >= (int) songs.size())
+    if (i < 0 || i >= (int) songs.size())
         return;
     processor.selectSong (i);
     reload();
@@ -293,8 +281,6 @@ void SongListPopup::play (int i)
 
 void SongListPopup::addCurrent()
 {
-    if (detached)
-        return;
     const int added = processor.addCurrentAsSong ({});
     reload();
     if (added >= 0)
@@ -324,8 +310,8 @@ juce::Component* SongListPopup::refreshComponentForRow (int row, bool, juce::Com
     if (! r->nameLabel.isBeingEdited() && r->nameLabel.getText() != song.name)
         r->nameLabel.setText (song.name, juce::dontSendNotification);
     const bool current = row == currentSong;
-    r->nameLabel.setColour (juce::Label::textColourId, current ? popuplook::accent() : popuplook::text());
-    r->nameLabel.setFont (current ? popuplook::bold (13.5f) : popuplook::plain (13.5f));
+    r->nameLabel.setColour (juce::Label::textColourId, current ? CorradoLookAndFeel::accent : CorradoLookAndFeel::text);
+    r->nameLabel.setFont (current ? look::font (13.5f, true) : look::font (13.5f, false));
     r->upButton.setEnabled (row > 0);
     r->downButton.setEnabled (row + 1 < (int) songs.size());
     r->repaint();
@@ -349,12 +335,12 @@ void SongListPopup::resized()
 
 void SongListPopup::paint (juce::Graphics& g)
 {
-    g.setColour (popuplook::text());
-    g.setFont (popuplook::bold (13.0f));
+    g.setColour (CorradoLookAndFeel::text);
+    g.setFont (look::font (13.0f, true));
     g.drawText ("SONG LIST", titleArea, juce::Justification::centredLeft, false);
 
-    g.setColour (popuplook::textDim());
-    g.setFont (popuplook::plain (11.0f));
+    g.setColour (CorradoLookAndFeel::textDim);
+    g.setFont (look::font (11.0f, false));
     g.drawFittedText (songs.empty() ? "Choose a program, then Add Current Program."
                                     : "Click: play.  Double-click a name: rename.",
                       hintArea, juce::Justification::centredRight, 1, 0.8f);

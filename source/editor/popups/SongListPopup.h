@@ -1,7 +1,6 @@
 // The song-list editor: one row per song, to play, rename, transpose, reorder or drop it.
 #pragma once
 
-#include "editor/popups/WindowPopup.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SongStore.h"
 
@@ -15,7 +14,7 @@
 // saves it at once, so the popup never holds an edit of its own. Polls every 250 ms so
 // changes made elsewhere (program menu, step keys, another instance) show at once.
 // Message thread only.
-class SongListPopup : public WindowPopup,
+class SongListPopup : public juce::Component,
                       private juce::ListBoxModel,
                       private juce::Timer
 {
@@ -66,7 +65,6 @@ public:
     // Appends the program in use now after the current song.
     void addCurrent();
 
-    void detach() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -91,7 +89,6 @@ private:
     // Saves the list and points the processor's current song at `cur` (-1: none).
     void saveWithCurrent (const std::vector<Song>& list, int cur);
 
-    bool detached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongListPopup)
 };
