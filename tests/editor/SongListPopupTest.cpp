@@ -93,6 +93,15 @@ TEST (SongListPopup, AnActionWorksOnTheListAsItIsOnDisk)
     popup.rowAction (0, Action::takeOff); // the row still showed A
     EXPECT_EQ (songsText (SongStore::load()), juce::String ("C@2-12 A@0+1 B@1+12"));
     EXPECT_EQ (songsText (popup.songs), juce::String ("C@2-12 A@0+1 B@1+12"));
+
+    // A click on a row whose song has moved plays nothing; the popup shows the new order.
+    ASSERT_TRUE (SongStore::save (songsOf ({ { "B", 1, 12 }, { "C", 2, -12 } })));
+    popup.play (0); // the row still showed C
+    EXPECT_EQ (rig.p->getSongIndex(), -1);
+    EXPECT_EQ (songsText (popup.songs), juce::String ("B@1+12 C@2-12"));
+    popup.play (1);
+    EXPECT_EQ (rig.p->getSongIndex(), 1);
+    EXPECT_EQ (rig.p->currentLocation.flatIndex(), 2);
 }
 
 TEST (SongListPopup, ThePollShowsChangesMadeElsewhere)

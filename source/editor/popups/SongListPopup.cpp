@@ -275,6 +275,9 @@ void SongListPopup::play (int i)
 {
     if (i < 0 || i >= (int) songs.size())
         return;
+    std::vector<Song> fresh;
+    if (! takeFreshList (i, songs[(size_t) i], fresh))
+        return;
     processor.selectSong (i);
     reload();
 }
