@@ -5,8 +5,9 @@
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
 # thread included). Then, with the address sanitizer, the same loaders and programs,
-# the file readers, and the window opened and closed in every skin and closed while a
-# call-out, a menu and a message box of it are open on a virtual display.
+# the file readers, and the window tests on a virtual display: the window opened and
+# closed in every skin, switched between skins, and closed while a call-out, a menu and
+# a message box of it, or any of its popups, are open.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,4 +31,4 @@ HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error
 # Windows opened for real on a virtual display, and closed with their pop-ups still open.
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*:ScreenWindow.*'
+    build-asan/tests/editor_tests
