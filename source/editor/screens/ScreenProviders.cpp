@@ -1,7 +1,7 @@
 // The screens' sound lists, current items, display contents and favourites.
 #include "editor/screens/ScreenProviders.h"
 
-#include "engines/SynthEngine.h"
+#include "engines/synth/SynthEngine.h"
 #include "processor/SettingsFile.h"
 
 #include <algorithm>

@@ -122,7 +122,14 @@ public:
     std::function<void()> dismiss;
 
 private:
+    struct OneShot : juce::Timer
+    {
+        void timerCallback() override;
+        std::function<void()> onFire;
+    };
+
     std::vector<juce::String> haystacks; // lower-cased "name category" of each item
+    OneShot focusLater;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundBrowser)
 };

@@ -150,16 +150,27 @@ SoundBrowser::SoundBrowser (SectionScreen& s, juce::Colour accentColour)
     }
 
     startTimer (250);
-    juce::Timer::callAfterDelay (60, [safe = juce::Component::SafePointer<SoundBrowser> (this)]
+    // The search field takes the keys once the call-out is on the screen. The one-shot
+    // belongs to the browser, so it goes with it and never outlives it.
+    focusLater.onFire = [this]
     {
-        if (safe != nullptr && safe->isShowing())
-            safe->search.grabKeyboardFocus();
-    });
+        if (isShowing())
+            search.grabKeyboardFocus();
+    };
+    focusLater.startTimer (60);
+}
+
+void SoundBrowser::OneShot::timerCallback()
+{
+    stopTimer();
+    if (onFire)
+        onFire();
 }
 
 SoundBrowser::~SoundBrowser()
 {
     stopTimer();
+    focusLater.stopTimer();
     search.removeKeyListener (this);
     list.setModel (nullptr);
 }
