@@ -35,7 +35,7 @@ juce::PopupMenu buildLearnMenu (const CorradoProcessor& p, const LearnMenuState&
     menu.addSeparator();
     if (state.assignments.empty())
     {
-        menu.addItem (juce::PopupMenu::Item ("No controls assigned yet").setEnabled (false));
+        menu.addItem (learnmenu::noControls, "No controls assigned yet", false);
         return menu;
     }
     juce::PopupMenu each;

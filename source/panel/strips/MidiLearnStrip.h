@@ -23,6 +23,7 @@ namespace learnmenu
 {
 constexpr int toggleLearn = 1;
 constexpr int forgetAll = 2;
+constexpr int noControls = 3;     // shown disabled, never chosen
 constexpr int forgetTargetBase = 10000; // + the assignment's position in the list
 constexpr int forgetOneBase = 20000;    // + the assignment's position in the list
 } // namespace learnmenu
