@@ -49,6 +49,18 @@ struct LearnRig
     bool assigned (int channel, int cc) const { return p.ccMap[(size_t) ((channel - 1) * 128 + cc)].load() >= 0; }
     juce::String savedMap() const { return p.settings->getValue ("midiMap"); }
     void rightClickKey() { strip.mouseDown (mouseAt (strip, 350, 12, Click::Right)); }
+
+    // Volume on CC 7, the cutoff on CC 21 and, as a button, on CC 64 of channel 3; learn
+    // running with the cutoff as its target; the menu opened.
+    void learnCutoffOnTwoControllers()
+    {
+        assign (1, 7, "volume");
+        assign (1, 21, "cutoff");
+        assign (3, 64, "cutoff", true);
+        p.setMidiLearn (true);
+        p.learnTarget = p.indexOf ("cutoff");
+        rightClickKey();
+    }
 };
 } // namespace
 
@@ -114,12 +126,7 @@ TEST (MidiLearnStrip, MenuListsTheTargetsControllersAndEveryAssignment)
     r.rightClickKey();
     EXPECT_EQ (menuTree (r.shownMenu), "1 MIDI Learn\n---\n3 No controls assigned yet (off)\n");
 
-    r.assign (1, 7, "volume");
-    r.assign (1, 21, "cutoff");
-    r.assign (3, 64, "cutoff", true);
-    r.p.setMidiLearn (true);
-    r.p.learnTarget = r.p.indexOf ("cutoff");
-    r.rightClickKey();
+    r.learnCutoffOnTwoControllers();
     const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x92");
     EXPECT_EQ (menuTree (r.shownMenu),
                "1 Finish MIDI Learn\n"
@@ -138,12 +145,7 @@ TEST (MidiLearnStrip, MenuListsTheTargetsControllersAndEveryAssignment)
 TEST (MidiLearnStrip, ForgetTargetFreesEveryControllerOfTheCapturedParameter)
 {
     LearnRig r;
-    r.assign (1, 7, "volume");
-    r.assign (1, 21, "cutoff");
-    r.assign (3, 64, "cutoff", true);
-    r.p.setMidiLearn (true);
-    r.p.learnTarget = r.p.indexOf ("cutoff");
-    r.rightClickKey();
+    r.learnCutoffOnTwoControllers();
     r.p.learnTarget = r.p.indexOf ("volume");
     r.menuDone (learnmenu::forgetTargetBase + 2);
     EXPECT_FALSE (r.assigned (1, 21));
