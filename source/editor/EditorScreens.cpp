@@ -105,7 +105,7 @@ void CorradoEditor::updateScreens()
         s.status = p.getStatus();
         s.layer = juce::jlimit (0, 1, p.focusedLayer[1].load());
         if (s.status.name.isNotEmpty())
-            s.loadedCategory = CorradoProcessor::pianoCategory (screenproviders::soundInQuestion ({}, {}, pianoPath (p, s.layer)));
+            s.loadedCategory = CorradoProcessor::pianoCategory (screenproviders::fileOfPath (pianoPath (p, s.layer)));
         s.sectionOn = isOn (p, "pianoOn");
         s.layerOn = p.isLayerOn (1, s.layer);
         pianoScreen.setContent (screenproviders::pianoContent (s));

@@ -16,11 +16,6 @@ juce::String layerLetter (int layer) { return juce::String::charToString ((juce:
 
 namespace
 {
-juce::File absoluteOrNone (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
 int categoryRank (const juce::String& category)
 {
     for (int i = 0; i < 6; ++i)
@@ -29,6 +24,11 @@ int categoryRank (const juce::String& category)
     return -1;
 }
 } // namespace
+
+juce::File fileOfPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
 
 // --- pianos ---
 const char* const pianoCategoryOrder[6] = { "Grand", "Upright", "Electric", "Digital", "Clav & Harpsichord", "Other" };
@@ -69,12 +69,12 @@ juce::File soundInQuestion (const Status& status, const juce::File& pending, con
 {
     if (status.loading && pending != juce::File())
         return pending;
-    return absoluteOrNone (loadedPath);
+    return fileOfPath (loadedPath);
 }
 
 juce::File chooserStart (const juce::String& loadedPath, const juce::File& fallback)
 {
-    const auto loaded = absoluteOrNone (loadedPath);
+    const auto loaded = fileOfPath (loadedPath);
     return loaded.existsAsFile() ? loaded.getParentDirectory() : fallback;
 }
 

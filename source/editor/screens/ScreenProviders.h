@@ -29,6 +29,8 @@ std::vector<Item> pianoItems (const juce::Array<juce::File>& pianos, const std::
 // The first item with the file's name and category; -1 for none (or no file).
 int pianoIndex (const std::vector<Item>& items, const juce::File& piano);
 
+// The file a stored sound path names; none for an empty or relative path.
+juce::File fileOfPath (const juce::String& path);
 // The sound a layer is judged by: the one being picked while its load runs, else the
 // one loaded.
 juce::File soundInQuestion (const Status& status, const juce::File& pending, const juce::String& loadedPath);
