@@ -63,7 +63,8 @@ UiSeams UiSeams::framework()
     s.chooseFolderOrBundle = [] (const juce::String& title, std::function<void (const juce::File&)> done)
     {
         auto& chooser = openChooser();
-        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), "*");
+        // From the home folder, with no pattern: a folder and a bundle file both qualify.
+        chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), juce::String());
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectDirectories,
                               [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });
