@@ -155,7 +155,7 @@ bool handleStoreResult (int id, const SlotNames& names, const MenuContext& conte
     auto askName = [&context] (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done)
     {
         if (context.seams.askName)
-            context.seams.askName (title, text, std::move (done));
+            context.seams.askName (title, text, nullptr, std::move (done));
     };
 
     if (id == programRename)
