@@ -284,6 +284,58 @@ TEST (ScreenEditor, SynthPicksWavesAndSamples)
     EXPECT_EQ (e.synthScreen.items[7].favouriteKey, "sample:" + choir.getFileNameWithoutExtension());
 }
 
+TEST (ScreenEditor, APickWritesItsParametersInOrderWithoutAGesture)
+{
+    // What the host hears of a pick: each value written, in order, and no gesture, since
+    // the pick is no edit the user makes with a control.
+    struct HostLog : juce::AudioProcessorListener
+    {
+        explicit HostLog (CorradoProcessor& p) : processor (p) { processor.addListener (this); }
+        ~HostLog() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]))
+                heard.add (param->paramID + "=" + juce::String (juce::roundToInt (param->convertFrom0to1 (value))));
+        }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { heard.add ("begin"); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { heard.add ("end"); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        CorradoProcessor& processor;
+        juce::StringArray heard;
+    };
+
+    struct Case
+    {
+        const char* what;
+        int section, layer;
+        std::function<void (CorradoEditor&, const juce::File&)> pick;
+        const char* heard;
+    };
+    const Case cases[] = {
+        { "an organ model on layer B", 0, 1, [] (CorradoEditor& e, const juce::File&) { e.organScreen.items[2].action(); },
+          "organModel_B=2 organOn=1" },
+        { "a registration on layer B", 0, 1, [] (CorradoEditor& e, const juce::File&) { e.organScreen.onMenuExtra (10100); },
+          "db1_B=8 db2_B=8 db3_B=8 db4_B=0 db5_B=0 db6_B=0 db7_B=0 db8_B=0 db9_B=0 percOn_B=1 perc3rd_B=1 vibOn_B=0 organOn=1" },
+        { "an analog wave on layer C", 2, 2, [] (CorradoEditor& e, const juce::File&) { e.synthScreen.items[5].action(); },
+          "wave_C=5 synthOn=1" },
+        { "a sample on layer C", 2, 2, [] (CorradoEditor& e, const juce::File& f) { e.pickSample (f); },
+          "wave_C=6 synthOn=1" },
+        { "a piano on layer B", 1, 1, [] (CorradoEditor& e, const juce::File& f) { e.pickPiano (f); },
+          "pianoOn=1" },
+    };
+    for (const auto& c : cases)
+    {
+        ScreenRig rig;
+        const auto file = garbage (tvlpaths::userFolder().getChildFile ("Unread/Damaged"));
+        rig.processor->focusedLayer[c.section] = c.layer;
+        HostLog log (*rig.processor);
+        c.pick (*rig.editor, file);
+        EXPECT_EQ (log.heard.joinIntoString (" "), c.heard) << c.what;
+    }
+}
+
 TEST (ScreenEditor, ContentFollowsTheFocusedLayers)
 {
     ScreenRig rig;
