@@ -216,6 +216,45 @@ TEST (ScreenEditor, APickMeetsAParkedProgramSwitch)
     EXPECT_EQ (rig.processor->pianoPaths[0], mine.getFullPathName()) << "the pick arrives as an ordinary load";
 }
 
+TEST (ScreenEditor, APickOnAnotherLayerLeavesTheParkedSwitchWaiting)
+{
+    // The switch stops waiting only for the layer the pick loads into: a pick into
+    // another layer, of either kind, leaves it parked.
+    struct Case { const char* what; const char* attribute; bool piano; int section, layer; };
+    const Case cases[] = {
+        { "a piano on B while piano A is awaited", "piano", true, 1, 1 },
+        { "a sample on C while sample A is awaited", "sample", false, 2, 2 },
+        { "a sample on A while piano A is awaited", "piano", false, 2, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        ScreenRig rig;
+        auto& e = *rig.editor;
+        const bool awaitsPiano = juce::String (c.attribute) == "piano";
+        const auto theirs = awaitsPiano ? loadtest::writePiano (pianosFolder().getChildFile ("Their Grand.npno"))
+                                        : loadtest::writeSample (samplesFolder().getChildFile ("Their Choir.nsmp4"), "Their Choir");
+        const auto mine = c.piano ? loadtest::writePiano (pianosFolder().getChildFile ("My Grand.npno"))
+                                  : loadtest::writeSample (samplesFolder().getChildFile ("My Choir.nsmp4"), "My Choir");
+        rig.processor->focusedLayer[c.section] = c.layer;
+        {
+            // Holding the lock keeps the switch's own load from arriving meanwhile.
+            const juce::ScopedLock hold (rig.processor->pathsLock);
+            auto program = std::make_unique<juce::XmlElement> ("CorradoProgram");
+            program->setAttribute ("name", "Parked");
+            program->setAttribute (c.attribute, theirs.getFullPathName());
+            rig.processor->recallProgram (std::move (program));
+            ASSERT_TRUE (rig.parked()) << c.what;
+            if (c.piano)
+                e.pickPiano (mine);
+            else
+                e.pickSample (mine);
+            EXPECT_TRUE (rig.parked()) << c.what;
+            EXPECT_TRUE (rig.processor->deferred.pending[awaitsPiano ? 0 : 2]) << c.what;
+        }
+        EXPECT_TRUE (rig.refreshUntil ([&] { return ! rig.parked(); })) << c.what << ": the switch goes once its sound is in";
+    }
+}
+
 TEST (ScreenEditor, OrganPicksAndRegistrationsSetTheFocusedLayer)
 {
     ScreenRig rig;
