@@ -127,14 +127,14 @@ TEST (ScreenWheel, SmallDeltasAddUpAndOneEventStepsOnce)
 {
     Rig rig (10, 5);
     for (int i = 0; i < 2; ++i)
-        rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), screentest::wheelBy (-0.04f));
+        rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), testsupport::wheelBy (-0.04f));
     EXPECT_EQ (rig.set.total(), 0);
     EXPECT_NEAR (rig.screen.wheelTotal, -0.08f, 1e-6f);
-    rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), screentest::wheelBy (-0.04f));
+    rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), testsupport::wheelBy (-0.04f));
     EXPECT_EQ (rig.set.onlyRun(), 6); // wheel down: the next item
     EXPECT_EQ (rig.screen.wheelTotal, 0.0f);
 
-    rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), screentest::wheelBy (3.0f));
+    rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), testsupport::wheelBy (3.0f));
     EXPECT_EQ ((*rig.set.runs)[4], 1); // wheel up: the previous item, once
     EXPECT_EQ (rig.set.total(), 2);
     EXPECT_EQ (rig.screen.wheelTotal, 0.0f);
@@ -143,17 +143,17 @@ TEST (ScreenWheel, SmallDeltasAddUpAndOneEventStepsOnce)
 TEST (ScreenWheel, WithNoneCurrentUpTakesTheLastAndDownTheFirst)
 {
     Rig up (4, -1);
-    up.screen.mouseWheelMove (mouseAt (up.screen, middle, 30), screentest::wheelBy (0.5f));
+    up.screen.mouseWheelMove (mouseAt (up.screen, middle, 30), testsupport::wheelBy (0.5f));
     EXPECT_EQ (up.set.onlyRun(), 3);
     Rig down (4, -1);
-    down.screen.mouseWheelMove (mouseAt (down.screen, middle, 30), screentest::wheelBy (-0.5f));
+    down.screen.mouseWheelMove (mouseAt (down.screen, middle, 30), testsupport::wheelBy (-0.5f));
     EXPECT_EQ (down.set.onlyRun(), 0);
 }
 
 TEST (ScreenWheel, EmptyListOpensTheMenuAndResetsTheTotal)
 {
     Rig rig (0, -1);
-    rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), screentest::wheelBy (0.2f));
+    rig.screen.mouseWheelMove (mouseAt (rig.screen, middle, 30), testsupport::wheelBy (0.2f));
     EXPECT_EQ (rig.popups.menus, 1);
     EXPECT_EQ (rig.screen.wheelTotal, 0.0f);
 }

@@ -216,6 +216,45 @@ TEST (ScreenEditor, APickMeetsAParkedProgramSwitch)
     EXPECT_EQ (rig.processor->pianoPaths[0], mine.getFullPathName()) << "the pick arrives as an ordinary load";
 }
 
+TEST (ScreenEditor, APickOnAnotherLayerLeavesTheParkedSwitchWaiting)
+{
+    // The switch stops waiting only for the layer the pick loads into: a pick into
+    // another layer, of either kind, leaves it parked.
+    struct Case { const char* what; const char* attribute; bool piano; int section, layer; };
+    const Case cases[] = {
+        { "a piano on B while piano A is awaited", "piano", true, 1, 1 },
+        { "a sample on C while sample A is awaited", "sample", false, 2, 2 },
+        { "a sample on A while piano A is awaited", "piano", false, 2, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        ScreenRig rig;
+        auto& e = *rig.editor;
+        const bool awaitsPiano = juce::String (c.attribute) == "piano";
+        const auto theirs = awaitsPiano ? loadtest::writePiano (pianosFolder().getChildFile ("Their Grand.npno"))
+                                        : loadtest::writeSample (samplesFolder().getChildFile ("Their Choir.nsmp4"), "Their Choir");
+        const auto mine = c.piano ? loadtest::writePiano (pianosFolder().getChildFile ("My Grand.npno"))
+                                  : loadtest::writeSample (samplesFolder().getChildFile ("My Choir.nsmp4"), "My Choir");
+        rig.processor->focusedLayer[c.section] = c.layer;
+        {
+            // Holding the lock keeps the switch's own load from arriving meanwhile.
+            const juce::ScopedLock hold (rig.processor->pathsLock);
+            auto program = std::make_unique<juce::XmlElement> ("CorradoProgram");
+            program->setAttribute ("name", "Parked");
+            program->setAttribute (c.attribute, theirs.getFullPathName());
+            rig.processor->recallProgram (std::move (program));
+            ASSERT_TRUE (rig.parked()) << c.what;
+            if (c.piano)
+                e.pickPiano (mine);
+            else
+                e.pickSample (mine);
+            EXPECT_TRUE (rig.parked()) << c.what;
+            EXPECT_TRUE (rig.processor->deferred.pending[awaitsPiano ? 0 : 2]) << c.what;
+        }
+        EXPECT_TRUE (rig.refreshUntil ([&] { return ! rig.parked(); })) << c.what << ": the switch goes once its sound is in";
+    }
+}
+
 TEST (ScreenEditor, OrganPicksAndRegistrationsSetTheFocusedLayer)
 {
     ScreenRig rig;
@@ -282,6 +321,58 @@ TEST (ScreenEditor, SynthPicksWavesAndSamples)
     EXPECT_EQ (rig.currentSynth(), 7) << "the sample still loaded";
     EXPECT_EQ (e.pendingSamplePath, samplesFolder().getChildFile ("Pads/Broken Pad.nsmp"));
     EXPECT_EQ (e.synthScreen.items[7].favouriteKey, "sample:" + choir.getFileNameWithoutExtension());
+}
+
+TEST (ScreenEditor, APickWritesItsParametersInOrderWithoutAGesture)
+{
+    // What the host hears of a pick: each value written, in order, and no gesture, since
+    // the pick is no edit the user makes with a control.
+    struct HostLog : juce::AudioProcessorListener
+    {
+        explicit HostLog (CorradoProcessor& p) : processor (p) { processor.addListener (this); }
+        ~HostLog() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]))
+                heard.add (param->paramID + "=" + juce::String (juce::roundToInt (param->convertFrom0to1 (value))));
+        }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { heard.add ("begin"); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { heard.add ("end"); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        CorradoProcessor& processor;
+        juce::StringArray heard;
+    };
+
+    struct Case
+    {
+        const char* what;
+        int section, layer;
+        std::function<void (CorradoEditor&, const juce::File&)> pick;
+        const char* heard;
+    };
+    const Case cases[] = {
+        { "an organ model on layer B", 0, 1, [] (CorradoEditor& e, const juce::File&) { e.organScreen.items[2].action(); },
+          "organModel_B=2 organOn=1" },
+        { "a registration on layer B", 0, 1, [] (CorradoEditor& e, const juce::File&) { e.organScreen.onMenuExtra (10100); },
+          "db1_B=8 db2_B=8 db3_B=8 db4_B=0 db5_B=0 db6_B=0 db7_B=0 db8_B=0 db9_B=0 percOn_B=1 perc3rd_B=1 vibOn_B=0 organOn=1" },
+        { "an analog wave on layer C", 2, 2, [] (CorradoEditor& e, const juce::File&) { e.synthScreen.items[5].action(); },
+          "wave_C=5 synthOn=1" },
+        { "a sample on layer C", 2, 2, [] (CorradoEditor& e, const juce::File& f) { e.pickSample (f); },
+          "wave_C=6 synthOn=1" },
+        { "a piano on layer B", 1, 1, [] (CorradoEditor& e, const juce::File& f) { e.pickPiano (f); },
+          "pianoOn=1" },
+    };
+    for (const auto& c : cases)
+    {
+        ScreenRig rig;
+        const auto file = garbage (tvlpaths::userFolder().getChildFile ("Unread/Damaged"));
+        rig.processor->focusedLayer[c.section] = c.layer;
+        HostLog log (*rig.processor);
+        c.pick (*rig.editor, file);
+        EXPECT_EQ (log.heard.joinIntoString (" "), c.heard) << c.what;
+    }
 }
 
 TEST (ScreenEditor, ContentFollowsTheFocusedLayers)

@@ -103,18 +103,26 @@ TEST (ScreenPaint, FlatLookProgressBarAndOffBadge)
     EXPECT_TRUE (near (pixelAt (image, 232, 23), kScreenBg));
 }
 
-TEST (ScreenPaint, FlatLookProgressOutOfRangeIsClamped)
+TEST (ScreenPaint, FlatLookBarIsClampedAndTakesAtMost140)
 {
-    for (float p : { -0.5f, 1.7f })
+    // Probes at y 57, inside the bar; the bar starts at x 34. At 214 wide 100 pixels are
+    // left after the counter, so the bar is 100 wide and the message gets nothing.
+    struct Case { const char* what; int w; float progress; int inside; juce::Colour insideColour; int pastEnd; };
+    const Case cases[] = {
+        { "a negative progress counts as 0", 300, -0.5f, 100, kEdge, 177 },
+        { "a progress over 1 fills the bar", 300, 1.7f, 100, kAccent, 177 },
+        { "100 pixels left: a bar of 100", 214, 1.0f, 131, kAccent, 137 },
+    };
+    for (const auto& c : cases)
     {
-        PaintRig rig (300, 70, false);
-        auto c = grandContent();
-        c.loading = true;
-        c.progress = p;
-        rig.screen.setContent (c);
-        const auto image = testsupport::renderComponent (rig.screen);
-        EXPECT_TRUE (near (pixelAt (image, 100, 57), p < 0 ? kEdge : kAccent)) << p;
-        EXPECT_TRUE (near (pixelAt (image, 177, 57), kScreenBg)) << p;
+        PaintRig rig (c.w, 70, false);
+        auto content = grandContent();
+        content.loading = true;
+        content.progress = c.progress;
+        rig.screen.setContent (content);
+        const auto image = rig.render ("flat-loading-" + juce::String (c.w) + "-" + juce::String (c.progress));
+        EXPECT_TRUE (near (pixelAt (image, c.inside, 57), c.insideColour)) << c.what;
+        EXPECT_TRUE (near (pixelAt (image, c.pastEnd, 57), kScreenBg)) << c.what << ": the bar ends before x " << c.pastEnd;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/screens/SectionScreen.h"
+#include "support/MouseWheel.h"
 
 #include <memory>
 #include <vector>
@@ -100,16 +101,5 @@ inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y, int modif
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys (modifierFlags),
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, { x, y }, now,
                              clicks, false);
-}
-
-inline juce::MouseWheelDetails wheelBy (float deltaY)
-{
-    juce::MouseWheelDetails w {};
-    w.deltaX = 0.0f;
-    w.deltaY = deltaY;
-    w.isReversed = false;
-    w.isSmooth = false;
-    w.isInertial = false;
-    return w;
 }
 } // namespace screentest
