@@ -254,7 +254,7 @@ public:
     juce::Component* popupPressOn = nullptr;
 
     // How the window reaches the desktop; tests replace members, then call shareSeams.
-    UiSeams seams = UiSeams::framework();
+    UiSeams seams = UiSeams::framework (&fileChooser);
 
     // What this editor launched that may still be open (dismissed by the destructor).
     std::vector<juce::Component::SafePointer<juce::Component>> openedBoxes;

@@ -36,8 +36,10 @@ struct UiSeams
     // The wrapping millisecond counter.
     std::function<juce::uint32()> now;
 
-    // The framework's own behaviour for every member.
-    static UiSeams framework();
+    // The framework's own behaviour for every member. A chooser, while it is open, lives
+    // in the holder given (the window's, so it goes when the window closes), or else in
+    // one holder for the whole process; each new chooser replaces the one before.
+    static UiSeams framework (std::unique_ptr<juce::FileChooser>* chooserHolder = nullptr);
 };
 
 namespace uiseams

@@ -139,3 +139,28 @@ TEST (EditorLaunch, ClosingTheWindowClosesWhatItOpened)
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (modalCount(), 0);
 }
+
+TEST (EditorLaunch, AnOpenFileChooserBelongsToTheWindowAndGoesWithIt)
+{
+    Rig rig;
+    auto& e = *rig.editor;
+    testsupport::tolerateMissingWindowManager();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    testsupport::pumpMessages (50);
+
+    bool answered = false;
+    e.launchChooseFile ("Open a piano", juce::File(), "*.npno", [&] (const juce::File&) { answered = true; });
+    testsupport::pumpMessages (100);
+    ASSERT_NE (e.fileChooser, nullptr);
+
+    // A second chooser replaces the first.
+    const auto* first = e.fileChooser.get();
+    e.launchChooseFolderOrBundle ("Add a folder", [&] (const juce::File&) { answered = true; });
+    testsupport::pumpMessages (100);
+    EXPECT_NE (e.fileChooser.get(), first);
+
+    rig.editor.reset();
+    testsupport::pumpMessages (200);
+    EXPECT_FALSE (answered);
+}
