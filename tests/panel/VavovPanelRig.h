@@ -1,9 +1,11 @@
 // A front panel on a real processor in a fresh home folder, with finders for its controls.
 #pragma once
 
+#include "PanelTestKit.h"
 #include "panel/hw/HwButton.h"
 #include "panel/hw/HwDrawbar.h"
 #include "panel/hw/HwLedList.h"
+#include "panel/hw/HwLook.h"
 #include "panel/hw/HwOctaveShift.h"
 #include "panel/hw/HwSliders.h"
 #include "panel/hw/HwZoneSelect.h"
@@ -92,6 +94,22 @@ struct PanelRig
             if (l->items.joinIntoString ("|") == items && n-- == 0)
                 return l;
         return nullptr;
+    }
+
+    // A press and release in the middle of the component.
+    static void click (juce::Component& c, paneltest::Click how = paneltest::Click::Left)
+    {
+        const auto at = c.getLocalBounds().toFloat().getCentre();
+        c.mouseDown (paneltest::mouseAt (c, at, how));
+        c.mouseUp (paneltest::mouseAt (c, at, how));
+    }
+
+    // A click on one item of an LED list.
+    static void clickItem (hw::LedList& list, int item, paneltest::Click how = paneltest::Click::Left)
+    {
+        const auto at = list.cellOf (item).toFloat().getCentre();
+        list.mouseDown (paneltest::mouseAt (list, at, how));
+        list.mouseUp (paneltest::mouseAt (list, at, how));
     }
 
     // The legend with that text, the n-th one when several read alike.
