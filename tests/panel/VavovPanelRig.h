@@ -6,6 +6,7 @@
 #include "panel/hw/HwDrawbar.h"
 #include "panel/hw/HwLedList.h"
 #include "panel/hw/HwLook.h"
+#include "panel/hw/HwLookAndFeel.h"
 #include "panel/hw/HwOctaveShift.h"
 #include "panel/hw/HwSliders.h"
 #include "panel/hw/HwZoneSelect.h"
