@@ -91,7 +91,9 @@ void VavovPanel::tick()
         signature << "*";
     if (processor.programStored)
         signature << "s";
-    for (const char* id : { "organOn", "pianoOn", "synthOn", "organModel", "wave", "split", "organZone", "pianoZone", "synthZone" })
+    static const juce::StringArray shownIds { "organOn", "pianoOn", "synthOn", "organModel", "wave",
+                                              "split", "organZone", "pianoZone", "synthZone" };
+    for (const auto& id : shownIds)
         signature << "," << valueOf (processor, processor.focusedId (id));
     for (int section = 0; section < 3; ++section)
         signature << "f" << processor.focusedLayer[section].load();
