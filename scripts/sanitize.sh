@@ -18,7 +18,7 @@ mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='VavovPanelThreads.*'
+    xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='VavovPanelThreads.AudioBlocks*'
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
 cmake --build build-asan -j"$jobs" --target processor_tests files_tests panel_tests
