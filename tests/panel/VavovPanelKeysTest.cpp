@@ -307,6 +307,29 @@ TEST (VavovPanelKeys, SlotKeysSelectProgramsOrSongsAndLightTheCurrentOne)
         EXPECT_EQ (rig.key (juce::String (k + 1))->ledState(), k == 3 ? 1 : 0) << k;
 }
 
+TEST (VavovPanelKeys, SlotLedsReadTheSongListOncePerTick)
+{
+    PanelRig rig;
+    auto& panel = *rig.panel;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (SongStore::save (songs (20)));
+    p.songMode = true;
+    p.selectSong (11);
+    panel.tick();
+    ASSERT_EQ (panel.songPage, 1);
+    EXPECT_EQ (rig.key ("4")->ledState(), 1);
+
+    // Another instance moves song 12 to another program: the lights keep what the last
+    // tick read, and the next tick takes the new list for all eight at once.
+    auto moved = songs (20);
+    moved[11].program = ProgramLocation::fromFlatIndex (5);
+    ASSERT_TRUE (SongStore::save (moved));
+    EXPECT_EQ (rig.key ("4")->ledState(), 1);
+    panel.tick();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (rig.key (juce::String (k + 1))->ledState(), 0) << k;
+}
+
 TEST (VavovPanelKeys, MorphKeysRecordOneSourceAtATime)
 {
     PanelRig rig;

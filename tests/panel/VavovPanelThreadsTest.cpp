@@ -69,8 +69,9 @@ TEST (VavovPanelThreads, AudioBlocksBesideTheRefreshPaintingAndKeys)
     EXPECT_GE (rig.value ("split"), 36.0f);
 }
 
-// Another instance (or process) rewrites the shared song list between the panel's reads:
-// every index the panel uses comes from the one copy it read.
+// Another process rewrites the shared song list while the panel polls, paints and takes
+// slot clicks, shrinking it under the current song and growing it again: whatever it
+// reads, each index it uses must lie inside the copy it read.
 TEST (VavovPanelThreads, SongListRewrittenBehindThePanel)
 {
     PanelRig rig;
