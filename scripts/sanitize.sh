@@ -5,7 +5,10 @@
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
 # thread included). The front panel's refresh, painting and keys run beside audio
-# blocks on a second thread under the same sanitizer.
+# blocks on a second thread under the same sanitizer. Then, with the address
+# sanitizer, the same loaders and programs, the file readers, the window opened and
+# closed in every skin and closed while a call-out, a menu and a message box of it are
+# open on a virtual display, and the front panel under a rewritten song list.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,13 +24,16 @@ HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadl
     xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='VavovPanelThreads.AudioBlocks*'
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target processor_tests files_tests panel_tests
+cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests panel_tests
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
+HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*'
 # The panel indexing a song list another process rewrites, and a morph menu answering a
 # panel that is gone.
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \

@@ -11,9 +11,9 @@
 #include "engines/Rotary.h"
 #include "files/PianoData.h"
 #include "files/SampleData.h"
+#include "ns4/BundlePresets.h"
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
-#include "processor/PresetBankStandIn.h"
 #include "processor/ProgramLocation.h"
 #include "engines/SynthEngine.h"
 
