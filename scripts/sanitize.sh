@@ -7,8 +7,9 @@
 # thread included). The front panel's refresh, painting and keys run beside audio
 # blocks on a second thread under the same sanitizer. Then, with the address
 # sanitizer, the same loaders and programs, the file readers, the window opened and
-# closed in every skin and closed while a call-out, a menu and a message box of it are
-# open on a virtual display, and the front panel under a rewritten song list.
+# closed in every skin and closed while a call-out, a menu and a message box of it, or
+# any of its popups, are open on a virtual display, and the front panel under a
+# rewritten song list.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,7 @@ HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error
     build-asan/tests/files_tests
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*'
+    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*:PopupsWindow.*'
 # The panel indexing a song list another process rewrites, and a morph menu answering a
 # panel that is gone.
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \

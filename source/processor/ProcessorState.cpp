@@ -8,6 +8,7 @@
 // the message thread take the program state under pathsLock, which its writers hold.
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramStore.h"
+#include "processor/SoundSlots.h"
 
 #include <cmath>
 #include <set>
@@ -48,7 +49,7 @@ void CorradoProcessor::getStateInformation (juce::MemoryBlock& destination)
         mode = pending ? restore.songMode : songMode;
         song = pending ? restore.songIndex : songIndex;
         for (int i = 0; i < 5; ++i)
-            paths[i] = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
+            paths[i] = soundslots::path (*this, i);
     }
 
     state.setProperty ("programIndex", location.flatIndex(), nullptr);
@@ -150,7 +151,7 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
             r.pianoAGiven = true;
         const auto f = migratedPath (s);
         const juce::ScopedLock sl (pathsLock);
-        if (! f.equalsIgnoreCase (i < 2 ? pianoPaths[i] : samplePaths[i - 2]))
+        if (! f.equalsIgnoreCase (soundslots::path (*this, i)))
         {
             r.paths[i] = f;
             anySound = true;
@@ -221,10 +222,7 @@ void CorradoProcessor::takeOverRestore()
     {
         if (r.paths[i].isEmpty())
             continue;
-        // startPianoLoad and startSampleLoad take a plain load's layer out of a parked switch.
-        if (i < 2)
-            startPianoLoad (juce::File (r.paths[i]), i, false);
-        else
-            startSampleLoad (juce::File (r.paths[i]), i - 2, false);
+        // A plain load takes its layer out of a parked switch.
+        startSlotLoad (i, juce::File (r.paths[i]), false);
     }
 }

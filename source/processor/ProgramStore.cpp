@@ -1,3 +1,4 @@
+// The stored programs, one file per slot.
 #include "processor/ProgramStore.h"
 
 #include "processor/UserFolder.h"

@@ -1,3 +1,4 @@
+// The per-user settings file and its keys.
 #include "processor/SettingsFile.h"
 
 #include "processor/UserFolder.h"

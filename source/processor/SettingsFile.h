@@ -1,4 +1,7 @@
+// The per-user settings file and its keys.
 #pragma once
+
+#include "engines/pads/PadSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -27,15 +30,9 @@ std::shared_ptr<juce::PropertiesFile> shared();
 // Returns the result of the save.
 bool update (juce::PropertiesFile& settings, const std::function<void (juce::PropertiesFile&)>& change);
 
-// Drone-pad settings, clamped to their ranges as they are read.
-struct PadSettings
-{
-    juce::String folder;       // "padFolder", empty for none
-    int key = 0;               // "padKey" 0..11 (0 = C)
-    double volumeDb = -6.0;    // "padVolume" -60..6
-    double lowCutHz = 20.0;    // "padLowCut" 20..1000
-    double highCutHz = 20000.0; // "padHighCut" 500..20000
-};
+// Drone-pad settings ("padFolder", "padKey", "padVolume", "padLowCut", "padHighCut"),
+// clamped to their ranges as they are read.
+using PadSettings = palisade::PadSettings;
 PadSettings readPadSettings (const juce::PropertiesFile& settings);
 
 // Writes folder, key and volume; the cuts only when they are away from their

@@ -1,3 +1,4 @@
+// The song list file and its cache.
 #include "processor/SongStore.h"
 
 #include "processor/ProgramStore.h"

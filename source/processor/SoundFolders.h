@@ -1,3 +1,4 @@
+// Finding the user's pianos and samples in the sound folders and bundles.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,3 +1,4 @@
+// The per-user data folder and paths into it.
 #include "processor/UserFolder.h"
 
 namespace tvlpaths
