@@ -2,7 +2,7 @@
 #include "panel/stage/VavovPanel.h"
 
 #include "editor/screens/SectionScreen.h"
-#include "engines/SynthEngine.h"
+#include "engines/synth/SynthEngine.h"
 #include "panel/hw/Fonts.h"
 #include "panel/hw/HwLook.h"
 #include "panel/stage/VavovPanelDetail.h"
