@@ -123,17 +123,22 @@ public:
     void paintRotors (juce::Graphics& g);
     void paintZoneMap (juce::Graphics& g);
 
-    // --- section screens (EditorScreens.cpp; their owner fills them) ---
+    // --- section screens (EditorScreens*.cpp) ---
     // Texts, hooks, favourites, call-out parent and a first forced refresh of the screens.
     void setupScreens();
     // What the three screens show, from the processor's load status and parameters.
     void updateScreens();
+    // Asks for a folder or a Nord bundle to search for sounds, and adds it.
+    void chooseSoundFolder();
 
-    // --- sound picks (EditorPicks.cpp) ---
+    // --- sound picks (EditorScreensPiano.cpp, EditorScreensSynth.cpp) ---
     // Loads a piano file (or bundle entry) into the focused piano layer.
     void pickPiano (const juce::File& file);
     // Loads a Nord Sample file (or bundle entry) into the focused synth layer.
     void pickSample (const juce::File& file);
+    // Ask for a piano or a Nord Sample file and pick it.
+    void choosePianoFile();
+    void chooseSampleFile();
 
     // --- menus and popups (EditorMenus*.cpp; their owner fills them) ---
     void showProgramMenu (juce::Rectangle<int> screenArea);
@@ -190,8 +195,8 @@ public:
     SectionScreen pianoScreen;
     SectionScreen organScreen;
     SectionScreen synthScreen;
-    juce::String pendingPianoPath;  // the piano last picked, while it loads
-    juce::String pendingSamplePath; // the sample last picked, while it loads
+    juce::File pendingPianoPath;  // the piano last picked; counts while its layer loads
+    juce::File pendingSamplePath; // the sample last picked; likewise
 
     Toggle organOn, percOn, perc3rd, percFast, percSoft, vibOn, organSus;
     Combo organZone, organOct, vibType;

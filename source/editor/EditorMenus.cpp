@@ -9,7 +9,6 @@
 #include "editor/popups/SettingsMenu.h"
 #include "editor/popups/SongListPopup.h"
 #include "editor/popups/StoreMenu.h"
-#include "files/Bundles.h"
 #include "processor/ProgramStore.h"
 #include "processor/PluginProcessor.h"
 
@@ -59,22 +58,6 @@ juce::uint32 now (const CorradoEditor& editor)
 {
     return editor.seams.now ? editor.seams.now() : juce::Time::getMillisecondCounter();
 }
-
-// Adds a sound folder or a single Nord bundle picked in the chooser, and lets the piano and
-// synth screens list what it holds. (Stands in for the screens' own chooser until it is in
-// the window.)
-void chooseSoundFolder (CorradoEditor& editor)
-{
-    editor.launchChooseFolderOrBundle ("Add a folder with pianos (.npno), Nord Samples (.nsmp) or Nord bundles, or a bundle",
-                                       [safe = Safe (&editor)] (const juce::File& chosen)
-    {
-        if (safe == nullptr || chosen == juce::File() || ! (chosen.isDirectory() || bundles::isBundle (chosen)))
-            return;
-        safe->processorRef.addSoundFolder (chosen);
-        safe->pianoScreen.refresh (true);
-        safe->synthScreen.refresh (true);
-    });
-}
 } // namespace
 
 void CorradoEditor::showProgramMenu (juce::Rectangle<int> screenArea)
@@ -104,7 +87,7 @@ void CorradoEditor::showFoldersMenu (juce::Component* attachTo)
     {
         SettingsMenuHooks hooks;
         hooks.showAbout = [this] (juce::Rectangle<int> area) { showAbout (area); };
-        hooks.chooseSoundFolder = [this] { chooseSoundFolder (*this); };
+        hooks.chooseSoundFolder = [this] { chooseSoundFolder(); };
         hooks.refreshSoundScreens = [this]
         {
             pianoScreen.refresh (true);
