@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 
 using paneltest::Click;
 using vavovtest::PanelRig;
@@ -62,19 +61,6 @@ struct HostEar : juce::AudioProcessorListener
     int index;
     int changes = 0, gestures = 0;
 };
-
-// The text the MIDI-learn strip shows while idle, when it takes one from its owner.
-template <typename Strip>
-std::optional<juce::String> idleTextOf (Strip& strip)
-{
-    if constexpr (requires { strip.idleText(); })
-    {
-        if (strip.idleText)
-            return strip.idleText();
-        return juce::String ("(no hook set)");
-    }
-    return std::nullopt;
-}
 
 std::vector<Song> songs (int n)
 {
@@ -420,9 +406,9 @@ TEST (VavovPanelKeys, MidiLearnStripSaysWhatToDropWhileFilesHover)
 {
     PanelRig rig;
     auto& strip = *rig.panel->midiLearnStrip;
-    if (! idleTextOf (strip).has_value())
-        GTEST_SKIP() << "this MIDI-learn strip takes no idle text";
-    EXPECT_EQ (idleTextOf (strip), "Click a screen to choose sounds. Double-click a knob to reset it.");
+    ASSERT_TRUE (strip.idleText);
+    EXPECT_EQ (strip.idleText(), "Click a screen to choose sounds. Double-click a knob to reset it.");
+    EXPECT_EQ (strip.currentText(), strip.idleText());
     rig.panel->dropHover = true;
-    EXPECT_EQ (idleTextOf (strip), "Drop a piano (.npno), a Nord Sample (.nsmp) or a Nord bundle (.ns4pbundle...)");
+    EXPECT_EQ (strip.idleText(), "Drop a piano (.npno), a Nord Sample (.nsmp) or a Nord bundle (.ns4pbundle...)");
 }

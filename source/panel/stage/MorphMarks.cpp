@@ -47,11 +47,12 @@ struct Pass
                     const double mark = markFor (id.toString());
                     const auto* current = properties.getVarPointer ("morphT");
                     const double shown = current != nullptr ? (double) *current : -1.0;
-                    if (std::abs (shown - mark) > 1.0e-4)
-                    {
+                    // A slider without a mark reads as -1; it gets one written, so whoever
+                    // reads the property finds a number, and repaints only if that moved.
+                    if (current == nullptr || std::abs (shown - mark) > 1.0e-4)
                         properties.set ("morphT", mark);
+                    if (std::abs (shown - mark) > 1.0e-4)
                         slider->repaint();
-                    }
                 }
             }
             visit (*child);

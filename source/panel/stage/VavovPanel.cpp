@@ -34,15 +34,6 @@ juce::StringArray itemsOf (const vavovlayout::Row& row)
     return items;
 }
 
-// The MIDI-learn strip shows the panel's hint while it is idle; a strip built without that
-// hook shows its own text.
-template <typename Strip>
-void giveIdleText (Strip& strip, std::function<juce::String()> text)
-{
-    if constexpr (requires { strip.idleText = std::move (text); })
-        strip.idleText = std::move (text);
-}
-
 // Value pop-ups on drag and, after 1200 ms, on hover; no text box.
 void setUpSlider (juce::Slider& s, juce::Slider::SliderStyle style)
 {
@@ -399,7 +390,7 @@ void VavovPanel::buildBottomStrip()
     addAndMakeVisible (*droneStrip);
 
     midiLearnStrip = std::make_unique<MidiLearnStrip> (processor);
-    giveIdleText (*midiLearnStrip, [this] { return idleText(); });
+    midiLearnStrip->idleText = [this] { return idleText(); };
 
     transposeStrip = std::make_unique<TransposeStrip> (processor);
     transposeStrip->setBounds (1012, 333, 168, 22);
