@@ -125,7 +125,7 @@ void CorradoEditor::launchAskName (const juce::String& title, const juce::String
         return;
     trackNewModals (openedBoxes, [&]
     {
-        seams.askName (title, text, [safe = Safe (this), done = std::move (done)] (const juce::String& name)
+        seams.askName (title, text, this, [safe = Safe (this), done = std::move (done)] (const juce::String& name)
         {
             if (safe != nullptr && done)
                 done (name);

@@ -41,7 +41,7 @@ MenuContext menuContext (CorradoEditor& editor)
         if (safe != nullptr)
             safe->launchMessageBox (options, std::move (done));
     };
-    context.seams.askName = [safe] (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done)
+    context.seams.askName = [safe] (const juce::String& title, const juce::String& text, juce::Component*, std::function<void (const juce::String&)> done)
     {
         if (safe != nullptr)
             safe->launchAskName (title, text, std::move (done));

@@ -66,8 +66,7 @@ void CorradoEditor::applySkin()
             child->setColour (juce::Label::textColourId, L::textDim);
         if (props.contains ("tint"))
         {
-            const int tint = props["tint"];
-            const auto colour = tint == 1 ? L::organ : tint == 2 ? L::synth : L::accent;
+            const auto colour = L::tintColour (props["tint"]);
             if (dynamic_cast<juce::Slider*> (child) != nullptr)
                 child->setColour (juce::Slider::rotarySliderFillColourId, colour);
             else if (dynamic_cast<juce::ToggleButton*> (child) != nullptr)

@@ -40,9 +40,9 @@ UiSeams UiSeams::framework()
     {
         juce::AlertWindow::showAsync (options, [done] (int result) { if (done) done (result); });
     };
-    s.askName = [] (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done)
+    s.askName = [] (const juce::String& title, const juce::String& text, juce::Component* owner, std::function<void (const juce::String&)> done)
     {
-        auto* box = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon);
+        auto* box = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, owner);
         box->addTextEditor ("name", text);
         box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -63,7 +63,8 @@ UiSeams UiSeams::framework()
     s.chooseFolderOrBundle = [] (const juce::String& title, std::function<void (const juce::File&)> done)
     {
         auto& chooser = openChooser();
-        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), "*");
+        // From the home folder, with no pattern: a folder and a bundle file both qualify.
+        chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), juce::String());
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectDirectories,
                               [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });

@@ -17,9 +17,9 @@ struct UiSeams
     // Shows a message or confirmation box asynchronously; the callback gets the button
     // index as the framework reports it (for two buttons: 1 first, 0 second or dismissed).
     std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> showMessageBox;
-    // Asks for a name in a box with OK and Cancel; the callback runs only on OK, with the
-    // text as typed.
-    std::function<void (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)>)> askName;
+    // Asks for a name in a box with OK and Cancel, placed over the owner (may be null);
+    // the callback runs only on OK, with the text as typed.
+    std::function<void (const juce::String& title, const juce::String& text, juce::Component* owner, std::function<void (const juce::String&)>)> askName;
     // Asks for one file to open; patterns as the framework's file chooser takes them
     // ("*.npno"). The callback gets the chosen file, or an empty File when cancelled.
     std::function<void (const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (const juce::File&)>)> chooseFile;

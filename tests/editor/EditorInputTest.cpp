@@ -3,6 +3,7 @@
 #include "EditorRig.h"
 
 #include "editor/CorradoEditorDetail.h"
+#include "panel/stage/VavovPanel.h"
 #include "support/MessagePump.h"
 #include "support/ZipWriter.h"
 
@@ -301,4 +302,125 @@ TEST (EditorInput, ADropAddsEveryBundleAndLoadsTheFirstPianoAndSample)
     EXPECT_TRUE (folders.contains (bundleB));
     p.pianoLoaders[0].reset();
     p.sampleLoaders[0].reset();
+}
+
+namespace
+{
+// What the window last popped up, and where: a menu's target, or a call-out's area.
+struct Opened
+{
+    explicit Opened (CorradoEditor& e)
+    {
+        e.seams.showMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options& o, std::function<void (int)>)
+        {
+            what = "menu";
+            target = o.getTargetComponent();
+            area = o.getTargetScreenArea();
+        };
+        e.seams.launchCallout = [this] (std::unique_ptr<juce::Component>, juce::Rectangle<int> r, juce::Component* parent)
+            -> juce::Component*
+        {
+            what = "callout";
+            area = r;
+            target = parent;
+            return nullptr;
+        };
+    }
+
+    void clear()
+    {
+        what = {};
+        target = nullptr;
+        area = {};
+    }
+
+    juce::String what;
+    juce::Component* target = nullptr;
+    juce::Rectangle<int> area;
+};
+} // namespace
+
+TEST (EditorInput, EveryKeyOfTheWindowOpensItsPopupWhereItShould)
+{
+    Clickable rig;
+    auto& e = *rig.editor;
+    e.setTopLeftPosition (40, 30); // screen and window coordinates differ
+    Opened opened (e);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> click;
+        const char* kind;
+        juce::Component* target;
+        juce::Rectangle<int> area;
+    };
+    const Case cases[] = {
+        { "settings: the settings menu on the key", [&] { e.settingsButton.onClick(); }, "menu", &e.settingsButton, {} },
+        { "program key: the program menu at its screen area", [&] { e.programButton.onClick(); }, "menu", nullptr,
+          e.programButton.getScreenBounds() },
+        { "store: the store menu at its screen area", [&] { e.storeButton.onClick(); }, "menu", nullptr,
+          e.storeButton.getScreenBounds() },
+        { "effects: the effects call-out at the key", [&] { e.effectsButton.onClick(); }, "callout", &e,
+          e.effectsButton.getBounds() },
+        { "wheel / A.T.: the routing call-out at the key", [&] { e.controllersButton.onClick(); }, "callout", &e,
+          e.controllersButton.getBounds() },
+        { "logo: the About call-out at the logo", [&] { e.logoSpot->onClick(); }, "callout", &e, { 14, 4, 200, 42 } },
+    };
+    for (const auto& c : cases)
+    {
+        opened.clear();
+        c.click();
+        EXPECT_EQ (opened.what, c.kind) << c.what;
+        EXPECT_EQ (opened.target, c.target) << c.what;
+        // A menu on a key takes its place from the key.
+        if (c.target == nullptr || opened.what == "callout")
+            EXPECT_EQ (opened.area, c.area) << c.what;
+    }
+
+    // The arrows step over the programs, wrapping round.
+    auto& p = *rig.processor;
+    p.currentLocation = { 0, 0, 0 };
+    e.nextButton.onClick();
+    EXPECT_EQ (p.currentLocation.flatIndex(), 1);
+    e.prevButton.onClick();
+    e.prevButton.onClick();
+    EXPECT_EQ (p.currentLocation.flatIndex(), 511);
+}
+
+TEST (EditorInput, ThePanelsKeysOpenTheWindowsPopupsWhereTheyShould)
+{
+    Rig rig (2);
+    auto& e = *rig.editor;
+    testsupport::tolerateMissingWindowManager();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.setTopLeftPosition (40, 30);
+    e.setSize (1000, 325); // the panel at 0.625 of its units
+    auto& panel = *e.panel;
+    Opened opened (e);
+
+    panel.onSettings();
+    EXPECT_EQ (opened.what, "menu");
+    EXPECT_EQ (opened.target, &panel.skinBox);
+
+    const juce::Rectangle<int> onScreen (300, 80, 50, 20);
+    panel.onProgramScreen (onScreen);
+    EXPECT_EQ (opened.area, onScreen);
+    opened.clear();
+    panel.onStore (onScreen);
+    EXPECT_EQ (opened.what, "menu");
+    EXPECT_EQ (opened.area, onScreen);
+
+    // The logo's screen area and a key of the panel, in the window's own coordinates.
+    panel.onLogo (onScreen);
+    EXPECT_EQ (opened.what, "callout");
+    EXPECT_EQ (opened.area, onScreen - e.getScreenPosition());
+    juce::Component key;
+    panel.addAndMakeVisible (key);
+    key.setBounds (800, 96, 40, 16);
+    opened.clear();
+    panel.onSynthControllers (key);
+    EXPECT_EQ (opened.what, "callout");
+    EXPECT_EQ (opened.area, juce::Rectangle<int> (500, 60, 25, 10));
+    panel.removeChildComponent (&key);
 }

@@ -15,6 +15,7 @@ struct Captured
 {
     std::function<void (int)> menu, box;
     std::function<void (const juce::String&)> name;
+    juce::Component* nameOwner = nullptr;
     std::function<void (const juce::File&)> file, folder;
 
     UiSeams seams()
@@ -22,7 +23,11 @@ struct Captured
         UiSeams s = UiSeams::framework();
         s.showMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done) { menu = done; };
         s.showMessageBox = [this] (const juce::MessageBoxOptions&, std::function<void (int)> done) { box = done; };
-        s.askName = [this] (const juce::String&, const juce::String&, std::function<void (const juce::String&)> done) { name = done; };
+        s.askName = [this] (const juce::String&, const juce::String&, juce::Component* owner, std::function<void (const juce::String&)> done)
+        {
+            name = done;
+            nameOwner = owner;
+        };
         s.chooseFile = [this] (const juce::String&, const juce::File&, const juce::String&, std::function<void (const juce::File&)> done) { file = done; };
         s.chooseFolderOrBundle = [this] (const juce::String&, std::function<void (const juce::File&)> done) { folder = done; };
         return s;
@@ -60,6 +65,8 @@ TEST (EditorLaunch, AnswersAfterTheWindowClosedAreDropped)
     rig.editor->launchMenu (juce::PopupMenu(), {}, [&] (int) { ++answered; });
     rig.editor->launchMessageBox (juce::MessageBoxOptions(), [&] (int) { ++answered; });
     rig.editor->launchAskName ("Name", "x", [&] (const juce::String&) { ++answered; });
+    // The name box sits over the window that asked.
+    EXPECT_EQ (captured.nameOwner, rig.editor.get());
     rig.editor->launchChooseFile ("File", {}, "*", [&] (const juce::File&) { ++answered; });
     rig.editor->launchChooseFolderOrBundle ("Folder", [&] (const juce::File&) { ++answered; });
 

@@ -70,6 +70,37 @@ TEST (EditorPaint, RotorIndicatorsTakeTheOrganColourOnlyWhileTheSpeakerIsOn)
     }
 }
 
+TEST (EditorPaint, RotorAnglesTurnClockwiseFromTwelveOClock)
+{
+    Rig rig;
+    auto& e = *rig.editor;
+    rig.set ("rotOn", 1.0f);
+    // An eighth of a turn puts the horn's arms towards 1:30 and 7:30 (ends near 1118.6,
+    // 145.4 and 1079.4, 184.6 round the centre 1099, 165); 0.6 of a turn points the
+    // drum's wedge towards about 7 o'clock round its centre 1173, 165.
+    rig.processor->hornAngle = 0.125f;
+    rig.processor->drumAngle = 0.6f;
+    const auto image = paintOwn (e);
+    const juce::Colour face (flatcolours::drawbarSlot);
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        juce::Colour colour;
+    };
+    const Probe probes[] = {
+        { "horn arm towards 1:30", 1112, 152, L::organ },
+        { "horn arm towards 7:30", 1086, 178, L::organ },
+        { "no arm towards 10:30", 1086, 152, face },
+        { "no arm towards 4:30", 1112, 178, face },
+        { "drum wedge towards 7 o'clock", 1164, 177, L::organ },
+        { "no wedge towards 5 o'clock", 1182, 177, face },
+        { "no wedge towards 12 o'clock", 1173, 148, face },
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE (near (pixelAt (image, p.x, p.y), p.colour, 24)) << p.what;
+}
+
 TEST (EditorPaint, ZoneMapBarsFollowTheLayersAndTheSplit)
 {
     Rig rig;

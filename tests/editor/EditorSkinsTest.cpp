@@ -4,6 +4,7 @@
 
 #include "editor/CorradoEditorDetail.h"
 #include "panel/PerformanceWheels.h"
+#include "panel/hw/HwLedList.h"
 #include "panel/stage/VavovPanel.h"
 #include "panel/strips/MidiLearnStrip.h"
 #include "panel/strips/TransposeStrip.h"
@@ -182,6 +183,19 @@ TEST (EditorSkins, PanelHooksReachTheWindow)
     panel.onFxFocus (-2);
     EXPECT_EQ (p.fxFocus.load(), 0);
     EXPECT_EQ (boundTo, "bass");
+
+    // A re-bind repaints every LED list of the panel itself: a list that draws from its
+    // own cached image is not redrawn by a repaint of the panel alone.
+    hw::LedList leds ({ "One", "Two" }, 1, false);
+    leds.setBounds (0, 0, 40, 20);
+    leds.setVisible (true);
+    panel.addChildComponent (leds);
+    auto& ledRepaints = editortest::RepaintLog::installOn (leds);
+    panel.ledLists.push_back (&leds);
+    panel.onFxFocus (1);
+    EXPECT_FALSE (ledRepaints.areas.empty());
+    panel.ledLists.clear();
+    panel.removeChildComponent (&leds);
 
     rig.set ("organLayer_B", 0.0f);
     panel.onLayerKey (0, 1, false);

@@ -148,6 +148,23 @@ TEST (EffectsPopup, ColumnsSitWhereTheirUnitsNeedThem)
     EXPECT_EQ (column (popup, "COMP").extraButton.getButtonText(), juce::String ("Fast"));
     EXPECT_EQ (column (popup, "DELAY").knobs[2]->getBounds(), juce::Rectangle<int> (450, 114, 50, 100));
 
+    EXPECT_EQ (popup.titles, (std::vector<juce::String> { "MOD 1", "MOD 2", "DELAY", "COMP", "AMP SIM", "REVERB (GLOBAL)" }));
+    juce::StringArray focusItems, delayCaptions;
+    for (int i = 0; i < popup.focusBox.getNumItems(); ++i)
+        focusItems.add (juce::String (popup.focusBox.getItemId (i)) + " " + popup.focusBox.getItemText (i));
+    EXPECT_EQ (focusItems.joinIntoString ("|"),
+               juce::String ("1 Global (whole mix)|2 Organ|3 Piano (focused layer)|4 Synth (focused layer)"));
+    EXPECT_EQ (popup.focusLabel.getText(), juce::String ("FX FOCUS"));
+    EXPECT_EQ (popup.focusLabel.getBounds(), juce::Rectangle<int> (10, 6, 70, 22));
+    EXPECT_EQ (popup.focusBox.getBounds(), juce::Rectangle<int> (80, 6, 220, 22));
+    for (const auto& label : column (popup, "DELAY").labels)
+        delayCaptions.add (label->getText());
+    EXPECT_EQ (delayCaptions.joinIntoString ("|"), juce::String ("TIME|FEEDBACK|DRY/WET"));
+    EXPECT_EQ (column (popup, "DELAY").labels[1]->getBounds(), juce::Rectangle<int> (400, 98, 50, 14));
+    EXPECT_EQ (column (popup, "DELAY").onButton.getBounds(), juce::Rectangle<int> (350, 62, 60, 22));
+    EXPECT_EQ (column (popup, "DELAY").syncButton.getBounds(), juce::Rectangle<int> (350, 224, 150, 22));
+    EXPECT_EQ (column (popup, "DELAY").syncButton.getButtonText(), juce::String ("Sync to master clock"));
+
     auto& reverb = column (popup, "REVERB (GLOBAL)");
     EXPECT_EQ (reverb.toneBox.getBounds(), juce::Rectangle<int> (860, 224, 150, 22));
     auto* tone = dynamic_cast<juce::AudioParameterChoice*> (rig.p->apvts.getParameter ("revTone"));

@@ -120,7 +120,7 @@ struct Desk
     {
         UiSeams s;
         s.showMessageBox = [this] (const juce::MessageBoxOptions& o, std::function<void (int)> done) { boxes.push_back ({ o, std::move (done) }); };
-        s.askName = [this] (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done)
+        s.askName = [this] (const juce::String& title, const juce::String& text, juce::Component*, std::function<void (const juce::String&)> done)
         { nameBoxes.push_back ({ title, text, std::move (done) }); };
         s.reveal = [this] (const juce::File& f) { revealed.push_back (f); };
         s.showMenu = [] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>) {};

@@ -21,7 +21,75 @@ Popup* shownPopup (juce::Component::SafePointer<juce::Component>& holder)
         return nullptr;
     return dynamic_cast<Popup*> (holder->getChildComponent (0));
 }
+// What the window handed its call-out seam: the popup (inside the window's holder), the
+// area pointed at and the parent.
+struct Launched
+{
+    juce::Component* popup = nullptr;
+    juce::Rectangle<int> area;
+    juce::Component* parent = nullptr;
+};
+
+void recordCallouts (CorradoEditor& e, std::vector<Launched>& log, std::vector<std::unique_ptr<juce::Component>>& kept)
+{
+    e.seams.launchCallout = [&log, &kept] (std::unique_ptr<juce::Component> holder, juce::Rectangle<int> area,
+                                          juce::Component* parent) -> juce::Component*
+    {
+        log.push_back ({ holder->getNumChildComponents() > 0 ? holder->getChildComponent (0) : nullptr, area, parent });
+        kept.push_back (std::move (holder));
+        return nullptr;
+    };
+    e.seams.showMenu = [] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done)
+    {
+        done (programEditSongs);
+    };
+}
 } // namespace
+
+TEST (PopupsWindow, EachPopupPointsAtWhatOpenedIt)
+{
+    struct Case
+    {
+        const char* what;
+        int skin;
+        int width; // 0: the window's own size
+        std::function<void (CorradoEditor&)> open;
+        std::function<juce::Rectangle<int> (CorradoEditor&)> area;
+    };
+    const juce::Rectangle<int> given (30, 40, 50, 20);
+    const Case cases[] = {
+        { "the song list at the program key", 0, 0, [] (CorradoEditor& e) { e.showProgramMenu ({}); },
+          [] (CorradoEditor& e) { return e.programButton.getBounds(); } },
+        { "the song list under the panel's program display", 2, 1600, [] (CorradoEditor& e) { e.showProgramMenu ({}); },
+          [] (CorradoEditor&) { return juce::Rectangle<int> (760, 60, 80, 20); } },
+        { "the song list on a panel drawn larger", 2, 1881, [] (CorradoEditor& e) { e.showProgramMenu ({}); },
+          [] (CorradoEditor&) { return juce::Rectangle<int> (900, 71, 80, 20); } },
+        { "the effects at the Effects key", 0, 0, [] (CorradoEditor& e) { e.showEffects(); },
+          [] (CorradoEditor& e) { return e.effectsButton.getBounds(); } },
+        { "the routing at the area given", 0, 0, [given] (CorradoEditor& e) { e.showSynthControllers (given); },
+          [given] (CorradoEditor&) { return given; } },
+        { "the About box at the area given", 0, 0, [given] (CorradoEditor& e) { e.showAbout (given); },
+          [given] (CorradoEditor&) { return given; } },
+    };
+    for (const auto& c : cases)
+    {
+        editortest::Rig rig (c.skin);
+        auto& e = *rig.editor;
+        if (c.width > 0)
+            e.setSize (c.width, juce::roundToInt (c.width * 520.0 / 1600.0));
+        std::vector<Launched> log;
+        std::vector<std::unique_ptr<juce::Component>> kept;
+        recordCallouts (e, log, kept);
+
+        c.open (e);
+        ASSERT_EQ (log.size(), 1u) << c.what;
+        EXPECT_EQ (log[0].area, c.area (e)) << c.what;
+        EXPECT_EQ (log[0].parent, &e) << c.what;
+        ASSERT_NE (log[0].popup, nullptr) << c.what;
+        EXPECT_EQ (&log[0].popup->getLookAndFeel(), &e.lookAndFeel) << c.what;
+        kept.clear();
+    }
+}
 
 TEST (PopupsWindow, EveryPopupOpensFromTheWindowAndGoesWithIt)
 {

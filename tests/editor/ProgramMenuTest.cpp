@@ -227,6 +227,20 @@ TEST (ProgramMenu, DeleteConfirmsWithTheSlotOfTheMomentTheMenuOpened)
     EXPECT_FALSE (rig.p->programStored);
     EXPECT_EQ (rig.p->programName, juce::String ("Other"));
     EXPECT_TRUE (menuText (menuOf (rig), 1).contains ("Bank B  (empty)"));
+
+    // Another program became current between the opening and the choice: the box names
+    // the slot that goes and the program stored there.
+    storeNamed (at (2, 0, 0), "Third");
+    storeNamed (at (3, 0, 0), "Fourth");
+    rig.p->selectProgram (at (2, 0, 0));
+    const auto onThird = captureProgramMenu (readProgramMenuState (*rig.p));
+    rig.p->selectProgram (at (3, 0, 0));
+    handleProgramMenuResult (20004, onThird, menus.context());
+    EXPECT_EQ (menus.desk.boxes.back().options.getTitle(), juce::String ("Delete C:11?"));
+    EXPECT_EQ (menus.desk.boxes.back().options.getMessage(), juce::String ("\"Third\" will be deleted. This can't be undone."));
+    menus.desk.boxes.back().done (1);
+    EXPECT_FALSE (ProgramStore::fileFor (at (2, 0, 0)).existsAsFile());
+    EXPECT_TRUE (rig.p->programStored); // D:11 is still the stored current program
 }
 
 TEST (ProgramMenu, AnswersAfterTheWindowClosedDoNothing)

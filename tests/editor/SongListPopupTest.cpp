@@ -6,6 +6,7 @@
 #include "editor/popups/PopupLook.h"
 #include "editor/popups/SongListPopup.h"
 #include "support/ComponentImage.h"
+#include "support/MessagePump.h"
 
 using popupstest::Rig;
 using popupstest::songsOf;
@@ -200,4 +201,78 @@ TEST (SongListPopup, TheCurrentRowIsTintedWithTheAccent)
     };
     EXPECT_TRUE (testsupport::near (probe (1), list.overlaidWith (CorradoLookAndFeel::accent.withAlpha ((juce::uint8) 0x24)))) << probe (1).toDisplayString (true);
     EXPECT_TRUE (testsupport::near (probe (0), list)) << probe (0).toDisplayString (true);
+}
+
+TEST (SongListPopup, PopupAndRowsAreLaidOutInTheirColumns)
+{
+    Rig rig;
+    ASSERT_TRUE (SongStore::save (threeSongs()));
+    SongListPopup popup (*rig.p);
+    ASSERT_EQ (popup.getWidth(), 540);
+    ASSERT_EQ (popup.getHeight(), 310);
+    using R = juce::Rectangle<int>;
+    EXPECT_EQ (popup.songModeButton.getBounds(), R (436, 8, 96, 26));
+    EXPECT_EQ (popup.titleArea, R (8, 8, 428, 26));
+    EXPECT_EQ (popup.list.getBounds(), R (8, 40, 524, 230));
+    EXPECT_EQ (popup.addButton.getBounds(), R (8, 276, 160, 26));
+    EXPECT_EQ (popup.hintArea, R (178, 276, 354, 26));
+    EXPECT_EQ (popup.list.getRowHeight(), 28);
+
+    // A row inside the list's 1-pixel outline, with no scroll bar for three songs.
+    auto* row = rowOf (popup, 0);
+    ASSERT_NE (row, nullptr);
+    ASSERT_EQ (row->getWidth(), 522);
+    EXPECT_EQ (row->nameLabel.getBounds(), R (32, 3, 170, 22));
+    EXPECT_EQ (row->programArea, R (202, 3, 150, 22));
+    EXPECT_EQ (row->minusButton.getBounds(), R (360, 3, 22, 22));
+    EXPECT_EQ (row->transposeArea, R (382, 3, 30, 22));
+    EXPECT_EQ (row->plusButton.getBounds(), R (412, 3, 22, 22));
+    EXPECT_EQ (row->upButton.getBounds(), R (444, 3, 24, 22));
+    EXPECT_EQ (row->downButton.getBounds(), R (470, 3, 24, 22));
+    EXPECT_EQ (row->removeButton.getBounds(), R (496, 3, 24, 22));
+}
+
+TEST (SongListPopup, RowButtonsCarryTheirSignsTipsAndActions)
+{
+    struct Case
+    {
+        juce::TextButton SongListPopup::Row::*button;
+        const char* text; // UTF-8
+        const char* tooltip;
+        const char* songsAfter; // after a click on row 1 (B, current)
+        int transposeAfter;
+    };
+    const Case cases[] = {
+        { &SongListPopup::Row::minusButton, "\xe2\x88\x92", "Transpose down", "A@0+0 B@1+11 C@2-12", 11 },
+        { &SongListPopup::Row::plusButton, "+", "Transpose up", "A@0+0 B@1+12 C@2-12", 12 },
+        { &SongListPopup::Row::upButton, "\xe2\x96\xb2", "Move up", "B@1+12 A@0+0 C@2-12", 12 },
+        { &SongListPopup::Row::downButton, "\xe2\x96\xbc", "Move down", "A@0+0 C@2-12 B@1+12", 12 },
+        { &SongListPopup::Row::removeButton, "\xc3\x97", "Take off the list (the program stays)", "A@0+0 C@2-12", 12 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_TRUE (SongStore::save (threeSongs()));
+        rig.p->selectSong (1);
+        SongListPopup popup (*rig.p);
+        auto* row = rowOf (popup, 1);
+        ASSERT_NE (row, nullptr);
+        auto& button = row->*c.button;
+        EXPECT_EQ (button.getButtonText(), juce::String::fromUTF8 (c.text)) << c.tooltip;
+        EXPECT_EQ (button.getTooltip(), juce::String (c.tooltip));
+        button.onClick();
+        EXPECT_EQ (songsText (SongStore::load()), juce::String (c.songsAfter)) << c.tooltip;
+        EXPECT_EQ (rig.p->transpose.load(), c.transposeAfter) << c.tooltip;
+    }
+
+    Rig rig;
+    SongListPopup popup (*rig.p);
+    EXPECT_EQ (popup.songModeButton.getButtonText(), juce::String ("Song Mode"));
+    EXPECT_EQ (popup.songModeButton.getTooltip(),
+               juce::String ("On: the program step keys and MIDI Program Change go through the songs"));
+    EXPECT_EQ (popup.addButton.getButtonText(), juce::String ("Add Current Program"));
+    EXPECT_EQ (popup.addButton.getTooltip(), juce::String ("Adds the program (and transpose) in use now, after the current song"));
+    popup.songModeButton.triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (rig.p->songMode);
 }

@@ -177,6 +177,38 @@ TEST (StoreMenu, AFailedWriteIsToldAndChangesNothing)
     EXPECT_EQ (rig.p->currentLocation, at (0, 0, 0));
     EXPECT_FALSE (ProgramStore::fileFor (at (0, 1, 1)).existsAsFile());
     EXPECT_EQ (nameInFile (at (0, 0, 0)), juce::String ("Grand"));
+    // The name shown stays the stored one: the rename did not happen.
+    EXPECT_EQ (rig.p->programName, juce::String ("Grand"));
+}
+
+TEST (StoreMenu, AFailedWriteOverTheCurrentSlotIsTold)
+{
+    // The slot is already the current, stored one: the failure leaves the processor as it
+    // was, which must not read as a store that went through.
+    Rig rig;
+    Menus menus (rig);
+    rig.set ("cutoff", 500.0f);
+    rig.p->storeProgram (at (0, 0, 0), "Grand");
+    rig.set ("cutoff", 300.0f);
+
+    handleStoreResult (30001, {}, menus.context());
+    {
+        popupstest::WritesFail full;
+        EXPECT_TRUE (handleStoreResult (20001, ProgramStore::names(), menus.context()));
+        menus.desk.nameBoxes[0].done ("Grand");
+    }
+    ASSERT_EQ (menus.desk.boxes.size(), 2u);
+    for (const auto& box : menus.desk.boxes)
+    {
+        EXPECT_EQ (box.options.getTitle(), juce::String ("Program not stored"));
+        EXPECT_TRUE (box.options.getMessage().contains ("A:11"));
+    }
+    EXPECT_FLOAT_EQ (cutoffInFile (at (0, 0, 0)), 500.0f);
+
+    // With room again the same store goes through and says nothing.
+    handleStoreResult (20001, ProgramStore::names(), menus.context());
+    EXPECT_EQ (menus.desk.boxes.size(), 2u);
+    EXPECT_FLOAT_EQ (cutoffInFile (at (0, 0, 0)), 300.0f);
 }
 
 TEST (StoreMenu, AProgramStoredFromTheMenuComesBackAfterARestart)

@@ -147,6 +147,36 @@ TEST (DroneStrip, StopWithAFullRingIsRetriedOnThePoll)
     EXPECT_TRUE (r.blocksUntil ([] (float l) { return l == 0.0f; })) << "the stop reached the audio side";
 }
 
+// A folder without the playing key stops the drone; with the ring full that stop cannot
+// be posted, so the old pad keeps sounding and the strip must keep showing it.
+TEST (DroneStrip, FolderWithoutTheKeyKeepsShowingTheDroneWhenItsStopFindsTheRingFull)
+{
+    DroneRig r;
+    r.click (DroneRig::droneKey());
+    ASSERT_TRUE (r.pad.playing);
+    ASSERT_EQ (r.pad.key, 0);
+    ASSERT_TRUE (r.blocksUntil ([] (float l) { return l > 0.05f; }));
+
+    testsupport::TempFolder noC;
+    testsupport::writeSinePad (noC.file ("D.wav"), 48000.0, 4800, 147.0, 0.25f);
+    palisade::PadCommand filler;
+    filler.type = palisade::PadCommand::StopSlot;
+    filler.slot = 5;
+    while (r.pad.engine.post (filler)) {}
+
+    r.strip->chooseFolder();
+    ASSERT_TRUE (r.folderChosen);
+    r.folderChosen (noC.folder());
+    EXPECT_TRUE (r.pad.playing) << "no stop went out: the C pad still sounds";
+    r.strip->tick();
+    EXPECT_TRUE (r.strip->shownPlaying);
+
+    ASSERT_TRUE (r.blocksUntil ([] (float l) { return l > 0.05f; })) << "the ring drains and the old pad plays on";
+    r.click (DroneRig::droneKey());
+    EXPECT_FALSE (r.pad.playing);
+    EXPECT_TRUE (r.blocksUntil ([] (float l) { return l == 0.0f; })) << "a click then stops it";
+}
+
 TEST (DroneStrip, KeyClicksChooseCrossfadeAndSave)
 {
     struct Case

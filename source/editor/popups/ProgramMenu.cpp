@@ -147,7 +147,7 @@ void addAsSong (const MenuContext& context)
     const auto initial = p.programName.isNotEmpty() ? p.programName : p.currentLocation.label();
     if (! context.seams.askName)
         return;
-    context.seams.askName ("Add to the song list", initial, [context] (const juce::String& text)
+    context.seams.askName ("Add to the song list", initial, nullptr, [context] (const juce::String& text)
     {
         if (context.alive())
             context.processor->addCurrentAsSong (text);

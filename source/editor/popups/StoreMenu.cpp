@@ -15,6 +15,24 @@ const juce::String* nameAt (const SlotNames& names, int flat)
     return found != names.end() ? &found->second : nullptr;
 }
 
+// What tells one written program file from the one before it: the store writes a new
+// file beside the old and moves it over, so its identity, time or size moves on.
+struct FileStamp
+{
+    bool exists = false;
+    juce::uint64 identity = 0;
+    juce::int64 modified = 0, size = 0;
+
+    explicit FileStamp (const juce::File& f)
+        : exists (f.existsAsFile()), identity (f.getFileIdentifier()),
+          modified (f.getLastModificationTime().toMilliseconds()), size (f.getSize()) {}
+
+    bool operator== (const FileStamp& o) const
+    {
+        return exists == o.exists && identity == o.identity && modified == o.modified && size == o.size;
+    }
+};
+
 // The processor's store, with its answer to whether the file was written. (A template,
 // so that only the branch for the processor's store signature is compiled.)
 template <typename Processor>
@@ -26,9 +44,14 @@ bool store (Processor& p, ProgramLocation at, const juce::String& name)
     }
     else
     {
-        // A store that writes its file makes the slot the current, stored one.
+        // A store that writes its file makes the slot the current, stored one. Over the
+        // slot that already is, a failed write leaves that state as it was, so only the
+        // file itself tells.
+        const auto file = ProgramStore::fileFor (at);
+        const FileStamp before (file);
         p.storeProgram (at, name);
-        return p.programStored && p.currentLocation == at;
+        const FileStamp after (file);
+        return p.programStored && p.currentLocation == at && after.exists && ! (after == before);
     }
 }
 } // namespace
@@ -90,19 +113,33 @@ void renameProgramAt (const MenuContext& context, ProgramLocation slot, bool was
         return;
 
     const bool stillCurrent = p.currentLocation == slot;
-    if (stillCurrent)
-        setProgramName (p, name);
+    auto showName = [&]
+    {
+        if (stillCurrent)
+            setProgramName (p, name);
+    };
     // The file is the renamed program's only while the slot holds it: stored when the
     // box opened and, if still current, not deleted since.
     if (! wasStored || (stillCurrent && ! p.programStored))
+    {
+        showName();
         return;
+    }
     auto program = ProgramStore::load (slot);
     if (program == nullptr)
-        return; // a file that no longer reads keeps its content; only the shown name changed
+    {
+        showName(); // a file that no longer reads keeps its content; only the shown name changes
+        return;
+    }
     program->setAttribute ("name", name);
     if (! ProgramStore::save (slot, *program))
+    {
+        // The stored program keeps its name, and so does the display.
         tellUser (context, juce::MessageBoxIconType::WarningIcon, "Program not renamed",
                   "The new name could not be written to " + slot.label() + ".");
+        return;
+    }
+    showName();
 }
 
 bool handleStoreResult (int id, const SlotNames& names, const MenuContext& context)
@@ -118,7 +155,7 @@ bool handleStoreResult (int id, const SlotNames& names, const MenuContext& conte
     auto askName = [&context] (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done)
     {
         if (context.seams.askName)
-            context.seams.askName (title, text, std::move (done));
+            context.seams.askName (title, text, nullptr, std::move (done));
     };
 
     if (id == programRename)

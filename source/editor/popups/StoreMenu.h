@@ -27,5 +27,6 @@ bool storeProgramAt (const MenuContext& context, ProgramLocation location, const
 
 // Renames the program that was current at `slot` when the name box opened (`wasStored`:
 // whether it was stored then): its file gets the name, and the name shown changes only
-// while that slot is still the current one.
+// while that slot is still the current one. A file that cannot be written is told and
+// keeps the old name shown.
 void renameProgramAt (const MenuContext& context, ProgramLocation slot, bool wasStored, const juce::String& text);

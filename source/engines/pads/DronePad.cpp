@@ -157,9 +157,10 @@ void DronePad::setFolder (const juce::File& folder)
         setStatus ("Pads: " + padSet.folderName + " (" + padSet.describe() + ")");
     }
 
-    if (playing && ! playKey (key, kKeyFade) && playing)
+    // A stop the full command ring refused leaves the old pad sounding: it stays playing,
+    // as stop() does, rather than show a drone that still sounds as off.
+    if (playing && ! playKey (key, kKeyFade) && playing && postMaster (false))
     {
-        postMaster (false);
         playing = false;
         if (onStatus)
             onStatus();
