@@ -1,0 +1,105 @@
+#include "panel/stage/VavovPanel.h"
+#include "processor/PluginProcessor.h"
+#include "support/AllocationProbe.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+// The front panel at its own size (1600 x 358 panel units, scale 1): a full repaint
+// with the static layer cached, one that draws the static layer again first, and one
+// idle 50 ms refresh, each in milliseconds.
+namespace
+{
+struct Bench
+{
+    Bench()
+    {
+        // Components need the framework's message thread; this one lives for the run.
+        static juce::ScopedJuceInitialiser_GUI framework;
+    }
+
+    testsupport::TempHome home;
+    std::unique_ptr<CorradoProcessor> processor = std::make_unique<CorradoProcessor>();
+    std::unique_ptr<VavovPanel> panel = std::make_unique<VavovPanel> (*processor);
+    juce::Image image { juce::Image::ARGB, 1600, 358, true, juce::SoftwareImageType() };
+
+    // The panel with every control on it, as a repaint of the whole window's panel draws it.
+    void paint()
+    {
+        juce::Graphics g (image);
+        panel->paintEntireComponent (g, true);
+    }
+
+    // The panel's own layers only (the children draw themselves).
+    void paintOwn()
+    {
+        juce::Graphics g (image);
+        panel->paint (g);
+    }
+};
+
+void reportMs (benchmark::State& state)
+{
+    state.counters["ms"] = benchmark::Counter ((double) state.iterations() / 1000.0,
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void PanelPaintWarm (benchmark::State& state)
+{
+    Bench b;
+    b.panel->tick();
+    b.paint();
+    for (auto _ : state)
+        b.paint();
+    reportMs (state);
+}
+BENCHMARK (PanelPaintWarm)->Unit (benchmark::kMillisecond);
+
+void PanelPaintWarmOwnLayers (benchmark::State& state)
+{
+    Bench b;
+    b.panel->tick();
+    b.paintOwn();
+    for (auto _ : state)
+        b.paintOwn();
+    reportMs (state);
+}
+BENCHMARK (PanelPaintWarmOwnLayers)->Unit (benchmark::kMillisecond);
+
+void PanelPaintRebuild (benchmark::State& state)
+{
+    Bench b;
+    b.panel->tick();
+    for (auto _ : state)
+    {
+        b.panel->backgroundCache = {};
+        b.paint();
+    }
+    reportMs (state);
+}
+BENCHMARK (PanelPaintRebuild)->Unit (benchmark::kMillisecond);
+
+// Nothing changes between ticks: the displays are compared, not repainted.
+void PanelIdleTick (benchmark::State& state)
+{
+    Bench b;
+    b.panel->tick();
+    b.panel->tick();
+    const auto signature = b.panel->displaySignature;
+    const auto tempo = b.panel->tempoText;
+    const auto set = b.panel->shownSetName;
+    long allocations = 0;
+    int displayRepaints = 0;
+    for (auto _ : state)
+    {
+        testsupport::AllocationProbe probe;
+        b.panel->tick();
+        allocations += probe.count();
+        displayRepaints += b.panel->displaySignature != signature || b.panel->tempoText != tempo || b.panel->shownSetName != set;
+    }
+    reportMs (state);
+    state.counters["allocs/tick"] = (double) allocations / (double) state.iterations();
+    state.counters["displayRepaints"] = displayRepaints;
+}
+BENCHMARK (PanelIdleTick)->Unit (benchmark::kMillisecond);
+} // namespace
