@@ -1,3 +1,4 @@
+// Benchmarks of the front panel: warm and rebuilt repaints and the idle refresh.
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationProbe.h"

@@ -1,3 +1,4 @@
+// What one NS4 translation pass collects, and the text rules its mapping steps share.
 #pragma once
 
 #include "ns4/Ns4Program.h"

@@ -1,3 +1,4 @@
+// The built VST3 module as a host sees it: factory, class, buses, parameters and state.
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,3 +1,4 @@
+// Loading a bundle preset: its sounds from the bundle or the user's files, and what is missing.
 #include "BundleTestKit.h"
 
 #include "ns4/BundlePresets.h"

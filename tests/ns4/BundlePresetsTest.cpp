@@ -1,3 +1,4 @@
+// Listing the NS4 programs of the sound folders' bundles and resolving the sounds they name.
 #include "BundleTestKit.h"
 
 #include "files/Bundles.h"

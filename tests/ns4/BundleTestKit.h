@@ -1,3 +1,4 @@
+// Synthesized bundles with NS4 programs, "meta.xml" listings, pianos and samples for the tests.
 #pragma once
 
 #include "support/Ns4ImageWriter.h"
