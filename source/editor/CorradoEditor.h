@@ -261,6 +261,10 @@ public:
     std::vector<juce::Component::SafePointer<juce::Component>> openedCallouts; // what each call-out shows
     int openMenus = 0;
 
+    // Shows the tooltips the window's controls carry, over the window itself (a
+    // plug-in's window has no application to show them for it).
+    juce::TooltipWindow tooltips { this, 700 };
+
 private:
     void timerCallback() override;
 
