@@ -15,6 +15,7 @@
 #include "processor/Parameters.h"
 #include "processor/PresetBankStandIn.h"
 #include "processor/ProgramLocation.h"
+#include "processor/SettingsFile.h"
 #include "engines/SynthEngine.h"
 
 #include <array>
@@ -204,14 +205,16 @@ public:
     juce::Array<juce::File> findPianos() const;
     juce::Array<juce::File> findSamples() const;
     juce::Array<juce::File> getSoundFolders() const;
-    void addSoundFolder (const juce::File& folderOrBundle);
+    // The result of the settings file's save.
+    bool addSoundFolder (const juce::File& folderOrBundle);
     static juce::String pianoCategory (const juce::File& file);
     void applyProgram (const juce::XmlElement& program);
     void initProgram();
     void applyDeferredIfReady();
     void selectProgram (ProgramLocation location);
     void selectSong (int index);
-    void storeProgram (ProgramLocation location, const juce::String& name);
+    // True when the program file was written; nothing changes otherwise.
+    bool storeProgram (ProgramLocation location, const juce::String& name);
     static juce::String migratedPath (const juce::String& storedPath);
 
     // --- sound loading, program switching and songs (message thread) ---
@@ -246,7 +249,8 @@ public:
     // --- MIDI learn ---
     void setMidiLearn (bool on);
     std::vector<MidiAssignment> getMidiAssignments() const; // any thread
-    void saveMidiMap();
+    // The result of the settings file's save.
+    bool saveMidiMap();
     void pollMidiLearn();
     void handleLearnEvent (const LearnEvent& e);        // message thread
 
@@ -335,7 +339,7 @@ public:
     Restore restore;
     bool pianoLoadStarted = false;
     int startupTicks = 0;
-    std::shared_ptr<juce::PropertiesFile> settings;     // shared by every instance of the process
+    std::shared_ptr<tvlsettings::SettingsFile> settings; // shared by every instance of the process
     std::atomic<int> transpose { 0 };                   // -12..12
     DronePad dronePad;
     std::unique_ptr<std::atomic<int>[]> ccMap;          // channel * 128 + cc -> index * 2 + button, -1

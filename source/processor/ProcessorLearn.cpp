@@ -123,7 +123,7 @@ std::vector<CorradoProcessor::MidiAssignment> CorradoProcessor::getMidiAssignmen
     return result;
 }
 
-void CorradoProcessor::saveMidiMap()
+bool CorradoProcessor::saveMidiMap()
 {
     std::vector<tvlsettings::MidiMapEntry> entries;
     for (const auto& a : getMidiAssignments())
@@ -131,9 +131,9 @@ void CorradoProcessor::saveMidiMap()
                              a.button });
     ccMapCount.store ((int) entries.size());
     if (settings == nullptr)
-        return;
+        return false;
     const auto text = tvlsettings::formatMidiMap (entries);
-    tvlsettings::update (*settings, [&text] (juce::PropertiesFile& s) { s.setValue ("midiMap", text); });
+    return tvlsettings::update (*settings, [&text] (juce::PropertySet& s) { s.setValue ("midiMap", text); });
 }
 
 void CorradoProcessor::pollMidiLearn()
@@ -163,8 +163,9 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
         return;
 
     const int idx = e.channel * 128 + e.cc;
+    bool saved = true;
     // One parameter has at most one controller: assigning drops its others.
-    const auto assign = [this, idx] (int value) {
+    const auto assign = [this, idx, &saved] (int value) {
         for (int i = 0; i < kMapSize; ++i)
         {
             const int v = ccMap[(size_t) i].load();
@@ -172,7 +173,7 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
                 ccMap[(size_t) i].store (-1);
         }
         ccMap[(size_t) idx].store (value);
-        saveMidiMap();
+        saved = saveMidiMap();
     };
 
     if (e.channel != learnChannel || e.cc != learnCc)
@@ -204,5 +205,6 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
     const juce::String name = learnTarget < paramList.size() ? paramList.getUnchecked (learnTarget)->getName (64)
                                                              : juce::String();
     learnStatus = name + " " + arrow() + " CC " + juce::String (e.cc) + " (channel " + juce::String (e.channel + 1)
-                + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish.";
+                + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish."
+                + (saved ? "" : " The assignment couldn't be saved to the settings file.");
 }

@@ -137,10 +137,9 @@ juce::Array<juce::File> CorradoProcessor::getSoundFolders() const
     return soundfolders::getSoundFolders (*settings);
 }
 
-void CorradoProcessor::addSoundFolder (const juce::File& folderOrBundle)
+bool CorradoProcessor::addSoundFolder (const juce::File& folderOrBundle)
 {
-    if (settings != nullptr)
-        soundfolders::addSoundFolder (*settings, folderOrBundle);
+    return settings != nullptr && soundfolders::addSoundFolder (*settings, folderOrBundle);
 }
 
 juce::String CorradoProcessor::pianoCategory (const juce::File& file)

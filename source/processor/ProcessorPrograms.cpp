@@ -280,7 +280,7 @@ void CorradoProcessor::initProgram()
     programEdited.store (true);
 }
 
-void CorradoProcessor::storeProgram (ProgramLocation location, const juce::String& name)
+bool CorradoProcessor::storeProgram (ProgramLocation location, const juce::String& name)
 {
     finishMorph();
 
@@ -351,7 +351,7 @@ void CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
     writeMorphs (*program.createNewChildElement ("MORPHS"));
 
     if (! ProgramStore::save (location, program))
-        return;
+        return false;
     {
         const juce::ScopedLock sl (pathsLock);
         currentLocation = location;
@@ -359,6 +359,7 @@ void CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
         programStored = true;
     }
     programEdited.store (false);
+    return true;
 }
 
 void CorradoProcessor::selectSong (int index)

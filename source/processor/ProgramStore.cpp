@@ -1,5 +1,8 @@
+// The program store: program files under the user folder, found, read, written and listed.
 #include "processor/ProgramStore.h"
 
+#include "files/GuardedXml.h"
+#include "files/SafeSave.h"
 #include "processor/UserFolder.h"
 
 #include <algorithm>
@@ -18,9 +21,7 @@ juce::File bankFolder (int bank)
 
 std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-    auto xml = juce::parseXML (file);
+    auto xml = guardedxml::parseFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
         return nullptr;
     return xml;
@@ -48,7 +49,7 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
 {
     const auto file = fileFor (location);
     file.getParentDirectory().createDirectory();
-    return program.writeTo (file);
+    return safesave::replaceWithXml (file, program);
 }
 
 std::map<unsigned int, juce::String> names()

@@ -96,7 +96,7 @@ bool anyWordStartsWith (const juce::StringArray& words, std::initializer_list<co
 }
 } // namespace
 
-juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings)
+juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings)
 {
     juce::Array<juce::File> folders;
     folders.add (tvlpaths::userFolder().getChildFile ("Pianos"));
@@ -114,9 +114,9 @@ juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings)
     return folders;
 }
 
-void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrBundle)
+bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle)
 {
-    tvlsettings::update (settings, [&folderOrBundle] (juce::PropertiesFile& s)
+    return tvlsettings::update (settings, [&folderOrBundle] (juce::PropertySet& s)
     {
         auto folders = getSoundFolders (s);
         if (! containsPathIgnoringCase (folders, folderOrBundle))
@@ -129,12 +129,12 @@ void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrB
     });
 }
 
-juce::Array<juce::File> findPianos (const juce::PropertiesFile& settings)
+juce::Array<juce::File> findPianos (const juce::PropertySet& settings)
 {
     return findSounds (getSoundFolders (settings), "npno");
 }
 
-juce::Array<juce::File> findSamples (const juce::PropertiesFile& settings)
+juce::Array<juce::File> findSamples (const juce::PropertySet& settings)
 {
     auto folders = getSoundFolders (settings);
     folders.insert (0, tvlpaths::userFolder().getChildFile ("Samples"));

@@ -97,9 +97,9 @@ TEST (SettingsFile, WritersKeepEachOthersKeys)
     auto theirs = openSecondObject();
 
     // Each writer re-reads before it sets its own key, so neither undoes the other.
-    tvlsettings::update (*theirs, [] (juce::PropertiesFile& s) { s.setValue ("midiMap", "0:7:volume:0"); });
+    tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); });
     tvlsettings::toggleFavourite (*mine, "piano:Grand");
-    tvlsettings::update (*theirs, [] (juce::PropertiesFile& s) { s.setValue ("soundFolders", "/lib"); });
+    tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("soundFolders", "/lib"); });
     tvlsettings::setSkin (*mine, 2);
 
     auto reader = openSecondObject();
