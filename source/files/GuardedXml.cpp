@@ -85,8 +85,10 @@ Verdict check (const char* text, std::size_t bytes, const Limits& limits)
             }
             if (! closed)
                 return Verdict::Malformed;
-            if (! selfClosing && ++depth > limits.maxDepth)
+            if (depth + 1 > limits.maxDepth)
                 return Verdict::TooDeep;
+            if (! selfClosing)
+                ++depth;
         }
 
         if (p == nullptr)

@@ -1,6 +1,7 @@
 #include "processor/SoundFolders.h"
 
 #include "files/Bundles.h"
+#include "files/FolderWalk.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 
@@ -33,17 +34,18 @@ bool hasExtension (const juce::File& file, const juce::StringArray& lowerExtensi
     return lowerExtensions.contains (file.getFileExtension().substring (1).toLowerCase());
 }
 
-// Every file below a folder that `wanted` accepts; links are followed, but a link that
-// leads back into a folder already walked is not entered again.
+// Every regular file below a folder that `wanted` accepts; links are followed, but no
+// folder is walked twice, special file systems are not entered, and the walk ends after
+// a bound on the entries it looked at, so a folder chosen as "/" does not hold the
+// window for minutes.
 template <typename Predicate>
 void findFiles (const juce::File& folder, Predicate wanted, juce::Array<juce::File>& out)
 {
-    if (! folder.isDirectory())
-        return;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-        if (wanted (entry.getFile()))
-            out.add (entry.getFile());
+    folderwalk::forEachFile (folder, {}, [&] (const juce::File& f, int)
+    {
+        if (wanted (f))
+            out.add (f);
+    });
 }
 
 // A bundle's extension, lower case: starts with 'n', at least 3 characters, and ends
