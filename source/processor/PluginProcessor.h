@@ -355,6 +355,7 @@ public:
     double learnTime = -1.0;
     juce::Array<int> learnValues;
     juce::String learnStatus;
+    bool midiMapUnsaved = false; // the last save of the MIDI-learn map failed (message thread)
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     StereoIir eqLow, eqMid, eqHigh;
     juce::Reverb reverb;

@@ -131,9 +131,14 @@ bool CorradoProcessor::saveMidiMap()
                              a.button });
     ccMapCount.store ((int) entries.size());
     if (settings == nullptr)
+    {
+        midiMapUnsaved = true;
         return false;
+    }
     const auto text = tvlsettings::formatMidiMap (entries);
-    return tvlsettings::update (*settings, [&text] (juce::PropertySet& s) { s.setValue ("midiMap", text); });
+    const bool saved = tvlsettings::update (*settings, [&text] (juce::PropertySet& s) { s.setValue ("midiMap", text); });
+    midiMapUnsaved = ! saved;
+    return saved;
 }
 
 void CorradoProcessor::pollMidiLearn()
@@ -163,9 +168,8 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
         return;
 
     const int idx = e.channel * 128 + e.cc;
-    bool saved = true;
     // One parameter has at most one controller: assigning drops its others.
-    const auto assign = [this, idx, &saved] (int value) {
+    const auto assign = [this, idx] (int value) {
         for (int i = 0; i < kMapSize; ++i)
         {
             const int v = ccMap[(size_t) i].load();
@@ -173,7 +177,7 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
                 ccMap[(size_t) i].store (-1);
         }
         ccMap[(size_t) idx].store (value);
-        saved = saveMidiMap();
+        saveMidiMap();
     };
 
     if (e.channel != learnChannel || e.cc != learnCc)
@@ -206,5 +210,5 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
                                                              : juce::String();
     learnStatus = name + " " + arrow() + " CC " + juce::String (e.cc) + " (channel " + juce::String (e.channel + 1)
                 + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish."
-                + (saved ? "" : " The assignment couldn't be saved to the settings file.");
+                + (midiMapUnsaved ? " The assignment couldn't be saved to the settings file." : "");
 }

@@ -2,6 +2,7 @@
 #include "processor/ProgramStore.h"
 
 #include "files/GuardedXml.h"
+#include "files/RegularFile.h"
 #include "files/SafeSave.h"
 #include "processor/UserFolder.h"
 
@@ -72,8 +73,8 @@ std::map<unsigned int, juce::String> names()
             // system's letter-case rule.
             const ProgramLocation at { bank, stem[0] - '1', stem[1] - '1' };
             const auto file = fileFor (at);
-            if (! file.existsAsFile())
-                continue;
+            if (! regularfile::isRegular (file))
+                continue; // missing, or a FIFO or device that must not be opened
 
             const auto index = (unsigned int) at.flatIndex();
             juce::String name ("Program");

@@ -2,6 +2,7 @@
 
 #include "processor/SettingsFile.h"
 #include "support/AllocationProbe.h"
+#include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -455,4 +456,21 @@ TEST (CorradoProcessorLearn, AControllerForgottenWhileLearningComesBackAsAKnob)
     p.handleLearnEvent ({ 0, 74, 20, 1030.0 });
     EXPECT_EQ (entries (p), (std::vector<Entry> { { 0, 74, "cutoff", false } }));
     EXPECT_EQ (storedMidiMap(), "0:74:cutoff:0");
+}
+
+TEST (CorradoProcessorLearn, AnAssignmentThatCannotBeSavedSaysSo)
+{
+    Rig rig (48000.0, 512, false);
+    auto& p = *rig.p;
+    p.setMidiLearn (true);
+    {
+        testsupport::FullDisk disk (10);
+        learn (p, "cutoff", 0, 74);
+        EXPECT_TRUE (p.learnStatus.endsWith ("The assignment couldn't be saved to the settings file.")) << p.learnStatus;
+        EXPECT_FALSE (p.saveMidiMap());
+    }
+    EXPECT_EQ (entries (p).size(), 1u) << "the assignment works for this session";
+    EXPECT_TRUE (p.saveMidiMap());
+    learn (p, "reso", 0, 71);
+    EXPECT_FALSE (p.learnStatus.contains ("couldn't"));
 }
