@@ -30,7 +30,10 @@ Verdict check (const char* text, std::size_t bytes, const Limits& limits)
 {
     if (bytes > limits.maxBytes)
         return Verdict::TooLarge;
-    if (text == nullptr)
+    // The framework's UTF-8 reading steps over the bytes a lead byte announces without
+    // looking at them, so a broken sequence before the end can carry it past the
+    // terminator: only valid UTF-8 goes on.
+    if (text == nullptr || ! juce::CharPointer_UTF8::isValidString (text, (int) bytes))
         return Verdict::Malformed;
 
     const char* p = text;

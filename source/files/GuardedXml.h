@@ -10,7 +10,8 @@
 // The framework's parser expands entities without a limit, reads files that a document
 // type declaration names, and recurses once per nesting level, so a document is looked
 // at before it gets there: any "<!" declaration other than a comment or a CDATA section,
-// nesting deeper than the limit and text larger than the limit are refused. A refused
+// nesting deeper than the limit, text larger than the limit and text that is not valid
+// UTF-8 are refused. A refused
 // document reads as null, exactly like one that does not parse.
 namespace guardedxml
 {

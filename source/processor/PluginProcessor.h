@@ -316,6 +316,13 @@ public:
     std::atomic<int> publishedCount { 0 };
     std::vector<float> effectiveScratch;                // audio thread (and prepare)
     juce::CriticalSection pathsLock;
+    // Per sound slot (piano A, B, synth A, B, C): the sound the slot was last asked to
+    // play, whether its load is still pending, running, parked or has failed; empty
+    // until a load is asked for. Saved states and stored programs name it, so that an
+    // assignment is not lost because its sound has not arrived (pathsLock).
+    juce::String requestedPaths[5];
+    // The sound a slot plays or was last asked to play (pathsLock held by the caller).
+    juce::String chosenPath (int slot) const;
     // Per sound slot (piano A, B, synth A, B, C), raised under pathsLock whenever the
     // slot's loader is replaced or stopped: a loader publishes only while the count is
     // still the one it started with, checked under the same lock as the publish.

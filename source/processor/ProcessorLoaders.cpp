@@ -166,6 +166,7 @@ void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool i
     {
         const juce::ScopedLock sl (pathsLock);
         generation = ++loadGeneration[layer];
+        requestedPaths[layer] = file.getFullPathName();
     }
     pianoLoaders[(size_t) layer].reset(); // outside the lock: the thread may be publishing
     markLoading (pathsLock, pianoStatus[(size_t) layer], file);
@@ -186,6 +187,7 @@ void CorradoProcessor::startSampleLoad (const juce::File& file, int layer, bool 
     {
         const juce::ScopedLock sl (pathsLock);
         generation = ++loadGeneration[2 + layer];
+        requestedPaths[2 + layer] = file.getFullPathName();
     }
     sampleLoaders[(size_t) layer].reset();
     markLoading (pathsLock, sampleStatus[(size_t) layer], file);
@@ -252,6 +254,12 @@ void CorradoProcessor::publishSample (std::unique_ptr<SampleData> sample, const 
     status.message = "Loaded " + file.getFileName();
     samplePaths[layer] = file.getFullPathName();
     replaced = handOver (sampleLock, pendingSamples[layer], std::move (sample), publishedCount);
+}
+
+juce::String CorradoProcessor::chosenPath (int slot) const
+{
+    const auto& loaded = slot < 2 ? pianoPaths[slot] : samplePaths[slot - 2];
+    return requestedPaths[slot].isNotEmpty() ? requestedPaths[slot] : loaded;
 }
 
 CorradoProcessor::Status CorradoProcessor::getStatus() const

@@ -210,6 +210,9 @@ void CorradoProcessor::detachDeferred (bool (&stopped)[5], bool (&dropped)[5])
     {
         if (deferred.pending[i])
             ++loadGeneration[i];
+        // The switch's sounds were asked for by the switch alone: the slot keeps its own.
+        if (stopped[i] || dropped[i])
+            requestedPaths[i] = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
         deferred.pending[i] = false;
         deferred.paths[i] = {};
     }
@@ -304,25 +307,15 @@ bool CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
             }
         }
     }
-    // The paths of the sounds the switch is still loading: stored as the program's,
-    // since the switch's sounds replace the ones playing now.
-    juce::String loadingPaths[5];
     if (parked)
     {
-        const juce::ScopedLock sl (pathsLock);
-        for (int i = 0; i < 5; ++i)
         {
-            if (! deferred.pending[i])
-                continue;
-            if (i < 2 && pianoLoaders[(size_t) i] != nullptr)
-                loadingPaths[i] = pianoLoaders[(size_t) i]->file.getFullPathName();
-            if (i >= 2 && sampleLoaders[(size_t) (i - 2)] != nullptr)
-                loadingPaths[i] = sampleLoaders[(size_t) (i - 2)]->file.getFullPathName();
-            deferred.pending[i] = false;
+            const juce::ScopedLock sl (pathsLock);
+            for (auto& p : deferred.pending)
+                p = false;
         }
-    }
-    if (parked)
         applyDeferredIfReady();
+    }
 
     auto n = name.trim();
     if (n.isEmpty())
@@ -332,12 +325,11 @@ bool CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
     program.setAttribute ("name", n);
     program.setAttribute ("version", 1);
     {
+        // A sound still loading (for a parked switch, or just picked) is stored as the
+        // program's: it replaces the one playing now.
         const juce::ScopedLock sl (pathsLock);
         for (int i = 0; i < 5; ++i)
-        {
-            const auto& loaded = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
-            program.setAttribute (slotAttributes[i], loadingPaths[i].isNotEmpty() ? loadingPaths[i] : loaded);
-        }
+            program.setAttribute (slotAttributes[i], chosenPath (i));
     }
     auto* params = program.createNewChildElement ("PARAMS");
     for (int i = 0; i < paramList.size(); ++i)

@@ -71,8 +71,11 @@ void CorradoProcessor::getStateInformation (juce::MemoryBlock& destination)
         stored = pending ? restore.stored : programStored;
         mode = pending ? restore.songMode : songMode;
         song = pending ? restore.songIndex : songIndex;
+        // The sounds asked for, loaded or not yet: a restore not yet taken over, a load
+        // pending, running or parked, or one that failed (a library on a drive that is
+        // not mounted) keeps its assignment.
         for (int i = 0; i < 5; ++i)
-            paths[i] = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
+            paths[i] = restore.soundsPending && restore.paths[i].isNotEmpty() ? restore.paths[i] : chosenPath (i);
     }
 
     state.setProperty ("programIndex", location.flatIndex(), nullptr);

@@ -27,6 +27,9 @@ TEST (GuardedXml, LooksAtMarkupAsTheParserDoes)
         { "any other declaration", "<R><!ELEMENT R ANY></R>", Verdict::Declaration },
         { "a start tag that never ends", "<R a=\"1", Verdict::Malformed },
         { "a comment that never ends", "<R><!-- x", Verdict::Malformed },
+        { "a broken UTF-8 sequence", "<R a=\"\xff\xff\"/>", Verdict::Malformed },
+        { "a sequence cut by the end", "<R/>\xe2\x82", Verdict::Malformed },
+        { "valid UTF-8", "<R a=\"Fl\xc3\xbcgel \xe2\x82\xac\"/>", Verdict::Accepted },
     };
     for (const auto& c : cases)
         EXPECT_EQ (guardedxml::check (c.text, std::strlen (c.text), small), c.expected) << c.what;
