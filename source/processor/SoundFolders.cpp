@@ -48,12 +48,13 @@ void findFiles (const juce::File& folder, Predicate wanted, juce::Array<juce::Fi
     });
 }
 
-// A bundle's extension, lower case: starts with 'n', at least 3 characters, and ends
-// with "bundle" or 'b' (the contents are checked by the bundle reader).
+// A bundle's extension, lower case: starts with 'n' and ends with "bundle" or 'b', as
+// the patterns "*.n*bundle" and "*.n*b" say (".nb" included); the contents are checked
+// by the bundle reader.
 bool looksLikeBundle (const juce::File& file)
 {
     const auto ext = file.getFileExtension().substring (1).toLowerCase();
-    return ext.length() >= 3 && ext.startsWithChar ('n') && (ext.endsWith ("bundle") || ext.endsWithChar ('b'));
+    return ext.length() >= 2 && ext.startsWithChar ('n') && (ext.endsWith ("bundle") || ext.endsWithChar ('b'));
 }
 
 void sortByNaturalName (juce::Array<juce::File>& files)

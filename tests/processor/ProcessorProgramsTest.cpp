@@ -514,3 +514,18 @@ TEST (CorradoProcessorPrograms, PathsBeyondThePlatformsLimitsNameNoSound)
         EXPECT_EQ (pathOf (*rig.p, 0), piano.getFullPathName());
     }
 }
+
+TEST (CorradoProcessorPrograms, StoringWhileAPickedSoundLoadsStoresThatSound)
+{
+    ProgramRig rig;
+    const auto old = rig.sample ("Old.nsmp4");
+    rig.loadNow (2, old);
+    const auto picked = rig.slowSample ("Picked.nsmp4");
+    loadtest::startLoad (*rig.p, 2, picked);
+    ASSERT_TRUE (statusOf (*rig.p, 2).loading);
+    ASSERT_TRUE (rig.p->storeProgram ({ 1, 1, 1 }, "Picked"));
+    auto stored = ProgramStore::load ({ 1, 1, 1 });
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("sample"), picked.getFullPathName()) << "the sound the user just picked";
+    EXPECT_EQ (stored->getStringAttribute ("piano"), "");
+}

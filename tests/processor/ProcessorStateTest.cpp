@@ -2,6 +2,7 @@
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
+#include "processor/ProgramStore.h"
 #include "processor/UserFolder.h"
 #include "support/HostileXml.h"
 
@@ -480,4 +481,65 @@ TEST (CorradoProcessorState, HostileChunksAreIgnoredOrTheirValuesAbsent)
         cutoffs += e->getStringAttribute ("id") == "cutoff" ? 1 : 0;
     EXPECT_EQ (cutoffs, 1) << "the state saved again holds the parameter once";
     EXPECT_EQ (back->getNumChildElements(), rig.p->paramList.size() + 1) << "one PARAM per parameter and the morphs";
+}
+
+TEST (CorradoProcessorState, TheStateKeepsEverySoundAskedForLoadedOrNot)
+{
+    Rig rig;
+    rig.p->stopTimer();
+    testsupport::TempFolder sounds;
+    const auto missing = sounds.file ("Unmounted/Grand.npno");
+    const auto slow = loadtest::writeSample (sounds.file ("Slow.nsmp4"), "Slow", 400, 44100);
+    const auto pending = loadtest::writeSample (sounds.file ("Pending.nsmp4"), "Pending");
+    const auto parkedPiano = loadtest::writePiano (sounds.file ("Parked.npno"));
+
+    const auto saved = [&] {
+        juce::MemoryBlock b;
+        rig.p->getStateInformation (b);
+        return juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
+    };
+
+    // Failed: a library on a drive that is not mounted.
+    loadNow (*rig.p, 0, missing);
+    ASSERT_TRUE (statusOf (*rig.p, 0).failed);
+    // Running: a sample that takes seconds.
+    loadtest::startLoad (*rig.p, 2, slow);
+    // Pending: a restore the message thread has not taken over yet.
+    {
+        juce::XmlElement xml ("Corrado");
+        xml.setAttribute ("samplePath_B", pending.getFullPathName());
+        xml.setAttribute ("samplePath", slow.getFullPathName());
+        xml.setAttribute ("pianoPath", missing.getFullPathName());
+        restore (*rig.p, chunkOf (xml));
+    }
+    auto state = saved();
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("pianoPath"), missing.getFullPathName()) << "failed";
+    EXPECT_EQ (state->getStringAttribute ("samplePath"), slow.getFullPathName()) << "running";
+    EXPECT_EQ (state->getStringAttribute ("samplePath_B"), pending.getFullPathName()) << "not yet started";
+
+    // Parked: a program switch waiting for its piano B.
+    {
+        juce::XmlElement program ("CorradoProgram");
+        program.setAttribute ("piano_B", parkedPiano.getFullPathName());
+        program.setAttribute ("sample", slow.getFullPathName());
+        ASSERT_TRUE (ProgramStore::save ({ 0, 0, 5 }, program));
+    }
+    rig.p->handleUpdateNowIfNeeded();
+    rig.p->selectProgram ({ 0, 0, 5 });
+    state = saved();
+    EXPECT_EQ (state->getStringAttribute ("pianoPath_B"), parkedPiano.getFullPathName()) << "parked or loading for a switch";
+
+    // A cancelled switch leaves the layer with the sound it had asked for itself.
+    rig.p->cancelDeferred();
+    EXPECT_EQ (saved()->getStringAttribute ("pianoPath_B"), "");
+
+    // Restoring such a state tries the load again.
+    Rig other;
+    other.p->stopTimer();
+    restore (*other.p, chunkOf (*state));
+    other.p->handleUpdateNowIfNeeded();
+    ASSERT_TRUE (loadtest::waitFor (*other.p, [&] { return statusOf (*other.p, 0).failed; }));
+    EXPECT_EQ (statusOf (*other.p, 0).message, "Couldn't open Grand.npno");
+    EXPECT_EQ (saved()->getStringAttribute ("pianoPath"), missing.getFullPathName());
 }
