@@ -57,7 +57,14 @@ Verdict check (const char* text, std::size_t bytes, const Limits& limits)
         else if (startsWith (p, end, "<!"))
             return Verdict::Declaration; // DOCTYPE, ENTITY and every other declaration
         else if (startsWith (p, end, "<?"))
+        {
+            // Inside an element the framework's parser skips an instruction, then rolls
+            // back to it to read the text after it, and loops for ever: only the
+            // declaration before the root element may stand.
+            if (depth > 0)
+                return Verdict::Instruction;
             p = skipPast (p + 2, end, "?>");
+        }
         else if (startsWith (p, end, "</"))
         {
             p = skipPast (p + 2, end, ">");
@@ -115,6 +122,13 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, std::size_t size, con
     // UTF-16 takes up to twice the bytes of the same text in UTF-8, so the raw size is
     // bounded first, before any conversion.
     if (data == nullptr || size == 0 || size / 2 > limits.maxBytes)
+        return nullptr;
+    // Text without a UTF-16 mark is UTF-8 and must be valid as it stands: the conversion
+    // would quietly turn broken sequences into other characters.
+    const auto* bytes = static_cast<const char*> (data);
+    const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                                     || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (bytes, (int) juce::jmin (size, (std::size_t) 0x7fffffff)))
         return nullptr;
     return parse (juce::String::createStringFromData (data, (int) juce::jmin (size, (std::size_t) 0x7fffffff)), limits);
 }

@@ -10,6 +10,7 @@
 // The framework's parser expands entities without a limit, reads files that a document
 // type declaration names, and recurses once per nesting level, so a document is looked
 // at before it gets there: any "<!" declaration other than a comment or a CDATA section,
+// a processing instruction inside an element (the parser loops for ever on one),
 // nesting deeper than the limit, text larger than the limit and text that is not valid
 // UTF-8 are refused. A refused
 // document reads as null, exactly like one that does not parse.
@@ -22,7 +23,7 @@ struct Limits
 };
 
 // Why a text is refused, or Accepted.
-enum class Verdict { Accepted, TooLarge, Declaration, TooDeep, Malformed };
+enum class Verdict { Accepted, TooLarge, Declaration, Instruction, TooDeep, Malformed };
 
 // Looks at UTF-8 text without parsing it.
 Verdict check (const char* utf8, std::size_t bytes, const Limits& limits = {});

@@ -16,6 +16,7 @@ TEST (GuardedXml, LooksAtMarkupAsTheParserDoes)
     struct Case { const char* what; const char* text; Verdict expected; };
     const Case cases[] = {
         { "a plain document", "<?xml version=\"1.0\"?>\n<R a=\"1\"><P id=\"x\"/><P/></R>", Verdict::Accepted },
+        { "an instruction inside an element", "<R><?pi x?>text</R>", Verdict::Instruction },
         { "a declaration in a comment", "<R><!-- <!DOCTYPE x> --></R>", Verdict::Accepted },
         { "markup in CDATA", "<R><![CDATA[<!ENTITY <a><a><a><a>]]></R>", Verdict::Accepted },
         { "'>' and '/>' inside a value", "<R a=\"x/>\" b='<!DOCTYPE'><P/></R>", Verdict::Accepted },
@@ -53,6 +54,15 @@ TEST (GuardedXml, RefusesHostileDocumentsQuicklyAndReadsNothingTheyName)
         EXPECT_EQ (guardedxml::parseFile (file), nullptr) << doc.what;
         EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
     }
+}
+
+TEST (GuardedXml, TextThatHangsTheParserIsRefused)
+{
+    // The framework's parser loops for ever on an instruction followed by text inside an
+    // element (found by fuzzing the song list).
+    EXPECT_EQ (guardedxml::parse ("<TavolinSongs><SONG name=\"a\"/><?x?>more</TavolinSongs>"), nullptr);
+    const char broken[] = "<TavolinSongs><SONG name=\"\x90\x8d\"/></TavolinSongs>";
+    EXPECT_EQ (guardedxml::parse (broken, sizeof (broken) - 1), nullptr) << "broken UTF-8 is not converted into something else";
 }
 
 TEST (GuardedXml, ReadsFilesInTheirEncodings)
