@@ -15,6 +15,17 @@ bool startsWith (const char* p, const char* end, const char* literal)
     return (std::size_t) (end - p) >= n && std::memcmp (p, literal, n) == 0;
 }
 
+bool startsWithIgnoringCase (const char* p, const char* end, const char* literal)
+{
+    const auto n = std::strlen (literal);
+    if ((std::size_t) (end - p) < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) p[i]) != (juce::juce_wchar) literal[i])
+            return false;
+    return true;
+}
+
 // The first position after `terminator`, or null when the text ends before it.
 const char* skipPast (const char* p, const char* end, const char* terminator)
 {
@@ -23,6 +34,104 @@ const char* skipPast (const char* p, const char* end, const char* terminator)
         if (std::memcmp (p, terminator, n) == 0)
             return p + n;
     return nullptr;
+}
+
+// The parser's own classes of characters.
+bool isNameChar (char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+           || c == ':' || c == '.';
+}
+
+bool isBlank (char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+const char* skipBlanks (const char* p, const char* end)
+{
+    while (p < end && isBlank (*p))
+        ++p;
+    return p;
+}
+
+// Past one character reference at p (which points at '&'): the five predefined ones
+// (the parser takes them in any letter case) and numeric ones of the lengths the parser
+// reads. Null for anything else: an entity of a document type, or text the parser would
+// read up to the next ';' wherever that is.
+const char* skipReference (const char* p, const char* end)
+{
+    ++p;
+    for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (startsWithIgnoringCase (p, end, name))
+            return p + std::strlen (name);
+    if (p >= end || *p != '#')
+        return nullptr;
+    ++p;
+    const bool hex = p < end && (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    int digits = 0;
+    for (; p < end && *p != ';'; ++p, ++digits)
+    {
+        const bool ok = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0
+                            : (*p >= '0' && *p <= '9');
+        if (! ok || digits >= (hex ? 8 : 12))
+            return nullptr;
+    }
+    return p < end && digits > 0 ? p + 1 : nullptr;
+}
+
+// Past a start tag at p (which points at '<'), read the way the parser reads one: a name,
+// then attributes of a name, '=' and a quoted value, then '>' or "/>". Null when the tag
+// is anything else, since the parser would then stop somewhere this look cannot follow.
+const char* skipStartTag (const char* p, const char* end, bool& selfClosing)
+{
+    ++p;
+    if (p >= end || ! isNameChar (*p))
+        return nullptr;
+    while (p < end && isNameChar (*p))
+        ++p;
+    for (;;)
+    {
+        p = skipBlanks (p, end);
+        if (p >= end)
+            return nullptr;
+        if (*p == '/' && p + 1 < end && p[1] == '>')
+        {
+            selfClosing = true;
+            return p + 2;
+        }
+        if (*p == '>')
+        {
+            selfClosing = false;
+            return p + 1;
+        }
+        if (! isNameChar (*p))
+            return nullptr;
+        while (p < end && isNameChar (*p))
+            ++p;
+        p = skipBlanks (p, end);
+        if (p >= end || *p != '=')
+            return nullptr;
+        p = skipBlanks (p + 1, end);
+        if (p >= end || (*p != '"' && *p != '\''))
+            return nullptr;
+        const char quote = *p++;
+        while (p < end && *p != quote)
+        {
+            if (*p == '&')
+            {
+                p = skipReference (p, end);
+                if (p == nullptr)
+                    return nullptr;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+        if (p >= end)
+            return nullptr;
+        ++p;
+    }
 }
 } // namespace
 
@@ -40,10 +149,18 @@ Verdict check (const char* text, std::size_t bytes, const Limits& limits)
     const char* const end = text + bytes;
     int depth = 0;
 
-    // Markup is recognised as the framework's parser recognises it; the text between
-    // tags (where a '<' would have to be escaped) needs no look.
+    // Markup is read as the framework's parser reads it, and anything it would read in
+    // a way of its own (a broken tag, an unknown reference) is refused, so that what is
+    // counted here is what the parser sees.
     while (p < end)
     {
+        if (*p == '&')
+        {
+            p = skipReference (p, end);
+            if (p == nullptr)
+                return Verdict::Malformed;
+            continue;
+        }
         if (*p != '<')
         {
             ++p;
@@ -72,28 +189,9 @@ Verdict check (const char* text, std::size_t bytes, const Limits& limits)
         }
         else
         {
-            // A start tag: up to its '>', quoted attribute values may hold '>' and '/'.
-            ++p;
-            char quote = 0;
-            bool closed = false, selfClosing = false;
-            for (; p < end; ++p)
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                }
-                else if (*p == '"' || *p == '\'')
-                    quote = *p;
-                else if (*p == '>')
-                {
-                    closed = true;
-                    selfClosing = p[-1] == '/';
-                    ++p;
-                    break;
-                }
-            }
-            if (! closed)
+            bool selfClosing = false;
+            p = skipStartTag (p, end, selfClosing);
+            if (p == nullptr)
                 return Verdict::Malformed;
             if (depth + 1 > limits.maxDepth)
                 return Verdict::TooDeep;

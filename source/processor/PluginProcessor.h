@@ -374,6 +374,12 @@ public:
     float reverbGain = 1.0f;
     float reverbLevel = 1.0f;
     float diffuserState[32] {};
+    // Audio thread: the reverb's tail once its input has gone silent: samples of silent
+    // input in the present second, that second's peak, and the peak of the second before
+    // (-1 for none).
+    int reverbQuietSamples = 0;
+    float reverbWindowPeak = 0.0f;
+    float reverbLastWindowPeak = -1.0f;
     struct ToneSection
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;

@@ -17,6 +17,13 @@ TEST (GuardedXml, LooksAtMarkupAsTheParserDoes)
     const Case cases[] = {
         { "a plain document", "<?xml version=\"1.0\"?>\n<R a=\"1\"><P id=\"x\"/><P/></R>", Verdict::Accepted },
         { "an instruction inside an element", "<R><?pi x?>text</R>", Verdict::Instruction },
+        { "references the parser knows", "<R a=\"&amp;&LT;&#10;&#x20AC;\">&quot;&apos;&gt;</R>", Verdict::Accepted },
+        { "an entity of no declaration", "<R>&nbsp;</R>", Verdict::Malformed },
+        { "a reference that runs into markup", "<R>&x</R><?pi?>;</R>", Verdict::Malformed },
+        { "a reference in a value that runs past its quote", "<R a=\"&x\"/><?pi?>;\"/>", Verdict::Malformed },
+        { "a tag the parser gives up on", "<R><V name=\"skin\"odi<?xm</R>?></R>", Verdict::Malformed },
+        { "a value without quotes", "<R a=1/>", Verdict::Malformed },
+        { "a tag without a name", "<R>< P/></R>", Verdict::Malformed },
         { "a declaration in a comment", "<R><!-- <!DOCTYPE x> --></R>", Verdict::Accepted },
         { "markup in CDATA", "<R><![CDATA[<!ENTITY <a><a><a><a>]]></R>", Verdict::Accepted },
         { "'>' and '/>' inside a value", "<R a=\"x/>\" b='<!DOCTYPE'><P/></R>", Verdict::Accepted },
