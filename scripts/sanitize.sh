@@ -4,7 +4,9 @@
 # freeing and the audio thread's installs and switches running at the same time;
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
-# thread included).
+# thread included). Then, with the address sanitizer, the same loaders and programs,
+# the file readers, and the window opened and closed in every skin and closed while a
+# call-out, a menu and a message box of it are open on a virtual display.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +20,13 @@ HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadl
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target processor_tests files_tests
+cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
+HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*'

@@ -15,10 +15,19 @@ public:
     explicit PerformanceWheels (CorradoProcessor& processor);
     ~PerformanceWheels() override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
     // The poll, callable without a running timer.
     void tick();
+
+    // The two slots and their hit zones in the current bounds.
+    juce::Rectangle<float> pitchSlot() const;
+    juce::Rectangle<float> modSlot() const;
+    bool inPitchZone (juce::Point<float> p) const;
+    bool inModZone (juce::Point<float> p) const;
 
     CorradoProcessor& processor;
     int dragMode = 0; // 0 none, 1 pitch stick, 2 mod wheel

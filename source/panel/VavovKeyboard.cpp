@@ -1,9 +1,145 @@
 // The stage keyboard's drawing.
 #include "panel/VavovKeyboard.h"
 
+#include <cmath>
+
+namespace
+{
+const juce::Colour lit (VavovKeyboard::litColour);
+
+void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, std::initializer_list<std::pair<double, juce::uint32>> stops)
+{
+    auto first = *stops.begin(), last = *(stops.end() - 1);
+    juce::ColourGradient grad (juce::Colour (first.second), 0.0f, r.getY(), juce::Colour (last.second), 0.0f, r.getBottom(), false);
+    for (const auto& s : stops)
+        if (s.first > 0.0 && s.first < 1.0)
+            grad.addColour (s.first, juce::Colour (s.second));
+    g.setGradientFill (grad);
+    g.fillRect (r);
+}
+} // namespace
+
 VavovKeyboard::VavovKeyboard (juce::MidiKeyboardState& keyState, Orientation keyOrientation)
     : juce::MidiKeyboardComponent (keyState, keyOrientation)
 {
 }
 
 VavovKeyboard::~VavovKeyboard() = default;
+
+void VavovKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                                   juce::Colour lineColour, juce::Colour textColour)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    if (! panelLook)
+    {
+        juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, isDown && ! litKeys, isOver, lineColour, textColour);
+        if (isDown && litKeys)
+        {
+            g.setColour (lit.withAlpha ((juce::uint8) 0xd9));
+            g.fillRect (x + 1.0f, y, juce::jmax (w - 2.0f, 0.0f), h);
+        }
+        return;
+    }
+
+    // A pressed key goes down by 4 px.
+    const float bh = juce::jmax (h - (isDown ? 4.0f : 8.0f), 0.0f);
+    const juce::Rectangle<float> body (x, y, w, bh);
+    fillVertical (g, body, { { 0.0, 0xffd2cfc7u }, { 0.12, 0xfffbfaf6u }, { 0.7, 0xfff5f3eeu }, { 1.0, 0xffeeece6u } });
+
+    if (isDown && litKeys)
+    {
+        g.setGradientFill (juce::ColourGradient (lit.withMultipliedBrightness (0.9f), 0.0f, y, lit, 0.0f, y + bh, false));
+        g.fillRect (body);
+    }
+    else if (isDown)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x14));
+        g.fillRect (body);
+    }
+    else if (isOver)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x40));
+        g.fillRect (body);
+    }
+
+    fillVertical (g, { x, y + bh, w, juce::jmax (h - bh, 0.0f) }, { { 0.0, 0xfff0eee8u }, { 1.0, 0xffbdb9b0u } });
+    if (w > 2.0f)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+        g.fillRect (x + 1.0f, std::trunc (y + bh), w - 2.0f, 1.0f);
+    }
+
+    const float edge = h - (isDown ? 4.0f : 8.0f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x59));
+    g.fillRect (x, y, 1.0f, h);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));
+    g.fillRect (x + 1.0f, y, 1.0f, edge);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x33));
+    g.fillRect (x + w - 1.5f, y, 1.0f, edge);
+
+    // The shadow of the panel's edge over the keys.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 0.0f, y,
+                                             juce::Colours::transparentBlack, 0.0f, y + 12.0f, false));
+    g.fillRect (x, y, w, 12.0f);
+}
+
+void VavovKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                                   juce::Colour noteFillColour)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    if (! panelLook)
+    {
+        juce::MidiKeyboardComponent::drawBlackNote (note, g, area, isDown && ! litKeys, isOver, noteFillColour);
+        if (isDown && litKeys)
+        {
+            g.setColour (lit.withMultipliedBrightness (0.85f));
+            g.fillRect (x + 1.0f, y, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f));
+        }
+        return;
+    }
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
+    const float sw = juce::jmax (w - 1.0f, 0.0f), sh = juce::jmax (h - 6.0f, 0.0f);
+    g.fillRoundedRectangle (x + 2.9f, y + 10.8f, sw, sh, 2.0f);
+    g.fillRoundedRectangle (x + 2.1f, y + 9.2f, sw, sh, 2.0f);
+    g.fillRoundedRectangle (x + 1.3f, y + 7.6f, sw, sh, 2.0f);
+
+    const juce::Rectangle<float> body (x + 0.5f, y, w - 1.0f, h);
+    g.setColour (juce::Colour (0xff070708u));
+    g.fillRoundedRectangle (body, 1.5f);
+
+    const float f = (isDown ? 0.07f : 0.13f) * h;
+    const float th = juce::jmax (h - f - 1.0f, 0.0f);
+    const juce::Rectangle<float> top (x + 2.1f, y, juce::jmax (w - 4.2f, 0.0f), th);
+    juce::ColourGradient topFill (juce::Colour (0xff1a1a1du), 0.0f, y, juce::Colour (0xff2e2e33u), 0.0f, y + th, false);
+    topFill.addColour (0.75, juce::Colour (0xff141416u));
+    g.setGradientFill (topFill);
+    g.fillRoundedRectangle (top, 1.0f);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (isOver ? 0x38 : 0x21)));
+    g.fillRect (x + 3.1f, y + 3.0f, 1.2f, juce::jmax (th - 6.0f, 0.0f));
+
+    const juce::Rectangle<float> front (x + 1.5f, y + th, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - th - 1.0f, 0.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4a50u), 0.0f, front.getY(),
+                                             juce::Colour (0xff141416u), 0.0f, front.getBottom(), false));
+    g.fillRoundedRectangle (front, 1.0f);
+
+    if (isDown && litKeys)
+    {
+        g.setColour (lit.withMultipliedBrightness (0.8f));
+        g.fillRoundedRectangle (top, 1.0f);
+        g.setColour (lit.withMultipliedBrightness (0.55f));
+        g.fillRoundedRectangle (front, 1.0f);
+    }
+    else if (isDown)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x4c));
+        g.fillRoundedRectangle (body, 1.5f);
+    }
+}
+
+juce::String VavovKeyboard::getWhiteNoteText (int note)
+{
+    if (panelLook || note % 12 != 0)
+        return {};
+    return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+}

@@ -3,6 +3,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+// Plays into the processor's keyboard state, whose notes the audio thread merges into
+// its next block. Message thread only.
 class VavovKeyboard : public juce::MidiKeyboardComponent
 {
 public:
@@ -11,6 +13,18 @@ public:
 
     bool panelLook = false; // drawn in the hardware look
     bool litKeys = true;    // pressed keys light up
+
+    // The colour of a lit key.
+    static constexpr juce::uint32 litColour = 0xffe8737bu;
+
+protected:
+    void drawWhiteNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour lineColour, juce::Colour textColour) override;
+    void drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour noteFillColour) override;
+
+public:
+    juce::String getWhiteNoteText (int midiNoteNumber) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VavovKeyboard)

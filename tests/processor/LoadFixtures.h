@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/NpnoWriter.h"
+#include "support/MessagePump.h"
 #include "support/NsmpWriter.h"
 
 #include <juce_events/juce_events.h>
@@ -98,31 +99,11 @@ inline juce::File writeSample (const juce::File& f, const std::string& name, int
 
 } // namespace loadtest
 
-#if JUCE_LINUX || JUCE_WINDOWS
-namespace juce
-{
-// The framework's own step of its message loop (not in its public headers).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
-
 namespace loadtest
 {
 // Delivers what is waiting in the message queue for about the given time, as the
 // message loop of a host would (where the platform lets a test do so).
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-#if JUCE_LINUX || JUCE_WINDOWS
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-#else
-        juce::Thread::sleep (1);
-#endif
-    }
-}
+using testsupport::pumpMessages;
 
 // Waits until the condition holds, delivering the asynchronous update of the
 // updater (the processor) as the message loop would; false after the time-out.

@@ -9,11 +9,17 @@
 class ParameterTreeHost : public juce::AudioProcessor
 {
 public:
-    ParameterTreeHost() : tree (*this, nullptr, "Corrado", CorradoProcessor::createLayout()) {}
+    ParameterTreeHost() : ParameterTreeHost (CorradoProcessor::createLayout(), "Corrado") {}
+    // A tree of other parameters, for tests of controls that bind to any parameter.
+    ParameterTreeHost (juce::AudioProcessorValueTreeState::ParameterLayout layout, const juce::Identifier& stateType)
+        : tree (*this, nullptr, stateType, std::move (layout))
+    {
+    }
 
     const juce::String getName() const override { return "ParameterTreeHost"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }

@@ -1,0 +1,173 @@
+// What the window does when the user acts on it: layer keys and focus, morph keys and
+// their menu, and files dropped on it.
+#include "editor/CorradoEditor.h"
+
+#include "files/Bundles.h"
+#include "panel/stage/VavovPanel.h"
+#include "panel/strips/MidiLearnStrip.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+void setWithoutGesture (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+juce::String layerParameterId (int section, int layer)
+{
+    static const char* const bases[3] = { "organLayer", "pianoLayer", "synthLayer" };
+    juce::String id (bases[juce::jlimit (0, 2, section)]);
+    if (layer == 1)
+        id << "_B";
+    else if (layer > 1)
+        id << "_C";
+    return id;
+}
+
+bool isPianoFile (const juce::String& path) { return path.endsWithIgnoreCase (".npno"); }
+bool isSampleFile (const juce::String& path) { return juce::File (path).hasFileExtension ("nsmp;nsmp3;nsmp4"); }
+} // namespace
+
+void CorradoEditor::layerKey (int section, int layer, bool secondary)
+{
+    auto& p = processorRef;
+    section = juce::jlimit (0, 2, section);
+    const int layers = section == 2 ? 3 : 2;
+    auto* parameter = p.apvts.getParameter (layerParameterId (section, layer));
+
+    int focus = layer;
+    if (secondary)
+    {
+        int onCount = 0;
+        for (int l = 0; l < layers; ++l)
+            onCount += p.isLayerOn (section, l) ? 1 : 0;
+        // The last layer on stays on.
+        if (! p.isLayerOn (section, layer) || onCount < 2 || parameter == nullptr)
+            return;
+        setWithoutGesture (*parameter, 0.0f);
+        if (p.focusedLayer[section].load() != layer)
+            return;
+        focus = -1;
+        for (int l = 0; l < layers && focus < 0; ++l)
+            if (p.isLayerOn (section, l))
+                focus = l;
+        if (focus < 0)
+            return;
+    }
+    else if (parameter != nullptr && ! p.isLayerOn (section, layer))
+    {
+        setWithoutGesture (*parameter, 1.0f);
+    }
+
+    p.focusedLayer[section].exchange (juce::jlimit (0, layers - 1, focus));
+    refocusControls (section);
+    p.fxFocus.exchange (juce::jlimit (0, 3, section + 1));
+    refocusControls (3);
+    pianoScreen.refresh (true);
+    organScreen.refresh (true);
+    synthScreen.refresh (true);
+    shownWave = -1;
+    updateScreens();
+    repaint();
+}
+
+void CorradoEditor::morphKey (int source)
+{
+    // A click on the recorded source ends the recording; any other ends it and starts anew.
+    processorRef.startMorph (source);
+}
+
+void CorradoEditor::mouseDown (const juce::MouseEvent& e)
+{
+    // Keys are clicked on release; what the press was decides whether it was a right-click.
+    popupPressOn = e.mods.isPopupMenu() ? e.eventComponent : nullptr;
+}
+
+void CorradoEditor::mouseUp (const juce::MouseEvent& e)
+{
+    // The key's own click callback has already run (and ignored a popup press).
+    const auto* pressed = popupPressOn;
+    popupPressOn = nullptr;
+    const bool popup = e.mods.isPopupMenu() || (pressed != nullptr && pressed == e.eventComponent);
+    if (! popup)
+        return;
+
+    for (int s = 0; s < 3; ++s)
+        for (int l = 0; l < (s == 2 ? 3 : 2); ++l)
+            if (e.eventComponent == &layerKeys[s][l])
+            {
+                layerKey (s, l, true);
+                return;
+            }
+
+    for (int s = 0; s < 3; ++s)
+        if (e.eventComponent == &morphKeys[s])
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Clear " + CorradoProcessor::morphSourceName (s) + " morphs",
+                          processorRef.morphCount[s].load() > 0);
+            menu.addItem (2, "Clear all morphs");
+            launchMenu (menu, juce::PopupMenu::Options().withTargetComponent (&morphKeys[s]), [this, s] (int result)
+            {
+                if (result == 1)
+                    processorRef.clearMorphs (s);
+                else if (result == 2)
+                    processorRef.clearMorphs (-1);
+            });
+            return;
+        }
+}
+
+bool CorradoEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (isPianoFile (path) || isSampleFile (path) || bundles::isBundle (juce::File (path)))
+            return true;
+    return false;
+}
+
+void CorradoEditor::showDropHint (bool shown)
+{
+    dragActive = shown;
+    if (panel != nullptr)
+    {
+        panel->dropHover = shown;
+        panel->repaint();
+        if (panel->midiLearnStrip != nullptr)
+            panel->midiLearnStrip->repaint();
+    }
+    repaint();
+}
+
+void CorradoEditor::fileDragEnter (const juce::StringArray&, int, int) { showDropHint (true); }
+
+void CorradoEditor::fileDragExit (const juce::StringArray&) { showDropHint (false); }
+
+void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    showDropHint (false);
+    bool pianoTaken = false;
+    bool sampleTaken = false;
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+        if (bundles::isBundle (file))
+        {
+            processorRef.addSoundFolder (file);
+            pianoScreen.refresh (true);
+            synthScreen.refresh (true);
+        }
+        else if (! pianoTaken && isPianoFile (path))
+        {
+            pickPiano (file);
+            pianoTaken = true;
+        }
+        else if (! sampleTaken && isSampleFile (path))
+        {
+            pickSample (file);
+            sampleTaken = true;
+        }
+    }
+    repaint();
+}

@@ -1,0 +1,49 @@
+// The flat skins' look-and-feel: the process-wide skin colours and the drawing of buttons,
+// toggles, combo boxes and knobs with their morph marks.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Each editor holds one and sets it as its own look-and-feel. The skin index and its nine
+// colours are shared by the whole process (every editor and popup paints from them); they
+// are written by setSkin and read directly by every flat painter. Message thread only.
+class CorradoLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    // The first one built in a process selects skin 0; every one copies the current skin
+    // colours into its own colour table.
+    CorradoLookAndFeel();
+    ~CorradoLookAndFeel() override;
+
+    // Clamps the index to 0..2 and takes that skin's colours. Touches no colour table:
+    // callers follow it with refreshColours.
+    static void setSkin (int index);
+    // Writes the skin colours into this look-and-feel's colour table.
+    void refreshColours();
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    // -1 until the first look-and-feel is built; then 0 "Dark", 1 "Vavov Red", 2 "Vavov Panel".
+    static inline int currentSkin = -1;
+    // The current skin's colours; transparent black until the first look-and-feel is built.
+    static inline juce::Colour background, panel, panelEdge, field, accent, organ, synth, text, textDim;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorradoLookAndFeel)
+};
+
+namespace look
+{
+// The flat window's face: the framework's default typeface, plain or bold.
+juce::Font font (float height, bool bold);
+// The width a line of text takes in the font, trailing blanks included.
+float textWidth (const juce::Font& font, const juce::String& text);
+} // namespace look

@@ -1,0 +1,326 @@
+// Which entry of a bundle holds each piano and sample its programs play: by name, by
+// the unanimous votes of "meta.xml", and by elimination among its candidates.
+#include "ns4/BundleMatching.h"
+#include "ns4/BundlePresets.h"
+#include "ns4/Ns4Translate.h"
+
+#include "files/Bundles.h"
+
+#include <set>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace bundlepresets
+{
+namespace
+{
+using Key = std::pair<bool, std::uint32_t>; // (piano, NS4 id): samples first, then by id
+
+struct Use
+{
+    juce::String program;
+    ns4::Sound sound;
+    bool piano;
+};
+
+void stamp (const juce::File& bundle, Resolved& r)
+{
+    r.size = 0;
+    r.modified = 0;
+    struct stat st {};
+    const auto path = bundle.getFullPathName();
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0)
+        return;
+    r.size = (std::int64_t) st.st_size;
+   #if JUCE_MAC
+    r.modified = (std::int64_t) st.st_mtimespec.tv_sec * 1000 + st.st_mtimespec.tv_nsec / 1000000;
+   #else
+    r.modified = (std::int64_t) st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000;
+   #endif
+}
+
+// What the framework's XML reader cannot take safely from a file of outside origin:
+// more than 8 MiB, nesting deeper than 32 levels (its parser recurses once per level,
+// so a deep enough document would overflow the stack) and declarations other than
+// comments and CDATA (entity definitions).
+bool safeToParse (const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() > (8u << 20))
+        return false;
+    const std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
+    const auto skipPast = [&] (size_t from, std::string_view end)
+    {
+        const auto at = text.find (end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    int depth = 0;
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+        const auto rest = text.substr (i);
+        if (rest.starts_with ("<?"))
+            i = skipPast (i, "?>");
+        else if (rest.starts_with ("<!--"))
+            i = skipPast (i, "-->");
+        else if (rest.starts_with ("<![CDATA["))
+            i = skipPast (i, "]]>");
+        else if (rest.starts_with ("<!"))
+            return false;
+        else if (rest.starts_with ("</"))
+        {
+            --depth;
+            i = skipPast (i, ">");
+        }
+        else
+        {
+            // An element start: find its end outside quoted attribute values.
+            char quote = 0;
+            size_t j = i + 1;
+            for (; j < text.size(); ++j)
+            {
+                if (quote != 0)
+                    quote = text[j] == quote ? 0 : quote;
+                else if (text[j] == '"' || text[j] == '\'')
+                    quote = text[j];
+                else if (text[j] == '>')
+                    break;
+            }
+            if (j >= text.size() || text[j - 1] != '/')
+                if (++depth > 32)
+                    return false;
+            i = j + 1;
+        }
+    }
+    return true;
+}
+
+// The one place "meta.xml" is parsed, so the reader can be exchanged for a stricter one.
+std::unique_ptr<juce::XmlElement> parseMeta (const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty() || bytes[0] == 0 || ! safeToParse (bytes))
+        return nullptr;
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
+    return juce::XmlDocument::parse (text);
+}
+
+// C's atoi, kept inside int.
+int atoiOf (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = p.getAndAdvance() == '-';
+    long long v = 0;
+    while (*p >= '0' && *p <= '9' && v <= 2147483647LL)
+        v = v * 10 + (p.getAndAdvance() - '0');
+    v = std::min (v, 2147483647LL);
+    return (int) (negative ? -v : v);
+}
+
+// Program entry name -> the entry names it depends on. A dependency is kept only when
+// it is exactly one of the bundle's own entries, so no name from the file can point
+// outside the bundle; any other keeps its place as an empty name. The count is bounded
+// by the attributes the element really has, and a negative or unreadable one is 0.
+std::map<juce::String, juce::StringArray> metaTable (const juce::File& bundle, const std::set<juce::String>& entryNames)
+{
+    std::map<juce::String, juce::StringArray> table;
+    const auto xml = parseMeta (readEntry (bundle, "meta.xml"));
+    if (xml == nullptr)
+        return table;
+    for (const auto* file : xml->getChildIterator())
+    {
+        if (! file->getTagName().equalsIgnoreCase ("file"))
+            continue;
+        juce::StringArray deps;
+        if (file->hasAttribute ("depCnt"))
+        {
+            const int count = juce::jlimit (0, file->getNumAttributes(), atoiOf (file->getStringAttribute ("depCnt")));
+            for (int i = 0; i < count; ++i)
+            {
+                const auto dep = file->getStringAttribute ("dep" + juce::String (i));
+                deps.add (entryNames.count (dep) > 0 ? dep : juce::String());
+            }
+        }
+        table[file->getStringAttribute ("name")] = deps;
+    }
+    return table;
+}
+} // namespace
+
+Resolved resolve (const juce::File& bundle)
+{
+    Resolved result;
+    stamp (bundle, result);
+
+    juce::StringArray entries;
+    std::set<juce::String> entryNames;
+    for (const auto& e : bundles::entries (bundle))
+    {
+        entries.add (e.name);
+        entryNames.insert (e.name);
+    }
+    const auto meta = metaTable (bundle, entryNames);
+
+    std::vector<Use> uses;
+    std::map<Key, std::map<juce::String, int>> votes;
+    for (const auto& entry : entries)
+    {
+        if (! entry.endsWithIgnoreCase (".ns4p"))
+            continue;
+        const auto bytes = readEntry (bundle, entry);
+        const auto t = ns4::translate (bytes.data(), bytes.size(), {});
+        if (t.program == nullptr)
+            continue;
+        const ns4::Sound* slots[] = { &t.pianos[0], &t.pianos[1], &t.samples[0], &t.samples[1], &t.samples[2] };
+        for (int i = 0; i < 5; ++i)
+            if (slots[i]->used)
+                uses.push_back ({ entry, *slots[i], i < 2 });
+
+        const auto deps = meta.find (entry);
+        if (deps == meta.end())
+            continue;
+        // The dependency list names the program's distinct sounds in this slot order.
+        std::vector<Key> reference;
+        for (const int i : { 0, 2, 1, 3, 4 })
+        {
+            const Key k { i < 2, slots[i]->id };
+            if (slots[i]->named && std::find (reference.begin(), reference.end(), k) == reference.end())
+                reference.push_back (k);
+        }
+        const auto& list = deps->second;
+        bool linesUp = list.size() == (int) reference.size();
+        for (int i = 0; linesUp && i < list.size(); ++i)
+            linesUp = isKind (list[i], reference[(size_t) i].first);
+        if (linesUp)
+            for (int i = 0; i < list.size(); ++i)
+                ++votes[reference[(size_t) i]][list[i]];
+    }
+
+    std::set<juce::String> claimed;
+    const auto target = [&] (bool piano) -> std::map<std::uint32_t, juce::String>& { return piano ? result.pianos : result.samples; };
+    const auto give = [&] (bool piano, std::uint32_t id, const juce::String& name)
+    {
+        target (piano)[id] = name;
+        claimed.insert (name);
+    };
+
+    // Pass 1: by name, with a point for an entry in the sound's category folder.
+    for (const auto& u : uses)
+    {
+        if (target (u.piano).count (u.sound.id) > 0 || u.sound.name.isEmpty() || entries.isEmpty())
+            continue;
+        int bestScore = 0;
+        juce::String best;
+        for (const auto& e : entries)
+        {
+            if (! isKind (e, u.piano))
+                continue;
+            const int fit = nameFit (e, u.sound.name);
+            if (fit == 0)
+                continue;
+            const int score = 2 * fit + (u.sound.category.isNotEmpty() && e.containsIgnoreCase (u.sound.category + "/") ? 1 : 0);
+            if (score > bestScore)
+                bestScore = score, best = e;
+        }
+        if (bestScore > 0)
+            give (u.piano, u.sound.id, best);
+    }
+
+    // Pass 2: every program that votes for the id names the same entry.
+    for (const auto& u : uses)
+    {
+        if (target (u.piano).count (u.sound.id) > 0)
+            continue;
+        const auto v = votes.find ({ u.piano, u.sound.id });
+        if (v != votes.end() && v->second.size() == 1)
+            give (u.piano, u.sound.id, v->second.begin()->first);
+    }
+
+    // Pass 3: the entries each program's dependency list allows, narrowed program by program.
+    std::map<Key, std::set<juce::String>> candidates;
+    for (const auto& u : uses)
+    {
+        if (target (u.piano).count (u.sound.id) > 0)
+            continue;
+        const auto deps = meta.find (u.program);
+        if (deps == meta.end())
+            continue;
+        std::set<juce::String> allowed;
+        for (const auto& d : deps->second)
+            if (isKind (d, u.piano))
+                allowed.insert (d);
+        if (u.sound.category.isNotEmpty())
+        {
+            std::set<juce::String> inFolder;
+            for (const auto& d : allowed)
+                if (d.startsWithIgnoreCase (u.sound.category + "/"))
+                    inFolder.insert (d);
+            if (! inFolder.empty())
+                allowed = inFolder;
+        }
+        const Key k { u.piano, u.sound.id };
+        const auto c = candidates.find (k);
+        if (c == candidates.end())
+        {
+            candidates.emplace (k, allowed);
+        }
+        else if (! c->second.empty())
+        {
+            std::set<juce::String> both;
+            for (const auto& n : c->second)
+                if (allowed.count (n) > 0)
+                    both.insert (n);
+            if (! both.empty())
+                c->second = both;
+        }
+    }
+
+    // Pass 4: an id with exactly one candidate left unclaimed takes it.
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+        for (const auto& [k, names] : candidates)
+        {
+            if (target (k.first).count (k.second) > 0)
+                continue;
+            juce::String free;
+            int freeCount = 0;
+            for (const auto& n : names)
+                if (claimed.count (n) == 0)
+                    free = n, ++freeCount;
+            if (freeCount == 1)
+            {
+                give (k.first, k.second, free);
+                changed = true;
+            }
+        }
+    }
+    return result;
+}
+
+Resolved cachedResolve (const juce::File& bundle)
+{
+    static juce::CriticalSection resolveLock;
+    static std::map<juce::String, Resolved> resolveCache;
+
+    Resolved now;
+    stamp (bundle, now);
+    const auto path = bundle.getFullPathName();
+    {
+        const juce::ScopedLock sl (resolveLock);
+        const auto it = resolveCache.find (path);
+        if (it != resolveCache.end() && it->second.size == now.size && it->second.modified == now.modified)
+            return it->second;
+    }
+    auto fresh = resolve (bundle);
+    const juce::ScopedLock sl (resolveLock);
+    resolveCache[path] = fresh;
+    return fresh;
+}
+} // namespace bundlepresets

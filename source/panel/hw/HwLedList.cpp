@@ -1,0 +1,81 @@
+// The LED list: grid layout, clicks, binding and drawing.
+#include "panel/hw/HwLedList.h"
+
+#include "panel/hw/HwLook.h"
+
+hw::LedList::LedList (const juce::StringArray& itemLabels, int columnCount, bool lightPlate)
+    : ledColour (ledRed), items (itemLabels), columns (juce::jmax (1, columnCount)), onLight (lightPlate)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+hw::LedList::~LedList() = default;
+
+juce::Rectangle<int> hw::LedList::cellOf (int i) const
+{
+    const int c = juce::jmax (1, columns);
+    int rows = (items.size() + c - 1) / c;
+    if (rows < 2)
+        rows = 1;
+    const int cw = getWidth() / c, ch = getHeight() / rows;
+    return { cw * (i % c), ch * (i / c), cw, ch };
+}
+
+void hw::LedList::bind (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    // Unbound first: an id the tree lacks leaves the list showing and setting nothing.
+    attachment.reset();
+    getIndex = nullptr;
+    setIndex = nullptr;
+    auto* param = tree.getParameter (id);
+    if (param == nullptr)
+    {
+        selected = 0;
+        repaint();
+        return;
+    }
+    attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float v)
+    {
+        selected = juce::roundToInt (v);
+        repaint();
+    });
+    attachment->sendInitialUpdate();
+    getIndex = [this] { return selected; };
+    setIndex = [this] (int item)
+    {
+        if (attachment != nullptr)
+            attachment->setValueAsCompleteGesture ((float) item);
+    };
+}
+
+void hw::LedList::mouseDown (const juce::MouseEvent& e)
+{
+    if (items.isEmpty())
+        return;
+    const auto at = e.getPosition();
+    for (int i = 0; i < items.size(); ++i)
+        if (cellOf (i).contains (at))
+        {
+            if (setIndex)
+            {
+                setIndex (i);
+                repaint();
+            }
+            return;
+        }
+}
+
+void hw::LedList::paint (juce::Graphics& g)
+{
+    const int sel = getIndex ? getIndex() : -1;
+    g.setFont (labelFont (8.0f));
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const auto cell = cellOf (i);
+        const bool lit = isLit ? isLit (i) : i == sel;
+        drawLed (g, { (float) cell.getX() + 4.5f, (float) (cell.getY() + cell.getHeight() / 2) }, lit, ledColour, onLight, 3.0f);
+        g.setColour (onLight ? printDark : printLight);
+        g.drawFittedText (items[i], { cell.getX() + 11, cell.getY(), juce::jmax (cell.getWidth() - 11, 0), cell.getHeight() },
+                          juce::Justification::centredLeft, 1, 0.7f);
+    }
+}

@@ -1,0 +1,47 @@
+// A processor in a fresh user folder with its window, for the window's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "editor/CorradoEditor.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SettingsFile.h"
+#include "support/TempHome.h"
+
+#include <memory>
+
+namespace editortest
+{
+struct Rig
+{
+    // The skin is process-wide: each rig starts from "Dark" unless it stores another.
+    explicit Rig (int storedSkin = 0, bool openEditor = true)
+    {
+        CorradoLookAndFeel::setSkin (0);
+        if (storedSkin != 0)
+            tvlsettings::setSkin (*processor->settings, storedSkin);
+        if (openEditor)
+            editor = std::make_unique<CorradoEditor> (*processor);
+    }
+
+    ~Rig()
+    {
+        editor.reset();
+        CorradoLookAndFeel::setSkin (0);
+    }
+
+    // Sets a parameter in its own units (a choice by index, a switch by 0 or 1).
+    void set (const juce::String& id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float raw (const juce::String& id) const { return processor->apvts.getRawParameterValue (id)->load(); }
+
+    testsupport::TempHome home;
+    std::unique_ptr<CorradoProcessor> processor = std::make_unique<CorradoProcessor>();
+    std::unique_ptr<CorradoEditor> editor;
+};
+} // namespace editortest
