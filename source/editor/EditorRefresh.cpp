@@ -2,7 +2,7 @@
 #include "editor/CorradoEditor.h"
 
 #include "editor/look/FlatColours.h"
-#include "engines/SynthEngine.h"
+#include "engines/synth/SynthEngine.h"
 #include "panel/stage/MorphMarks.h"
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"

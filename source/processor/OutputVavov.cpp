@@ -1,3 +1,4 @@
+// The output stage: leveler and look-ahead peak limiter.
 #include "processor/OutputVavov.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The output stage: leveler and look-ahead peak limiter.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The rows of every block of host parameters.
 #include "processor/ParameterTable.h"
 
 // Rows in creation order inside each block. Skews are stored as the float the range

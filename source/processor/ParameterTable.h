@@ -1,3 +1,4 @@
+// The blocks of host parameters as constant rows.
 #pragma once
 
 #include <span>

@@ -1,3 +1,4 @@
+// The value texts of the host parameters and their inverses.
 #include "processor/ParameterText.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

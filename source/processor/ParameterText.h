@@ -1,3 +1,4 @@
+// The value texts of the host parameters and their inverses.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// The builder of the host parameters from their table rows.
 #include "processor/Parameters.h"
 
 #include "processor/ParameterText.h"

@@ -1,3 +1,4 @@
+// The host parameters: ids, names and the layout of the parameter tree.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,3 +1,4 @@
+// The processor's construction, pointer tables, layer chains and destruction.
 #include "processor/PluginProcessor.h"
 
 #include "processor/SettingsFile.h"

@@ -1,14 +1,17 @@
+// The plug-in's processor: the hub of the instrument.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "engines/DronePad.h"
-#include "engines/Effects.h"
-#include "engines/OrganCore.h"
-#include "engines/PianoEngine.h"
-#include "engines/Rotary.h"
+#include "engines/dsp/Biquad.h"
+#include "engines/fx/Effects.h"
+#include "engines/organ/OrganCore.h"
+#include "engines/organ/Rotary.h"
+#include "engines/pads/DronePad.h"
+#include "engines/piano/PianoEngine.h"
+#include "engines/synth/SynthEngine.h"
 #include "files/PianoData.h"
 #include "files/SampleData.h"
 #include "ns4/BundlePresets.h"
@@ -16,7 +19,6 @@
 #include "processor/Parameters.h"
 #include "processor/ProgramLocation.h"
 #include "processor/SettingsFile.h"
-#include "engines/SynthEngine.h"
 
 #include <array>
 #include <atomic>
@@ -177,7 +179,21 @@ public:
     static const char* fxSetName (int set) { return params::fxSetName (set); }
 
     // --- audio thread ---
+    // The steps of processBlock, in their order.
+    void mergeUserInterfaceEvents (juce::MidiBuffer& midi, int n);
+    void captureMorphSourcesAndProgramChange (const juce::MidiBuffer& midi);
+    void takeEffectiveValuesAndSounds();
+    void updateTempo (int n);
+    void lockClockPhases();
+    void renderScenes (float* left, float* right, int n, const juce::MidiBuffer& midi);
+    void updateOrganGainsAndRotary();
     void handleMidi (const juce::MidiMessage& message);
+    // The parts of handleMidi.
+    template <typename Action>
+    void forEachScene (Action&& action);
+    void routeNoteOn (int key, int velocity);
+    static void releaseKey (Scene& scene, int key);
+    void handleController (const juce::MidiMessage& message);
     void filterLearnedControllers (juce::MidiBuffer& midi);
     void renderSections (Scene& scene, float* left, float* right, int n);
     void finishOutgoing (float* left, float* right, int n);
@@ -185,6 +201,17 @@ public:
     bool switchScenes();
     void silenceScene (Scene& scene);
     void updateDsp();
+    // The steps of updateDsp, in their order (the rotary, the master volume and the
+    // global effect set are single assignments there).
+    void pushMasterEq();
+    void pushMasterReverb();
+    void pushPianos (Scene& scene);
+    void pushSynths (Scene& scene);
+    void pushOrgans (Scene& scene);
+    void pushLayerEffects (Scene& scene);
+    template <typename Silence>
+    void switchLayer (Scene& scene, int slot, bool layerOn, float gain, Silence&& silence);
+    static void clearHeldNotes (Scene& scene, int slot);
     void updateTimbre (Scene& scene, int layer, int category, int timbre);
     fx::Params fxParamsFor (int set) const;
     bool computeEffective();
@@ -197,6 +224,11 @@ public:
     // --- loading, message thread and loader threads ---
     void publish (std::unique_ptr<PianoData> piano, const juce::File& file, int layer, bool deferred);
     void publishSample (std::unique_ptr<SampleData> sample, const juce::File& file, int layer, bool deferred);
+    // The hand-over of either kind of sound (see processor/SoundSlots.h).
+    template <typename Data>
+    void publishSound (std::unique_ptr<Data> sound, const juce::File& file, int layer, bool deferred);
+    // Publishes the sound a parked switch holds for a slot, if any (message thread).
+    void publishParked (int slot);
     // Moves the retired sound data out under the locks and frees it after them.
     void freeRetired();
 
@@ -219,6 +251,10 @@ public:
 
     // --- sound loading, program switching and songs (message thread) ---
     void startSampleLoad (const juce::File& file, int layer, bool deferred);
+    // startPianoLoad or startSampleLoad for a sound slot (0, 1 piano A, B; 2 + n synth layer n).
+    void startSlotLoad (int slot, const juce::File& file, bool deferred);
+    template <typename Data>
+    void startSoundLoad (const juce::File& file, int layer, bool deferred);
     // The focused piano layer's status, with the running loader's progress.
     Status getStatus() const;
     // A synth layer's status, with the running loader's progress.
@@ -380,17 +416,7 @@ public:
     int reverbQuietSamples = 0;
     float reverbWindowPeak = 0.0f;
     float reverbLastWindowPeak = -1.0f;
-    struct ToneSection
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
-        float process (float x) noexcept
-        {
-            const float y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    using ToneSection = dsp::Biquad;
     // high-pass L, R; low-pass L, R; tone shelf L, R
     ToneSection toneFilters[6];
     fx::OutputVavov outputVavov;

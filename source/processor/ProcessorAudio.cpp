@@ -1,3 +1,4 @@
+// The audio callback and its steps.
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -39,6 +40,28 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (buffer.getNumChannels() < 2 || n <= 0 || reverbIn[0].empty())
         return;
 
+    mergeUserInterfaceEvents (midi, n);
+    if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
+        filterLearnedControllers (midi);
+    captureMorphSourcesAndProgramChange (midi);
+    takeEffectiveValuesAndSounds();
+    updateTempo (n);
+    updateDsp();
+    lockClockPhases();
+    renderScenes (buffer.getWritePointer (0), buffer.getWritePointer (1), n, midi);
+    updateOrganGainsAndRotary();
+
+    const Scene& active = scenes[activeScene];
+    hornAngle.store ((float) active.rotary.horn.phase);
+    drumAngle.store ((float) active.rotary.drum.phase);
+
+    processMasterChain (buffer, n);
+}
+
+// The on-screen keyboard's notes, a panic, and the on-screen pitch stick and
+// modulation wheel, turned into MIDI of this block.
+void CorradoProcessor::mergeUserInterfaceEvents (juce::MidiBuffer& midi, int n)
+{
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 
     if (panicRequested.exchange (false))
@@ -57,10 +80,10 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const float wheel = uiModWheel.exchange (-1.0f);
     if (wheel >= 0.0f)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, roundHalfEven ((double) wheel * 127.0) & 127), 0);
+}
 
-    if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
-        filterLearnedControllers (midi);
-
+void CorradoProcessor::captureMorphSourcesAndProgramChange (const juce::MidiBuffer& midi)
+{
     for (const auto meta : midi)
     {
         const auto* d = meta.data;
@@ -81,7 +104,12 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         else if (status == 0xC0)
             pendingProgramChange.store (d[1] & 127);
     }
+}
 
+// The effective values, the sound hand-over or scene switch, and the publication of
+// the values to the sound code.
+void CorradoProcessor::takeEffectiveValuesAndSounds()
+{
     // bulkChange is read before the pass: an application raises applyCount before it
     // sets bulkChange, so a set flag with a consistent pass means the application had
     // finished before the pass began and the values switched to are the new ones. Read
@@ -105,8 +133,10 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (publishValues)
         publishEffective();
+}
 
-    // Tempo and beat.
+void CorradoProcessor::updateTempo (int n)
+{
     double hostBpm = 0.0, hostPpq = 0.0;
     bool hostPpqGiven = false, hostPlaying = false;
     if (auto* head = getPlayHead())
@@ -149,26 +179,31 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (auto& scene : scenes)
         for (auto& s : scene.synths)
             s.masterTempo = bpm;
+}
 
-    updateDsp();
+// The synth LFOs and the modulation-1 oscillators locked to the host's beat.
+void CorradoProcessor::lockClockPhases()
+{
+    if (! hostPositionValid)
+        return;
+    Scene& active = scenes[activeScene];
+    for (int l = 0; l < 3; ++l)
+        if (value (synthValues[l][sLfoSync]) > 0.5f)
+            active.synths[l].lfoPhase = fraction (blockBeat / rateDivisionBeats ((int) value (synthValues[l][sLfoDiv])));
+    if (value (fxValues[0][fMod1Sync]) > 0.5f)
+        masterFx.mod1Phase = fraction (blockBeat / rateDivisionBeats ((int) value (fxValues[0][fMod1Div])));
+    for (int set = 1; set < 7; ++set)
+        if (value (fxValues[set][fMod1Sync]) > 0.5f)
+            active.layerFx[set].effects.mod1Phase
+                = fraction (blockBeat / rateDivisionBeats ((int) value (fxValues[set][fMod1Div])));
+}
 
+// The outgoing and the active scene in chunks cut at every MIDI event, each event
+// handled at its place.
+void CorradoProcessor::renderScenes (float* left, float* right, int n, const juce::MidiBuffer& midi)
+{
     Scene& active = scenes[activeScene];
     Scene& other = scenes[1 - activeScene];
-    if (hostPositionValid)
-    {
-        for (int l = 0; l < 3; ++l)
-            if (value (synthValues[l][sLfoSync]) > 0.5f)
-                active.synths[l].lfoPhase = fraction (blockBeat / rateDivisionBeats ((int) value (synthValues[l][sLfoDiv])));
-        if (value (fxValues[0][fMod1Sync]) > 0.5f)
-            masterFx.mod1Phase = fraction (blockBeat / rateDivisionBeats ((int) value (fxValues[0][fMod1Div])));
-        for (int set = 1; set < 7; ++set)
-            if (value (fxValues[set][fMod1Sync]) > 0.5f)
-                active.layerFx[set].effects.mod1Phase
-                    = fraction (blockBeat / rateDivisionBeats ((int) value (fxValues[set][fMod1Div])));
-    }
-
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
     int pos = 0;
     const auto renderUpTo = [&] (int t) {
         while (pos < t)
@@ -192,9 +227,13 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             handleMidi (meta.getMessage());
     }
     renderUpTo (n);
+}
 
-    // Organ gains and rotary from the values in effect at the end of the block, so
-    // controller 11 and 1 of this block count.
+// Organ gains and rotary from the values in effect at the end of the block, so
+// controller 11 and 1 of this block count.
+void CorradoProcessor::updateOrganGainsAndRotary()
+{
+    Scene& active = scenes[activeScene];
     for (int l = 0; l < 2; ++l)
     {
         const bool on = global (gOrganOn) > 0.5f && value (organValues[l][oLayer]) > 0.5f;
@@ -206,9 +245,4 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     active.rotary.fast = global (gRotFast) > 0.5f || wheelRotaryFast;
     active.rotary.drive.store (global (gRotDrive));
     active.rotary.mixStep = 1.0 / (0.03 * active.rotary.sampleRate);
-
-    hornAngle.store ((float) active.rotary.horn.phase);
-    drumAngle.store ((float) active.rotary.drum.phase);
-
-    processMasterChain (buffer, n);
 }

@@ -1,3 +1,4 @@
+// The audio thread's side of the sound hand-over and the scene switch.
 #include "processor/PluginProcessor.h"
 
 namespace

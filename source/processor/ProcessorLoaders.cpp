@@ -2,7 +2,9 @@
 // and the per-layer load status.
 #include "processor/PluginProcessor.h"
 
+#include "processor/SettingsFile.h"
 #include "processor/SoundFolders.h"
+#include "processor/SoundSlots.h"
 
 #include <type_traits>
 
@@ -79,8 +81,7 @@ CorradoProcessor::SoundLoader<Data>::~SoundLoader()
 template <typename Data>
 void CorradoProcessor::SoundLoader<Data>::run()
 {
-    constexpr bool isPiano = std::is_same_v<Data, PianoData>;
-    const int slot = isPiano ? layer : 2 + layer;
+    const int slot = soundslots::slotOf<Data> (layer);
     juce::String error;
     auto data = Data::load (file, progress, [this] { return threadShouldExit(); }, error);
 
@@ -93,13 +94,10 @@ void CorradoProcessor::SoundLoader<Data>::run()
             return; // data is freed here; the lock is left first (destruction order)
         if (data != nullptr)
         {
-            if constexpr (isPiano)
-                owner.publish (std::move (data), file, layer, deferred.load());
-            else
-                owner.publishSample (std::move (data), file, layer, deferred.load());
+            owner.publishSound (std::move (data), file, layer, deferred.load());
             return;
         }
-        auto& status = isPiano ? owner.pianoStatus[(size_t) layer] : owner.sampleStatus[(size_t) layer];
+        auto& status = soundslots::status (owner, slot);
         status.loading = false;
         status.failed = true;
         status.message = error;
@@ -158,102 +156,120 @@ void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool i
         return;
     if (layer == 0)
         pianoLoadStarted = true;
-    // A plain load replaces whatever a parked switch was loading for the layer; the
-    // switch must not wait for a sound that now never arrives.
-    if (! isDeferred)
-        withdrawFromDeferred (layer);
-    int generation;
-    {
-        const juce::ScopedLock sl (pathsLock);
-        generation = ++loadGeneration[layer];
-        requestedPaths[layer] = file.getFullPathName();
-    }
-    pianoLoaders[(size_t) layer].reset(); // outside the lock: the thread may be publishing
-    markLoading (pathsLock, pianoStatus[(size_t) layer], file);
-    auto loader = std::make_unique<Loader> (*this, file, layer, isDeferred, generation);
-    loader->startThread (juce::Thread::Priority::normal);
-    pianoLoaders[(size_t) layer] = std::move (loader);
-    if (! isDeferred)
-        triggerAsyncUpdate(); // a switch that waited only for this layer can go now
+    startSoundLoad<PianoData> (file, layer, isDeferred);
 }
 
 void CorradoProcessor::startSampleLoad (const juce::File& file, int layer, bool isDeferred)
 {
     if (layer < 0 || layer > 2)
         return;
+    startSoundLoad<SampleData> (file, layer, isDeferred);
+}
+
+void CorradoProcessor::startSlotLoad (int slot, const juce::File& file, bool isDeferred)
+{
+    if (slot < soundslots::Kind<SampleData>::firstSlot)
+        startPianoLoad (file, slot, isDeferred);
+    else
+        startSampleLoad (file, slot - soundslots::Kind<SampleData>::firstSlot, isDeferred);
+}
+
+template <typename Data>
+void CorradoProcessor::startSoundLoad (const juce::File& file, int layer, bool isDeferred)
+{
+    using Kind = soundslots::Kind<Data>;
+    const int slot = soundslots::slotOf<Data> (layer);
+    // A plain load replaces whatever a parked switch was loading for the layer; the
+    // switch must not wait for a sound that now never arrives.
     if (! isDeferred)
-        withdrawFromDeferred (2 + layer);
+        withdrawFromDeferred (slot);
     int generation;
     {
         const juce::ScopedLock sl (pathsLock);
-        generation = ++loadGeneration[2 + layer];
-        requestedPaths[2 + layer] = file.getFullPathName();
+        generation = ++loadGeneration[slot];
+        requestedPaths[slot] = file.getFullPathName();
     }
-    sampleLoaders[(size_t) layer].reset();
-    markLoading (pathsLock, sampleStatus[(size_t) layer], file);
-    auto loader = std::make_unique<SampleLoader> (*this, file, layer, isDeferred, generation);
+    auto& loaders = Kind::loaders (*this);
+    loaders[(size_t) layer].reset(); // outside the lock: the thread may be publishing
+    markLoading (pathsLock, Kind::status (*this)[(size_t) layer], file);
+    auto loader = std::make_unique<typename Kind::Loader> (*this, file, layer, isDeferred, generation);
     loader->startThread (juce::Thread::Priority::normal);
-    sampleLoaders[(size_t) layer] = std::move (loader);
+    loaders[(size_t) layer] = std::move (loader);
     if (! isDeferred)
-        triggerAsyncUpdate();
+        triggerAsyncUpdate(); // a switch that waited only for this layer can go now
 }
 
-// A sound still pending in the slot is released only after every lock is left, so
-// freeing it never holds up the audio thread's try.
 void CorradoProcessor::publish (std::unique_ptr<PianoData> piano, const juce::File& file, int layer, bool isDeferred)
 {
-    if (piano == nullptr || layer < 0 || layer > 1)
-        return;
-    std::unique_ptr<PianoData> parkedBefore;
-    std::shared_ptr<PianoData> replaced; // released last, after every lock
-    const juce::ScopedLock sl (pathsLock);
-    if (isDeferred && deferred.active && deferred.pending[layer])
-    {
-        parkedBefore = std::move (deferred.pianos[layer]);
-        deferred.pianos[layer] = std::move (piano);
-        deferred.paths[layer] = file.getFullPathName();
-        deferred.pending[layer] = false;
-        triggerAsyncUpdate();
-        return;
-    }
-    pianoTimbreCategory[layer].store (categoryIndex (file));
-    auto& status = pianoStatus[(size_t) layer];
-    status.name = piano->displayName();
-    status.info = juce::String ((int) piano->header.zones.size()) + " zones, "
-                + juce::String (countNormalStrokes (*piano)) + " recordings, "
-                + (piano->header.channels == 2 ? "stereo" : "mono") + ", v"
-                + juce::String (piano->header.versionText);
-    status.loading = false;
-    status.failed = false;
-    status.message = "Loaded " + file.getFileName();
-    pianoPaths[layer] = file.getFullPathName();
-    replaced = handOver (pianoLock, pendingPianos[layer], std::move (piano), publishedCount);
+    if (layer >= 0 && layer <= 1)
+        publishSound (std::move (piano), file, layer, isDeferred);
 }
 
 void CorradoProcessor::publishSample (std::unique_ptr<SampleData> sample, const juce::File& file, int layer, bool isDeferred)
 {
-    if (sample == nullptr || layer < 0 || layer > 2)
+    if (layer >= 0 && layer <= 2)
+        publishSound (std::move (sample), file, layer, isDeferred);
+}
+
+// A sound still pending in the slot is released only after every lock is left, so
+// freeing it never holds up the audio thread's try.
+template <typename Data>
+void CorradoProcessor::publishSound (std::unique_ptr<Data> sound, const juce::File& file, int layer, bool isDeferred)
+{
+    using Kind = soundslots::Kind<Data>;
+    if (sound == nullptr)
         return;
-    std::unique_ptr<SampleData> parkedBefore;
-    std::shared_ptr<SampleData> replaced; // released last, after every lock
+    const int slot = soundslots::slotOf<Data> (layer);
+    std::unique_ptr<Data> parkedBefore;
+    std::shared_ptr<Data> replaced; // released last, after every lock
     const juce::ScopedLock sl (pathsLock);
-    if (isDeferred && deferred.active && deferred.pending[2 + layer])
+    if (isDeferred && deferred.active && deferred.pending[slot])
     {
-        parkedBefore = std::move (deferred.samples[layer]);
-        deferred.samples[layer] = std::move (sample);
-        deferred.paths[2 + layer] = file.getFullPathName();
-        deferred.pending[2 + layer] = false;
+        auto& parked = Kind::parked (*this)[layer];
+        parkedBefore = std::move (parked);
+        parked = std::move (sound);
+        deferred.paths[slot] = file.getFullPathName();
+        deferred.pending[slot] = false;
         triggerAsyncUpdate();
         return;
     }
-    auto& status = sampleStatus[(size_t) layer];
-    status.name = sample->name;
-    status.info = sample->info;
+    auto& status = Kind::status (*this)[(size_t) layer];
+    if constexpr (std::is_same_v<Data, PianoData>)
+    {
+        pianoTimbreCategory[layer].store (categoryIndex (file));
+        status.name = sound->displayName();
+        status.info = juce::String ((int) sound->header.zones.size()) + " zones, "
+                    + juce::String (countNormalStrokes (*sound)) + " recordings, "
+                    + (sound->header.channels == 2 ? "stereo" : "mono") + ", v"
+                    + juce::String (sound->header.versionText);
+    }
+    else
+    {
+        status.name = sound->name;
+        status.info = sound->info;
+    }
     status.loading = false;
     status.failed = false;
     status.message = "Loaded " + file.getFileName();
-    samplePaths[layer] = file.getFullPathName();
-    replaced = handOver (sampleLock, pendingSamples[layer], std::move (sample), publishedCount);
+    Kind::paths (*this)[layer] = file.getFullPathName();
+    replaced = handOver (Kind::lock (*this), Kind::pending (*this)[layer], std::move (sound), publishedCount);
+}
+
+// Moves a sound parked for a switch being applied into its slot, as a plain publish.
+void CorradoProcessor::publishParked (int slot)
+{
+    soundslots::visit (slot, [this, slot] (auto kind, int layer) {
+        std::unique_ptr<typename decltype (kind)::Sound> sound;
+        juce::String path;
+        {
+            const juce::ScopedLock sl (pathsLock);
+            sound = std::move (kind.parked (*this)[layer]);
+            path = deferred.paths[slot];
+            deferred.paths[slot] = {};
+        }
+        if (sound != nullptr)
+            publishSound (std::move (sound), juce::File (path), layer, false);
+    });
 }
 
 juce::String CorradoProcessor::chosenPath (int slot) const
@@ -289,17 +305,15 @@ CorradoProcessor::Status CorradoProcessor::getSampleStatus (int layer) const
 
 void CorradoProcessor::withdrawFromDeferred (int slot)
 {
-    if (slot < 0 || slot > 4)
+    if (slot < 0 || slot >= soundslots::kCount)
         return;
-    std::unique_ptr<PianoData> piano;
-    std::unique_ptr<SampleData> sample;
-    const juce::ScopedLock sl (pathsLock);
-    if (! deferred.active)
-        return;
-    deferred.pending[slot] = false;
-    if (slot < 2)
-        piano = std::move (deferred.pianos[slot]);
-    else
-        sample = std::move (deferred.samples[slot - 2]);
-    deferred.paths[slot] = {};
+    soundslots::visit (slot, [this, slot] (auto kind, int layer) {
+        std::unique_ptr<typename decltype (kind)::Sound> parked; // freed after the lock
+        const juce::ScopedLock sl (pathsLock);
+        if (! deferred.active)
+            return;
+        deferred.pending[slot] = false;
+        parked = std::move (kind.parked (*this)[layer]);
+        deferred.paths[slot] = {};
+    });
 }

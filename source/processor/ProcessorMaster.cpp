@@ -1,3 +1,4 @@
+// The master chain: global effects, EQ, reverb, drone pads, volume and limiter.
 #include "processor/PluginProcessor.h"
 
 void CorradoProcessor::processMasterChain (juce::AudioBuffer<float>& buffer, int n)

@@ -1,3 +1,4 @@
+// Preparing to play: the scenes, the master chain and the limiter at a new rate.
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -84,7 +85,7 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
         s.b1 = (float) ((highPass ? -(1.0 + cw) : 1.0 - cw) / a0);
         s.a1 = (float) (-2.0 * cw / a0);
         s.a2 = (float) ((1.0 - alpha) / a0);
-        s.z1 = s.z2 = 0.0f;
+        s.reset();
     };
     for (int c = 0; c < 2; ++c)
     {
@@ -114,6 +115,6 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
 
     reverbLevel = global (gRevOn) > 0.5f ? 1.0f : 0.0f;
     for (int c = 4; c < 6; ++c)
-        toneFilters[c].z1 = toneFilters[c].z2 = 0.0f;
+        toneFilters[c].reset();
     outputVavov.reset();
 }

@@ -5,6 +5,7 @@
 #include "files/Bundles.h"
 #include "processor/ProgramStore.h"
 #include "processor/SongStore.h"
+#include "processor/SoundSlots.h"
 #include "processor/UserFolder.h"
 
 #include <cmath>
@@ -68,7 +69,7 @@ void CorradoProcessor::recallProgram (std::unique_ptr<juce::XmlElement> program)
         juce::String loaded;
         {
             const juce::ScopedLock sl (pathsLock);
-            loaded = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
+            loaded = soundslots::path (*this, i);
         }
         if (p.equalsIgnoreCase (loaded))
             continue;
@@ -93,14 +94,8 @@ void CorradoProcessor::recallProgram (std::unique_ptr<juce::XmlElement> program)
             deferred.pending[i] = needed[i];
     }
     for (int i = 0; i < 5; ++i)
-    {
-        if (! needed[i])
-            continue;
-        if (i < 2)
-            startPianoLoad (juce::File (paths[i]), i, true);
-        else
-            startSampleLoad (juce::File (paths[i]), i - 2, true);
-    }
+        if (needed[i])
+            startSlotLoad (i, juce::File (paths[i]), true);
 }
 
 void CorradoProcessor::applyDeferredIfReady()
@@ -167,24 +162,7 @@ void CorradoProcessor::applyProgram (const juce::XmlElement& program)
     applying.store (false);
 
     for (int i = 0; i < 5; ++i)
-    {
-        std::unique_ptr<PianoData> piano;
-        std::unique_ptr<SampleData> sample;
-        juce::String path;
-        {
-            const juce::ScopedLock sl (pathsLock);
-            if (i < 2)
-                piano = std::move (deferred.pianos[i]);
-            else
-                sample = std::move (deferred.samples[i - 2]);
-            path = deferred.paths[i];
-            deferred.paths[i] = {};
-        }
-        if (piano != nullptr)
-            publish (std::move (piano), juce::File (path), i, false);
-        if (sample != nullptr)
-            publishSample (std::move (sample), juce::File (path), i - 2, false);
-    }
+        publishParked (i);
     applyCount.fetch_add (1);
 }
 
@@ -201,7 +179,8 @@ void CorradoProcessor::detachDeferred (bool (&stopped)[5], bool (&dropped)[5])
     for (int i = 0; i < 5; ++i)
     {
         stopped[i] = deferred.active && deferred.pending[i];
-        dropped[i] = deferred.active && (i < 2 ? deferred.pianos[i] != nullptr : deferred.samples[i - 2] != nullptr);
+        dropped[i] = deferred.active
+                     && soundslots::visit (i, [this] (auto kind, int layer) { return kind.parked (*this)[layer] != nullptr; });
     }
     if (! deferred.active)
         return;
@@ -229,24 +208,18 @@ void CorradoProcessor::detachDeferred (bool (&stopped)[5], bool (&dropped)[5])
 void CorradoProcessor::stopDroppedLoaders (const bool (&stopped)[5], const bool (&dropped)[5])
 {
     for (int i = 0; i < 5; ++i)
-    {
-        if (! stopped[i])
-            continue;
-        if (i < 2)
-            pianoLoaders[(size_t) i].reset(); // outside the lock: the thread may be publishing
-        else
-            sampleLoaders[(size_t) (i - 2)].reset();
-    }
+        if (stopped[i]) // outside the lock: the thread may be publishing
+            soundslots::visit (i, [this] (auto kind, int layer) { kind.loaders (*this)[(size_t) layer].reset(); });
     const juce::ScopedLock sl (pathsLock);
     for (int i = 0; i < 5; ++i)
     {
-        auto& status = i < 2 ? pianoStatus[(size_t) i] : sampleStatus[(size_t) (i - 2)];
-        const bool hasLoader = i < 2 ? pianoLoaders[(size_t) i] != nullptr : sampleLoaders[(size_t) (i - 2)] != nullptr;
+        auto& status = soundslots::status (*this, i);
+        const bool hasLoader = soundslots::visit (i, [this] (auto kind, int layer) { return kind.loaders (*this)[(size_t) layer] != nullptr; });
         // A dropped loader is gone now; so is one whose thread ended without a result.
         if (status.loading && (stopped[i] || dropped[i] || ! hasLoader))
         {
             status.loading = false;
-            status.message = juce::File (i < 2 ? pianoPaths[i] : samplePaths[i - 2]).getFileName();
+            status.message = juce::File (soundslots::path (*this, i)).getFileName();
         }
     }
 }
@@ -297,14 +270,11 @@ bool CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
         if (parked)
         {
             for (int i = 0; i < 5; ++i)
-            {
-                if (! deferred.pending[i])
-                    continue;
-                if (i < 2 && pianoLoaders[(size_t) i] != nullptr)
-                    pianoLoaders[(size_t) i]->deferred.store (false);
-                if (i >= 2 && sampleLoaders[(size_t) (i - 2)] != nullptr)
-                    sampleLoaders[(size_t) (i - 2)]->deferred.store (false);
-            }
+                if (deferred.pending[i])
+                    soundslots::visit (i, [this] (auto kind, int layer) {
+                        if (auto& loader = kind.loaders (*this)[(size_t) layer])
+                            loader->deferred.store (false);
+                    });
         }
     }
     if (parked)

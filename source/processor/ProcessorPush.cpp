@@ -1,3 +1,4 @@
+// The parameter push from the effective values into the engines.
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -124,10 +125,33 @@ fx::Params CorradoProcessor::fxParamsFor (int set) const
 void CorradoProcessor::updateDsp()
 {
     Scene& scene = scenes[activeScene];
-    const double r = sampleRate;
-    const double bpm = currentBpm.load();
+    pushMasterEq();
+    pushMasterReverb();
+    pushPianos (scene);
+    pushSynths (scene);
+    pushOrgans (scene);
 
-    // Master EQ.
+    scene.rotary.on = on (global (gRotOn));
+    scene.rotary.fast = on (global (gRotFast)) || wheelRotaryFast;
+    scene.rotary.drive.store (global (gRotDrive));
+    scene.rotary.mixStep = 1.0 / (0.03 * scene.rotary.sampleRate);
+
+    volumeRamp.setTargetValue (gainAbove (global (gVolume), -40.0f));
+
+    masterFx.params = fxParamsFor (0);
+    pushLayerEffects (scene);
+
+    // A freshly prepared or switched scene starts at its gains, without a ramp.
+    if (scene.justPrepared)
+    {
+        for (auto& g : scene.layerGains)
+            g.setCurrentAndTargetValue (g.getTargetValue());
+        scene.justPrepared = false;
+    }
+}
+
+void CorradoProcessor::pushMasterEq()
+{
     StereoIir* const master[3] = { &eqLow, &eqMid, &eqHigh };
     const Global masterBands[3] = { gBass, gMid, gTreble };
     for (int b = 0; b < 3; ++b)
@@ -135,77 +159,83 @@ void CorradoProcessor::updateDsp()
         const float db = global (masterBands[b]);
         if (db != lastEqDb[b])
         {
-            designBand (*master[b]->state, b, r, db);
+            designBand (*master[b]->state, b, sampleRate, db);
             lastEqDb[b] = db;
         }
     }
+}
 
-    // Master reverb.
+void CorradoProcessor::pushMasterReverb()
+{
+    const double r = sampleRate;
+    const float m = global (gRevMix);
+    const float s = global (gRevSize);
+    const int t = indexIn (global (gRevType), 0, 4);
+    const int o = indexIn (global (gRevTone), 0, 2);
+    if (m == lastReverbMix && s == lastReverbSize && t == lastReverbType && o == lastReverbTone)
+        return;
+
+    const auto& type = kReverbTypes[t];
+    const auto& tone = kReverbTones[o];
+    juce::Reverb::Parameters rp;
+    rp.roomSize = type.roomBase + s * type.roomPerSize;
+    rp.damping = juce::jlimit (0.0f, 1.0f, type.damping + tone.dampingOffset);
+    rp.wetLevel = 0.6f * m;
+    rp.dryLevel = 0.0f;
+    rp.width = type.width;
+    rp.freezeMode = 0.0f;
+    reverb.setParameters (rp);
+    reverbGain = 1.0f - 0.35f * m;
+    preDelaySamples.store ((int) std::nearbyint (type.preDelayMs * 0.001 * r));
+
+    const double A = tone.shelfA;
+    const double f = juce::jmin (tone.shelfHz, 0.45 * r);
+    const double w = juce::MathConstants<double>::twoPi * f / r;
+    const double cw = std::cos (w);
+    const double alpha = std::sin (w) / (2.0 * 0.7);
+    const double sa = 2.0 * std::sqrt (A) * alpha;
+    const double b0 = A * ((A + 1) + (A - 1) * cw + sa);
+    const double b1 = -2.0 * A * ((A - 1) + (A + 1) * cw);
+    const double b2 = A * ((A + 1) + (A - 1) * cw - sa);
+    const double a0 = (A + 1) - (A - 1) * cw + sa;
+    const double a1 = 2.0 * ((A - 1) - (A + 1) * cw);
+    const double a2 = (A + 1) - (A - 1) * cw - sa;
+    for (int c = 4; c < 6; ++c)
     {
-        const float m = global (gRevMix);
-        const float s = global (gRevSize);
-        const int t = indexIn (global (gRevType), 0, 4);
-        const int o = indexIn (global (gRevTone), 0, 2);
-        if (m != lastReverbMix || s != lastReverbSize || t != lastReverbType || o != lastReverbTone)
-        {
-            const auto& type = kReverbTypes[t];
-            const auto& tone = kReverbTones[o];
-            juce::Reverb::Parameters rp;
-            rp.roomSize = type.roomBase + s * type.roomPerSize;
-            rp.damping = juce::jlimit (0.0f, 1.0f, type.damping + tone.dampingOffset);
-            rp.wetLevel = 0.6f * m;
-            rp.dryLevel = 0.0f;
-            rp.width = type.width;
-            rp.freezeMode = 0.0f;
-            reverb.setParameters (rp);
-            reverbGain = 1.0f - 0.35f * m;
-            preDelaySamples.store ((int) std::nearbyint (type.preDelayMs * 0.001 * r));
-
-            const double A = tone.shelfA;
-            const double f = juce::jmin (tone.shelfHz, 0.45 * r);
-            const double w = juce::MathConstants<double>::twoPi * f / r;
-            const double cw = std::cos (w);
-            const double alpha = std::sin (w) / (2.0 * 0.7);
-            const double sa = 2.0 * std::sqrt (A) * alpha;
-            const double b0 = A * ((A + 1) + (A - 1) * cw + sa);
-            const double b1 = -2.0 * A * ((A - 1) + (A + 1) * cw);
-            const double b2 = A * ((A + 1) + (A - 1) * cw - sa);
-            const double a0 = (A + 1) - (A - 1) * cw + sa;
-            const double a1 = 2.0 * ((A - 1) - (A + 1) * cw);
-            const double a2 = (A + 1) - (A - 1) * cw - sa;
-            for (int c = 4; c < 6; ++c)
-            {
-                auto& sec = toneFilters[c];
-                sec.b0 = (float) (b0 / a0);
-                sec.b1 = (float) (b1 / a0);
-                sec.b2 = (float) (b2 / a0);
-                sec.a1 = (float) (a1 / a0);
-                sec.a2 = (float) (a2 / a0);
-            }
-            lastReverbMix = m;
-            lastReverbSize = s;
-            lastReverbType = t;
-            lastReverbTone = o;
-        }
+        auto& sec = toneFilters[c];
+        sec.b0 = (float) (b0 / a0);
+        sec.b1 = (float) (b1 / a0);
+        sec.b2 = (float) (b2 / a0);
+        sec.a1 = (float) (a1 / a0);
+        sec.a2 = (float) (a2 / a0);
     }
+    lastReverbMix = m;
+    lastReverbSize = s;
+    lastReverbType = t;
+    lastReverbTone = o;
+}
 
-    const bool fresh = scene.justPrepared;
-    const auto clearRow = [&scene] (int slot) {
-        std::fill (std::begin (scene.heldNotes[slot]), std::end (scene.heldNotes[slot]), -1);
-    };
-    // A layer switched off since the last push ends its notes at once (not after a
-    // fresh prepare or switch, when nothing was playing); its gain ramps to the target.
-    const auto switchLayer = [&] (int slot, bool layerOn, float gain, auto&& silence) {
-        if (scene.layerOn[slot] && ! layerOn && ! fresh)
-        {
-            silence();
-            clearRow (slot);
-        }
-        scene.layerOn[slot] = layerOn;
-        scene.layerGains[slot].setTargetValue (layerOn ? gain : 0.0f);
-    };
+// A layer switched off since the last push ends its notes at once (not after a fresh
+// prepare or switch, when nothing was playing); its gain ramps to the target.
+template <typename Silence>
+void CorradoProcessor::switchLayer (Scene& scene, int slot, bool layerOn, float gain, Silence&& silence)
+{
+    if (scene.layerOn[slot] && ! layerOn && ! scene.justPrepared)
+    {
+        silence();
+        clearHeldNotes (scene, slot);
+    }
+    scene.layerOn[slot] = layerOn;
+    scene.layerGains[slot].setTargetValue (layerOn ? gain : 0.0f);
+}
 
-    // Pianos.
+void CorradoProcessor::clearHeldNotes (Scene& scene, int slot)
+{
+    std::fill (std::begin (scene.heldNotes[slot]), std::end (scene.heldNotes[slot]), -1);
+}
+
+void CorradoProcessor::pushPianos (Scene& scene)
+{
     for (int l = 0; l < 2; ++l)
     {
         auto* const* v = pianoValues[l];
@@ -233,18 +263,21 @@ void CorradoProcessor::updateDsp()
         }
 
         const bool layerOn = on (global (gPianoOn)) && on (value (v[pLayer]));
-        switchLayer (l, layerOn, gainAbove (value (v[pVol]), -40.0f),
+        switchLayer (scene, l, layerOn, gainAbove (value (v[pVol]), -40.0f),
                      [&e] { e.handleMidi (juce::MidiMessage::controllerEvent (1, 123, 0)); });
     }
+}
 
-    // Synths.
+void CorradoProcessor::pushSynths (Scene& scene)
+{
+    const double bpm = currentBpm.load();
     for (int l = 0; l < 3; ++l)
     {
         auto* const* v = synthValues[l];
         auto& e = scene.synths[l];
         const int slot = 4 + l;
         const bool layerOn = on (global (gSynthOn)) && on (value (v[sLayer]));
-        switchLayer (slot, layerOn, gainAbove (value (v[sVol]), -40.0f), [&e] { e.allNotesOff(); });
+        switchLayer (scene, slot, layerOn, gainAbove (value (v[sVol]), -40.0f), [&e] { e.allNotesOff(); });
 
         synth::Params p;
         p.wave = (int) value (v[sWave]);
@@ -285,7 +318,7 @@ void CorradoProcessor::updateDsp()
 
         auto& last = scene.synthParams[l];
         if (p.arpOn != last.arpOn || p.voiceMode != last.voiceMode)
-            clearRow (slot);
+            clearHeldNotes (scene, slot);
         last = p;
 
         const bool wasArpOn = e.params.arpOn;
@@ -313,15 +346,17 @@ void CorradoProcessor::updateDsp()
         else if ((p.arpMode != wasMode || p.arpRange != wasRange) && e.arpActive)
             e.rebuildArpSequence();
     }
+}
 
-    // Organs.
+void CorradoProcessor::pushOrgans (Scene& scene)
+{
     for (int l = 0; l < 2; ++l)
     {
         auto* const* v = organValues[l];
         auto& e = scene.organs[l];
         const int slot = 2 + l;
         const bool layerOn = on (global (gOrganOn)) && on (value (v[oLayer]));
-        switchLayer (slot, layerOn, gainAbove (value (v[oVol]), -40.0f) * expressionGain, [&e] { e.allKeysOff(); });
+        switchLayer (scene, slot, layerOn, gainAbove (value (v[oVol]), -40.0f) * expressionGain, [&e] { e.allKeysOff(); });
 
         organ::Params p;
         p.model = indexIn (value (v[oModel]), 0, 5);
@@ -350,17 +385,11 @@ void CorradoProcessor::updateDsp()
             e.setParams (p);
         }
     }
+}
 
-    // Rotary.
-    scene.rotary.on = on (global (gRotOn));
-    scene.rotary.fast = on (global (gRotFast)) || wheelRotaryFast;
-    scene.rotary.drive.store (global (gRotDrive));
-    scene.rotary.mixStep = 1.0 / (0.03 * scene.rotary.sampleRate);
-
-    volumeRamp.setTargetValue (gainAbove (global (gVolume), -40.0f));
-
-    masterFx.params = fxParamsFor (0);
-
+// Effect sets 1..6 into the scene's layer chains, each with its EQ.
+void CorradoProcessor::pushLayerEffects (Scene& scene)
+{
     const Fx bands[3] = { fBass, fMid, fTreble };
     for (int set = 1; set < 7; ++set)
     {
@@ -372,18 +401,11 @@ void CorradoProcessor::updateDsp()
             const float db = value (fxValues[set][bands[b]]);
             if (db != chain.lastEqDb[b])
             {
-                designBand (*chain.eq[b * 2].coefficients, b, r, db);
+                designBand (*chain.eq[b * 2].coefficients, b, sampleRate, db);
                 chain.lastEqDb[b] = db;
             }
             flat = flat && std::abs (db) < 0.05f;
         }
         chain.eqBypass = flat;
-    }
-
-    if (scene.justPrepared)
-    {
-        for (auto& g : scene.layerGains)
-            g.setCurrentAndTargetValue (g.getTargetValue());
-        scene.justPrepared = false;
     }
 }

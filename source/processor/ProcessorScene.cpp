@@ -1,3 +1,4 @@
+// The rendering of one scene: its layers, their chains and gains.
 #include "processor/PluginProcessor.h"
 
 namespace

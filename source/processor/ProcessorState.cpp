@@ -11,6 +11,7 @@
 #include "files/GuardedXml.h"
 #include "files/TextNumbers.h"
 #include "processor/ProgramStore.h"
+#include "processor/SoundSlots.h"
 
 #include <cmath>
 #include <set>
@@ -185,7 +186,7 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
             r.pianoAGiven = true;
         const auto f = migratedPath (s);
         const juce::ScopedLock sl (pathsLock);
-        if (! f.equalsIgnoreCase (i < 2 ? pianoPaths[i] : samplePaths[i - 2]))
+        if (! f.equalsIgnoreCase (soundslots::path (*this, i)))
         {
             r.paths[i] = f;
             anySound = true;
@@ -256,10 +257,7 @@ void CorradoProcessor::takeOverRestore()
     {
         if (r.paths[i].isEmpty())
             continue;
-        // startPianoLoad and startSampleLoad take a plain load's layer out of a parked switch.
-        if (i < 2)
-            startPianoLoad (juce::File (r.paths[i]), i, false);
-        else
-            startSampleLoad (juce::File (r.paths[i]), i - 2, false);
+        // A plain load takes its layer out of a parked switch.
+        startSlotLoad (i, juce::File (r.paths[i]), false);
     }
 }

@@ -1,3 +1,4 @@
+// The address of a stored program: bank, page and slot.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,4 +1,4 @@
-// The program store: program files under the user folder, found, read, written and listed.
+// The stored programs, one file per slot.
 #include "processor/ProgramStore.h"
 
 #include "files/GuardedXml.h"

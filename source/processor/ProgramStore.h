@@ -1,3 +1,4 @@
+// The stored programs, one file per slot.
 #pragma once
 
 #include "processor/ProgramLocation.h"

@@ -1,4 +1,4 @@
-// The settings file: its object, its reading and saving, and the rules of its keys.
+// The per-user settings file and its keys.
 #include "processor/SettingsFile.h"
 
 #include "files/GuardedXml.h"

@@ -1,4 +1,7 @@
+// The per-user settings file and its keys.
 #pragma once
+
+#include "engines/pads/PadSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -79,15 +82,9 @@ bool update (Settings& settings, const std::function<void (juce::PropertySet&)>&
 std::optional<int> intValue (const juce::PropertySet& settings, const juce::String& key);
 std::optional<double> doubleValue (const juce::PropertySet& settings, const juce::String& key);
 
-// Drone-pad settings, clamped to their ranges as they are read.
-struct PadSettings
-{
-    juce::String folder;       // "padFolder", empty for none
-    int key = 0;               // "padKey" 0..11 (0 = C)
-    double volumeDb = -6.0;    // "padVolume" -60..6
-    double lowCutHz = 20.0;    // "padLowCut" 20..1000
-    double highCutHz = 20000.0; // "padHighCut" 500..20000
-};
+// Drone-pad settings ("padFolder", "padKey", "padVolume", "padLowCut", "padHighCut"),
+// clamped to their ranges as they are read.
+using PadSettings = palisade::PadSettings;
 PadSettings readPadSettings (const juce::PropertySet& settings);
 
 // Sets folder, key and volume; the cuts only when they are away from their defaults or

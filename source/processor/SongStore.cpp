@@ -1,4 +1,4 @@
-// The song list file and its process-wide cache.
+// The song list file and its cache.
 #include "processor/SongStore.h"
 
 #include "files/GuardedXml.h"

@@ -1,3 +1,4 @@
+// The song list: programs with a name and a transpose each.
 #pragma once
 
 #include "processor/ProgramLocation.h"

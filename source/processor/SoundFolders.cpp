@@ -1,3 +1,4 @@
+// Finding the user's pianos and samples in the sound folders and bundles.
 #include "processor/SoundFolders.h"
 
 #include "files/Bundles.h"

@@ -1,3 +1,4 @@
+// Finding the user's pianos and samples in the sound folders and bundles.
 #pragma once
 
 #include "processor/SettingsFile.h"

@@ -1,4 +1,4 @@
-// The user data folder, the move of the former one, and the mapping of stored paths into it.
+// The per-user data folder and paths into it.
 #include "processor/UserFolder.h"
 
 #include "files/PathLimits.h"

@@ -1,3 +1,4 @@
+// The per-user data folder and paths into it.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/OrganCore.h"
+#include "engines/organ/OrganCore.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/PadEngine.h"
+#include "engines/pads/PadEngine.h"
 
 #include <chrono>
 #include <functional>

@@ -1,0 +1,103 @@
+// The drone-pad player: one sustained pad file per pitch class under everything played.
+#pragma once
+
+#include "engines/pads/PadEngine.h"
+#include "engines/pads/PadSetScan.h"
+#include "engines/pads/PadSettings.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// The drone-pad player: one sustained pad file per pitch class, started and stopped
+// with a fade and crossfaded from key to key. Everything here runs on the message
+// thread except prepare/process (the output stage, audio side) and the cut settings
+// the audio thread reads.
+class DronePad : private juce::Timer
+{
+public:
+    struct SlotState
+    {
+        enum : int { Free = 0, Active = 1, Releasing = 2 };
+
+        int state = Free;
+        int key = -1;        // pitch class, -1 when never used
+        int generation = 0;  // the stream request's generation
+        int serial = 0;
+    };
+
+    DronePad();
+    ~DronePad() override;
+
+    void start();
+    // Drone strip's stop: a 3 s master fade, the engine then releases every slot.
+    void stop();
+    bool playKey (int pitchClass, float fadeSeconds);
+    void setFolder (const juce::File& folder);
+    // Key change without saving (the caller saves the settings afterwards).
+    void changeKey (int pitchClass);
+    void setVolume (float db);
+    void setLowCut (float hz) { lowCutHz.store (hz); }
+    void setHighCut (float hz) { highCutHz.store (hz); }
+
+    // Every 50 ms; public so that tests can drive the protocol by hand.
+    void timerCallback() override;
+
+    // The folders tried, in order, when the stored one holds no pads.
+    static std::vector<juce::File> defaultFolderCandidates (const juce::File& userDataFolder);
+    static juce::File chooseFolder (const juce::String& storedFolder, const juce::File& userDataFolder,
+                                    const std::vector<juce::File>& candidates);
+    // Construction-time restore of the settings as read (and clamped) from the
+    // settings file: the folder, the key (not saved again), the volume and the cuts.
+    void restoreSettings (const palisade::PadSettings& stored, const juce::File& userDataFolder,
+                          const std::vector<juce::File>& candidates);
+    // What the settings file keeps of the player (written by the processor).
+    palisade::PadSettings currentSettings() const;
+
+    // Output stage (audio side).
+    void prepare (double sampleRate, int maxBlockSize);
+    void process (float* left, float* right, int numFrames) noexcept;
+    void process (juce::AudioBuffer<float>& block, int numFrames) noexcept;
+
+    std::function<void()> onStatus;
+
+    palisade::PadEngine engine;
+    palisade::PadSetInfo padSet;
+    SlotState slotStates[palisade::PadEngine::kNumSlots];
+    int currentSlot = -1; // slot playing the current key
+    int key = 0;          // 0..11
+    bool playing = false;
+    float volumeDb = -6.0f;
+    int serialCounter = 0;
+    int lastResetCount = 0;
+    juce::String statusText;
+
+    // Output stage. Cut-offs in Hz: 20 and 20000 mean off. Written on the message
+    // thread, read by the audio thread once per chunk.
+    static constexpr int kChunk = 4096;
+    float mixLeft[kChunk] {};
+    float mixRight[kChunk] {};
+    std::atomic<float> lowCutHz { 20.0f };
+    std::atomic<float> highCutHz { 20000.0f };
+    float smoothedLowCut = 20.0f;  // audio thread
+    float smoothedHighCut = 20000.0f;
+    double cutSampleRate = 44100.0;
+    float highPassState[2][2] {}; // per channel: s1, s2
+    float lowPassState[2][2] {};
+
+private:
+    // The engine's resetCount when each slot's PlaySlot and the last MasterStart were
+    // posted: commands posted after a re-prepare are alive in the engine even when
+    // the timer notices that re-prepare only later.
+    int slotResetCount[palisade::PadEngine::kNumSlots] {};
+    int masterResetCount = 0;
+
+    void setStatus (const juce::String& text);
+    void postMaster (bool startIt);
+    static juce::String noteName (int pitchClass);
+
+    JUCE_DECLARE_NON_COPYABLE (DronePad)
+};

@@ -1,0 +1,268 @@
+// One disk-streaming, looping, resampling drone-pad voice.
+#include "engines/pads/PadStream.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+namespace palisade
+{
+PadStream::Lock::Lock()
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init (&attributes);
+    pthread_mutexattr_settype (&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setprotocol (&attributes, PTHREAD_PRIO_INHERIT);
+    pthread_mutex_init (&mutex, &attributes);
+    pthread_mutexattr_destroy (&attributes);
+}
+
+PadStream::Lock::~Lock()
+{
+    pthread_mutex_destroy (&mutex);
+}
+
+PadStream::PadStream (juce::AudioFormatManager& f)
+    : formats (f),
+      ringBuffer (2, kRingFrames),
+      readBuffer (2, kReadFrames),
+      resampled (2, kStepFrames),
+      headBuffer (2, kStepFrames)
+{
+    ringBuffer.clear();
+    readBuffer.clear();
+    resampled.clear();
+    headBuffer.clear();
+    random.setSeedRandomly();
+}
+
+PadStream::~PadStream() = default;
+
+int PadStream::postRequest (const Request& r, juce::TimeSliceThread* thread)
+{
+    int generation;
+    {
+        Hold hold (lock);
+        request = r;
+        pending = true;
+        generation = generationCounter == -1 ? 1 : generationCounter + 1;
+        generationCounter = generation;
+        requestedGeneration = generation;
+        news.store (true, std::memory_order_release);
+    }
+    if (thread != nullptr)
+        thread->moveToFrontOfQueue (this);
+    return generation;
+}
+
+juce::String PadStream::getErrorText() const
+{
+    Hold hold (lock);
+    return errorText;
+}
+
+int PadStream::read (float* left, float* right, int n) noexcept
+{
+    int start1, size1, start2, size2;
+    ring.prepareToRead (n, start1, size1, start2, size2);
+    if (size1 > 0)
+    {
+        juce::FloatVectorOperations::copy (left, ringBuffer.getReadPointer (0, start1), size1);
+        juce::FloatVectorOperations::copy (right, ringBuffer.getReadPointer (1, start1), size1);
+    }
+    if (size2 > 0)
+    {
+        juce::FloatVectorOperations::copy (left + size1, ringBuffer.getReadPointer (0, start2), size2);
+        juce::FloatVectorOperations::copy (right + size1, ringBuffer.getReadPointer (1, start2), size2);
+    }
+    ring.finishedRead (size1 + size2);
+    return size1 + size2;
+}
+
+int PadStream::useTimeSlice()
+{
+    if (news.exchange (false, std::memory_order_acq_rel))
+    {
+        Request taken;
+        int generation = 0;
+        bool took = false;
+        {
+            Hold hold (lock);
+            if (pending)
+            {
+                taken = request;
+                generation = requestedGeneration;
+                pending = false;
+                took = true;
+            }
+        }
+        if (took)
+        {
+            reader.reset();
+            ready = false;
+            // No slot of the engine reads this stream while a request is taken
+            // (the controller posts only to released slots), so emptying is safe.
+            ring.reset();
+            openGeneration = generation;
+            open (taken, generation);
+        }
+    }
+
+    if (reader == nullptr)
+        return 20;
+
+    constexpr int kMaxPerCall = 32767;
+    int written = 0;
+    for (;;)
+    {
+        const int space = ring.getFreeSpace();
+        if (space < 256 || written > kMaxPerCall)
+            return space > kRingFrames / 2 ? 1 : 20;
+        if (news.load (std::memory_order_acquire))
+            return 0;
+
+        const int n = std::min ({ space, (int) std::floor ((kReadFrames - 4) / ratio), kStepFrames });
+        if (n < 1)
+            return 20; // a file rate over 12284 times the host rate cannot be streamed at all
+        const int need = (int) std::ceil (n * ratio) + 2;
+        while (buffered < need)
+            readLoop (std::min (kReadFrames - buffered, kStepFrames));
+
+        int used = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            used = interpolators[ch].process (ratio, readBuffer.getReadPointer (ch), resampled.getWritePointer (ch),
+                                              n, buffered, 0);
+        used = std::min (used, buffered);
+        const int rest = buffered - used;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* d = readBuffer.getWritePointer (ch);
+            std::memmove (d, d + used, (size_t) rest * sizeof (float));
+        }
+        buffered = rest;
+
+        writeRing (n);
+        written += n;
+
+        if (! ready && ring.getNumReady() >= kReadyFrames)
+        {
+            ready = true;
+            readyGeneration.store (openGeneration, std::memory_order_release);
+        }
+    }
+}
+
+void PadStream::writeRing (int n)
+{
+    int start1, size1, start2, size2;
+    ring.prepareToWrite (n, start1, size1, start2, size2);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* src = resampled.getReadPointer (ch);
+        if (size1 > 0)
+            juce::FloatVectorOperations::copy (ringBuffer.getWritePointer (ch, start1), src, size1);
+        if (size2 > 0)
+            juce::FloatVectorOperations::copy (ringBuffer.getWritePointer (ch, start2), src + size1, size2);
+    }
+    ring.finishedWrite (size1 + size2);
+}
+
+void PadStream::fail (const Request& taken, int generation, const char* reason)
+{
+    {
+        Hold hold (lock);
+        errorText = juce::File::createFileWithoutCheckingPath (taken.path).getFileName() + ": " + reason;
+    }
+    reader.reset();
+    failedGeneration.store (generation, std::memory_order_release);
+}
+
+void PadStream::open (const Request& taken, int generation)
+{
+    // The existence test is the system's own (access with mode 0), so a path that a
+    // framework helper would reinterpret cannot make a missing file look present.
+    const auto file = juce::File::createFileWithoutCheckingPath (taken.path);
+    if (taken.path.isEmpty() || ::access (taken.path.toRawUTF8(), F_OK) != 0 || file.isDirectory())
+        return fail (taken, generation, "file not found");
+
+    std::unique_ptr<juce::AudioFormatReader> opened;
+    if (file.existsAsFile())
+        opened.reset (formats.createReaderFor (file));
+    if (opened == nullptr)
+        return fail (taken, generation, "not a readable audio file");
+
+    if (opened->lengthInSamples < 1024 || ! (opened->sampleRate > 0.0) || opened->numChannels == 0)
+        return fail (taken, generation, "file is empty or too short");
+
+    reader = std::move (opened);
+    const juce::int64 F = reader->lengthInSamples;
+    juce::int64 X = (juce::int64) std::llround (taken.crossfadeSeconds * reader->sampleRate);
+    X = juce::jlimit ((juce::int64) 0, F / 4, X);
+    const juce::int64 L = F - X;
+    fileLength = F;
+    crossfadeFrames = X;
+    ratio = reader->sampleRate / std::max (taken.hostRate, 1.0);
+
+    if (taken.startFrame >= 0)
+        position = taken.startFrame % L;
+    else if (taken.loop)
+        position = juce::jlimit ((juce::int64) 0, L - 1, (juce::int64) std::floor ((double) L * random.nextDouble()));
+    else
+        position = 0;
+
+    for (auto& interpolator : interpolators)
+        interpolator.reset();
+    buffered = 0;
+    Hold hold (lock);
+    errorText = {};
+}
+
+void PadStream::readFile (juce::int64 start, int count, float* left, float* right)
+{
+    float* channels[2] = { left, right };
+    const int numChannels = std::min (2, (int) reader->numChannels);
+    if (! reader->read (channels, numChannels, start, count))
+    {
+        juce::FloatVectorOperations::clear (left, count);
+        juce::FloatVectorOperations::clear (right, count);
+        return;
+    }
+    if (numChannels == 1)
+        juce::FloatVectorOperations::copy (right, left, count);
+}
+
+void PadStream::readLoop (int count)
+{
+    const juce::int64 F = fileLength, X = crossfadeFrames, L = F - X;
+    const juce::int64 seam = F - 2 * X;
+    while (count > 0)
+    {
+        const juce::int64 end = position < seam ? seam : F - X;
+        const int piece = (int) std::min ((juce::int64) count, end - position);
+        float* left = readBuffer.getWritePointer (0, buffered);
+        float* right = readBuffer.getWritePointer (1, buffered);
+        readFile (position + X, piece, left, right);
+
+        if (position >= seam)
+        {
+            float* headLeft = headBuffer.getWritePointer (0);
+            float* headRight = headBuffer.getWritePointer (1);
+            readFile (position - seam, piece, headLeft, headRight);
+            for (int k = 0; k < piece; ++k)
+            {
+                const double t = std::min ((double) (position - seam + k) / (double) X, 1.0);
+                const float out = (float) std::cos (t * juce::MathConstants<double>::halfPi);
+                const float in = (float) std::sin (t * juce::MathConstants<double>::halfPi);
+                left[k] = left[k] * out + headLeft[k] * in;
+                right[k] = right[k] * out + headRight[k] * in;
+            }
+        }
+
+        buffered += piece;
+        count -= piece;
+        position += piece;
+        if (position >= L)
+            position = 0;
+    }
+}
+} // namespace palisade

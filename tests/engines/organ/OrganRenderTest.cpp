@@ -1,0 +1,599 @@
+// Tests of the organ's rendered pitch, level, percussion, vibrato and click.
+#include <gtest/gtest.h>
+
+#include "engines/organ/OrganCore.h"
+#include "OrganTestTools.h"
+#include "support/OrganSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using organ::OrganCore;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+const double kHeadroom = std::pow (10.0, -22.0 / 20.0); // -22 dB
+const double kMakeup = std::pow (10.0, 12.0 / 20.0);    // +12 dB
+
+organ::Params silentBars (int model)
+{
+    organ::Params p;
+    p.model = model;
+    std::fill (std::begin (p.drawbars), std::end (p.drawbars), 0.0f);
+    return p;
+}
+
+std::unique_ptr<OrganCore> organWith (const organ::Params& p, double rate = kRate)
+{
+    auto core = std::make_unique<OrganCore>();
+    core->setParams (p);
+    core->prepare (rate);
+    return core;
+}
+
+std::vector<float> renderFor (OrganCore& core, double seconds, double rate = kRate)
+{
+    std::vector<float> out ((size_t) std::lround (seconds * rate));
+    core.render (out.data(), (int) out.size());
+    return out;
+}
+
+// Gear ratio of the tonewheel for a note of the octave from C, times the octave's drive.
+double wheelHz (int driving, int driven, double drive) { return driving * drive / driven; }
+} // namespace
+
+TEST (OrganRender, SingleStopSoundsAtItsPitchAndLevel)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        int bar;       // drawbar index 0..8
+        float position;
+        int secondBar; // -1 for none (the Vox tone drawbars)
+        double hz;
+        double level;  // expected RMS
+    };
+    const double unit = std::sqrt (0.5) * kHeadroom * kMakeup; // a unit-RMS table at 0 dB
+    const Case cases[] = {
+        { "B3 8' at 8", organ::B3, 2, 8.0f, -1, 440.0, unit * 0.11 },
+        { "B3 8' at 7", organ::B3, 2, 7.0f, -1, 440.0, unit * 0.11 * 87.0 / 127.0 },
+        { "B3 8' at 4.5", organ::B3, 2, 4.5f, -1, 440.0, unit * 0.11 * 30.5 / 127.0 },
+        { "B3 8' at 1", organ::B3, 2, 1.0f, -1, 440.0, unit * 0.11 * 3.0 / 127.0 },
+        { "B3 8' beyond 8 stays at full", organ::B3, 2, 9.5f, -1, 440.0, unit * 0.11 },
+        { "B3 Bass 8'", organ::B3Bass, 2, 8.0f, -1, 440.0, unit * 0.11 },
+        { "B3 4' on key 57", organ::B3, 3, 8.0f, -1, 440.0, unit * 0.11 },
+        { "Vox 8' with the flute tone", organ::Vox, 1, 8.0f, 4, 440.0, unit * 0.1 },
+        { "Vox 8' without a tone drawbar is silent", organ::Vox, 1, 8.0f, -1, 440.0, 0.0 },
+        { "Farfisa flute tab at 4", organ::Farfisa, 2, 4.0f, -1, 440.0, unit * 0.1 * 0.8 },
+        { "Farfisa flute tab at 8, the same", organ::Farfisa, 2, 8.0f, -1, 440.0, unit * 0.1 * 0.8 },
+        { "Farfisa tab at 3.9 is off", organ::Farfisa, 2, 3.9f, -1, 440.0, 0.0 },
+        { "Pipe 1 principal 8'", organ::Pipe1, 2, 8.0f, -1, 440.0, unit * 0.09 },
+        { "Pipe 2 flute 8'", organ::Pipe2, 2, 8.0f, -1, 440.0, unit * 0.09 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        p.drawbars[c.bar] = c.position;
+        if (c.secondBar >= 0)
+            p.drawbars[c.secondBar] = 8.0f;
+        auto core = organWith (p);
+        core->noteOn (c.bar == 3 ? 57 : 69);
+        renderFor (*core, 0.3); // contacts, attack and chiff are over
+        const auto out = renderFor (*core, 1.0);
+
+        EXPECT_NEAR (organtest::rms (out.data(), out.size()), c.level, c.level * 0.01 + 1e-7);
+        if (c.level > 0.0)
+        {
+            EXPECT_NEAR (organtest::peakFrequency (out, kRate, 20.0, 10000.0), c.hz, 0.05);
+        }
+    }
+}
+
+TEST (OrganRender, FootagesFoldIntoTheWheelsAndRanks)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        int key;
+        int bar;
+        double hz;
+    };
+    const Case cases[] = {
+        // 16' of key 30 wants wheel -5: B3 folds up to 19 (F#, 2nd octave), B3 Bass to 7.
+        { "B3 16' on key 30", organ::B3, 30, 0, wheelHz (74, 64, 80) },
+        { "B3 Bass 16' on key 30", organ::B3Bass, 30, 0, wheelHz (74, 64, 40) },
+        // Key 24 wants wheel -11: B3 stops at 13, B3 Bass at 1.
+        { "B3 16' on key 24", organ::B3, 24, 0, wheelHz (85, 104, 80) },
+        { "B3 Bass 16' on key 24", organ::B3Bass, 24, 0, wheelHz (85, 104, 40) },
+        { "B3 16' on key 48 needs no folding", organ::B3, 48, 0, wheelHz (85, 104, 80) },
+        // 1' of key 108 wants wheel 121: folds down to 85.
+        { "B3 1' on key 108", organ::B3, 108, 8, wheelHz (84, 77, 3840) },
+        { "B3 1' on key 96", organ::B3, 96, 8, wheelHz (84, 77, 3840) },
+        // Rank 9 (x 8) of key 100 is 21.1 kHz: two octaves down to 5.27 kHz.
+        { "Pipe 1 1' on key 100", organ::Pipe1, 100, 8, 440.0 * std::pow (2.0, 31.0 / 12.0) * 2.0 },
+        // Rank 1 (x 0.5) of key 0 is 4 Hz: three octaves up to 32.7 Hz.
+        { "Pipe 2 16' on key 0", organ::Pipe2, 0, 0, 440.0 * std::pow (2.0, -69.0 / 12.0) * 0.5 * 8.0 },
+        { "Vox 16' on key 30 folds into 24..120", organ::Vox, 30, 0, 440.0 * std::pow (2.0, (30 - 69) / 12.0) },
+        // Key 20 wants note 8: two octaves up into 24..120.
+        { "Farfisa 16' flute on key 20", organ::Farfisa, 20, 0, 440.0 * std::pow (2.0, (32 - 69) / 12.0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        p.drawbars[c.bar] = 8.0f;
+        if (c.model == organ::Vox)
+            p.drawbars[4] = 8.0f;
+        auto core = organWith (p);
+        core->noteOn (c.key);
+        renderFor (*core, 0.3);
+        const auto out = renderFor (*core, 1.4);
+        EXPECT_NEAR (organtest::peakFrequency (out, kRate, 20.0, 12000.0), c.hz, 0.02 + c.hz * 1e-4);
+    }
+}
+
+namespace
+{
+// Percussion envelope from its continuous law: falls with the time constant T plus a
+// linear drain of D per second while keys are held, so it reaches 0 after
+// T ln(1 + 1 / (D T)); recharges toward 1.0112 with 25.8 ms when no key is held.
+struct PercLaw
+{
+    double k, d;
+    explicit PercLaw (bool fast) : k (1.0 / (fast ? 0.252 : 0.869)), d (fast ? 2.865 : 0.967) {}
+    double held (double e0, double t) const { return std::max (0.0, (e0 + d / k) * std::exp (-k * t) - d / k); }
+    static double released (double e0, double t)
+    {
+        return std::min (1.0, 1.0112 - (1.0112 - e0) * std::exp (-t / 0.0258));
+    }
+    // Mean of the squared envelope over [t0, t0 + len] after reaching e0.
+    double meanSquare (double e0, double t0, double len) const
+    {
+        double sum = 0.0;
+        for (int i = 0; i < 100; ++i)
+        {
+            const double e = held (e0, t0 + (i + 0.5) * len / 100.0);
+            sum += e * e;
+        }
+        return sum / 100.0;
+    }
+};
+
+const double kPercHz = wheelHz (88, 64, 640);   // wheel 58, 12 semitones over key 69
+const double kPerc3Hz = wheelHz (103, 100, 1280); // wheel 65, 19 semitones over key 69
+} // namespace
+
+TEST (OrganRender, PercussionTriggersOnceAndRechargesWhenAllKeysAreUp)
+{
+    struct Case
+    {
+        const char* what;
+        double holdMs;   // first key held this long
+        double gapMs;    // then all keys up for this long; < 0: second key struck legato
+    };
+    const Case cases[] = {
+        { "legato after 20 ms continues the decay", 20.0, -1.0 },
+        { "legato after 400 ms continues the decay", 400.0, -1.0 },
+        { "legato after 800 ms is silent", 800.0, -1.0 },
+        { "strike 30 ms after release", 800.0, 30.0 },
+        { "strike 60 ms after release", 800.0, 60.0 },
+        { "strike 200 ms after release is full", 800.0, 200.0 },
+        { "short touch then 10 ms gap", 20.0, 10.0 },
+    };
+    const PercLaw law (false);
+    const double window = 4.0 / kPercHz; // four periods of one strike, eight of the other
+    const double offset = 0.0005;              // past the attack of the bus
+
+    auto strikeLevel = [&] (OrganCore& core, int key) {
+        core.noteOn (key);
+        renderFor (core, offset);
+        const auto w = renderFor (core, window);
+        const double hz = key == 69 ? kPercHz : 2.0 * kPercHz; // key 81: wheel 70
+        return organtest::amplitudeAt (w.data(), w.size(), hz, kRate);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (organ::B3);
+        p.click = 0.0f; // the contacts' click would sit under the percussion
+        p.percOn = true;
+        p.percFast = false;
+        auto core = organWith (p);
+
+        const double first = strikeLevel (*core, 69);
+        ASSERT_GT (first, 1e-3);
+        renderFor (*core, c.holdMs / 1000.0 - offset - window);
+        const double atRelease = law.held (1.0, c.holdMs / 1000.0);
+
+        double second, e0;
+        if (c.gapMs < 0.0)
+        {
+            second = strikeLevel (*core, 81);
+            e0 = atRelease;
+        }
+        else
+        {
+            core->noteOff (69);
+            renderFor (*core, c.gapMs / 1000.0);
+            second = strikeLevel (*core, 69);
+            e0 = PercLaw::released (atRelease, c.gapMs / 1000.0);
+        }
+        const double expected = law.meanSquare (e0, offset, window) / law.meanSquare (1.0, offset, window);
+        EXPECT_NEAR (second / first, expected, 0.02) << "envelope at the strike " << e0;
+    }
+}
+
+TEST (OrganRender, PercussionDecaysWithItsSetting)
+{
+    struct Case
+    {
+        const char* what;
+        bool fast;
+        bool third;
+        bool soft;
+        double atMs;
+    };
+    const Case cases[] = {
+        { "slow, 5 ms", false, false, false, 5.0 },
+        { "slow, 100 ms", false, false, false, 100.0 },
+        { "slow, 200 ms", false, false, false, 200.0 },
+        { "slow, 500 ms", false, false, false, 500.0 },
+        { "slow, gone by 700 ms", false, false, false, 700.0 },
+        { "fast, 20 ms", true, false, false, 20.0 },
+        { "fast, 60 ms", true, false, false, 60.0 },
+        { "fast, 150 ms", true, false, false, 150.0 },
+        { "fast, gone by 230 ms", true, false, false, 230.0 },
+        { "fast third, 20 ms", true, true, false, 20.0 },
+        { "soft fast, 20 ms", true, false, true, 20.0 },
+        { "soft slow, 100 ms", false, false, true, 100.0 },
+    };
+    const double unit = std::sqrt (2.0) * std::sqrt (0.5) * kHeadroom * 0.11 * kMakeup; // peak of a unit table
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (organ::B3);
+        p.click = 0.0f;
+        p.percOn = true;
+        p.percFast = c.fast;
+        p.perc3rd = c.third;
+        p.percSoft = c.soft;
+        auto core = organWith (p);
+        core->noteOn (69);
+        const double hz = c.third ? kPerc3Hz : kPercHz;
+        const double window = 4.0 / hz;
+        renderFor (*core, c.atMs / 1000.0 - window / 2.0);
+        const auto w = renderFor (*core, window);
+
+        const PercLaw law (c.fast);
+        const double e = law.held (1.0, c.atMs / 1000.0);
+        const double busLevel = (c.fast ? 1.0 : 0.69) * (c.soft ? 0.231 : 1.0);
+        const double expected = unit * busLevel * e * e;
+        EXPECT_NEAR (organtest::amplitudeAt (w.data(), w.size(), hz, kRate), expected, 0.02 * unit * busLevel + 1e-6);
+    }
+}
+
+TEST (OrganRender, PercussionOnlyWhereTheModelHasIt)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        int bar;      // drawbar pulled, -1 none
+        double hz;    // where to listen
+        bool sounds;
+    };
+    const double oneFootHz = wheelHz (88, 64, 2560); // wheel 82: key 69 + 36 - 23
+    const Case cases[] = {
+        { "B3 sounds its percussion", organ::B3, -1, kPercHz, true },
+        { "B3 silences the 1' drawbar under percussion", organ::B3, 8, oneFootHz, false },
+        { "B3 Bass has none", organ::B3Bass, -1, kPercHz, false },
+        { "B3 Bass keeps its 1' drawbar", organ::B3Bass, 8, oneFootHz, true },
+        { "Vox has none", organ::Vox, -1, kPercHz, false },
+        { "Farfisa has none", organ::Farfisa, -1, kPercHz, false },
+        { "Pipe 1 has none", organ::Pipe1, -1, kPercHz, false },
+        { "Pipe 2 has none", organ::Pipe2, -1, kPercHz, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        p.percOn = true;
+        if (c.bar >= 0)
+            p.drawbars[c.bar] = 8.0f;
+        auto core = organWith (p);
+        core->noteOn (69);
+        renderFor (*core, 0.005);
+        const auto w = renderFor (*core, 0.02);
+        const double a = organtest::amplitudeAt (w.data(), w.size(), c.hz, kRate);
+        if (c.sounds)
+            EXPECT_GT (a, 5e-3);
+        else
+            EXPECT_LT (a, 2e-4);
+    }
+}
+
+namespace
+{
+organ::Params busyParams (int model)
+{
+    auto p = testsupport::fullOrgan (model);
+    p.click = 1.0f;
+    return p;
+}
+} // namespace
+
+TEST (OrganRender, ChunkingDoesNotChangeTheSound)
+{
+    const int chord[] = { 41, 48, 55, 60, 64, 67, 72, 79 };
+    const int chunks[] = { 1, 17, 64, 5, 300, 256, 63, 1000, 2, 129 };
+    constexpr int total = 48000;
+    constexpr int releaseAt = 30011; // keys go up between two calls in both runs
+
+    for (int model = 0; model < organ::kModels; ++model)
+    {
+        SCOPED_TRACE (model);
+        std::vector<float> whole ((size_t) total), pieces ((size_t) total);
+
+        auto a = organWith (busyParams (model));
+        for (int k : chord)
+            a->noteOn (k);
+        a->render (whole.data(), releaseAt);
+        for (int k : chord)
+            a->noteOff (k);
+        a->render (whole.data() + releaseAt, total - releaseAt);
+
+        auto b = organWith (busyParams (model));
+        for (int k : chord)
+            b->noteOn (k);
+        int pos = 0;
+        for (size_t i = 0; pos < total; ++i)
+        {
+            const int limit = pos < releaseAt ? releaseAt : total;
+            const int n = std::min (chunks[i % std::size (chunks)], limit - pos);
+            b->render (pieces.data() + pos, n);
+            pos += n;
+            if (pos == releaseAt)
+                for (int k : chord)
+                    b->noteOff (k);
+        }
+
+        double worst = 0.0, peak = 0.0;
+        for (int i = 0; i < total; ++i)
+        {
+            worst = std::max (worst, (double) std::abs (whole[(size_t) i] - pieces[(size_t) i]));
+            peak = std::max (peak, (double) std::abs (whole[(size_t) i]));
+        }
+        EXPECT_GT (peak, 0.01);
+        EXPECT_LT (worst, 2e-5) << "largest difference";
+        EXPECT_EQ (a->clock, b->clock);
+    }
+}
+
+TEST (OrganRender, RenderWritesExactlyTheSamplesAskedFor)
+{
+    auto core = organWith (busyParams (organ::B3));
+    core->noteOn (60);
+    std::vector<float> out (1002, 12345.0f);
+    core->render (out.data() + 1, 1000);
+    EXPECT_EQ (out.front(), 12345.0f);
+    EXPECT_EQ (out.back(), 12345.0f);
+    EXPECT_EQ (core->clock, 1000);
+    core->render (out.data() + 1, 0);
+    core->render (out.data() + 1, -5);
+    EXPECT_EQ (core->clock, 1000);
+    EXPECT_EQ (out.back(), 12345.0f);
+}
+
+TEST (OrganRender, LargeChordsAreNormalisedAndReleaseRestoresTheGain)
+{
+    // Ten keys on every rank of Pipe 1: 90 distinct oscillators at level 1, a load of 90.
+    auto core = organWith (busyParams (organ::Pipe1));
+    for (int k = 48; k < 58; ++k)
+        core->noteOn (k);
+    const double expected = kMakeup / std::sqrt (90.0 / 6.0);
+
+    // The gain falls with a quarter of the 35 ms attack as its pace, re-aimed every 64 samples.
+    renderFor (*core, 0.004);
+    EXPECT_GT (core->gain, expected * 1.05) << "still falling at 4 ms";
+    renderFor (*core, 0.006);
+    EXPECT_LT (core->gain, kMakeup * 0.5) << "more than half way by 10 ms";
+    renderFor (*core, 0.07);
+    EXPECT_NEAR (core->gain, expected, expected * 5e-3) << "settled by 80 ms";
+
+    for (int k = 48; k < 58; ++k)
+        core->noteOff (k);
+    renderFor (*core, 0.2);
+    EXPECT_LT (core->gain, kMakeup * 0.8) << "rises with a 150 ms time constant";
+    renderFor (*core, 1.5);
+    EXPECT_NEAR (core->gain, kMakeup, kMakeup * 1e-3);
+}
+
+TEST (OrganRender, OutputStaysWithinTheSoftClip)
+{
+    for (int model = 0; model < organ::kModels; ++model)
+    {
+        SCOPED_TRACE (model);
+        auto p = busyParams (model);
+        p.levelDb = 30.0f;
+        auto core = organWith (p);
+        for (int k = 36; k <= 96; ++k)
+            core->noteOn (k);
+        const auto out = renderFor (*core, 0.5);
+        float peak = 0.0f;
+        for (float v : out)
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            peak = std::max (peak, std::abs (v));
+        }
+        EXPECT_LE (peak, 1.0f);
+        EXPECT_GT (peak, 0.6f) << "the clipper was reached";
+    }
+}
+
+TEST (OrganRender, SilencingLevelsGiveSilence)
+{
+    struct Case
+    {
+        const char* what;
+        float levelDb;
+    };
+    const Case cases[] = {
+        { "-120 dB", -120.0f },
+        { "below -120 dB", -300.0f },
+        { "not a number", std::numeric_limits<float>::quiet_NaN() },
+        { "infinite", std::numeric_limits<float>::infinity() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = busyParams (organ::B3);
+        p.levelDb = c.levelDb;
+        auto core = organWith (p);
+        core->noteOn (60);
+        const auto out = renderFor (*core, 0.1);
+        for (float v : out)
+            ASSERT_EQ (v, 0.0f);
+    }
+}
+
+TEST (OrganRender, VibratoSwingsThePitchByItsDepthAndRate)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        bool on;
+        int type;
+        double deviation; // largest relative frequency swing
+    };
+    // A delay swept by depth d: a triangle at rate f changes the delay by 2 d f per second,
+    // a raised cosine at most by pi d f; the pitch moves by that rate of change.
+    const Case cases[] = {
+        { "B3 off", organ::B3, false, organ::V3, 0.0 },
+        { "B3 V1", organ::B3, true, organ::V1, 0.35e-3 * 2.0 * 6.9 },
+        { "B3 V2", organ::B3, true, organ::V2, 0.65e-3 * 2.0 * 6.9 },
+        { "B3 V3", organ::B3, true, organ::V3, 1.0e-3 * 2.0 * 6.9 },
+        { "Vox V2", organ::Vox, true, organ::V2, 0.65e-3 * 2.0 * 6.1 },
+        { "Farfisa V3, raised cosine", organ::Farfisa, true, organ::V3, 1.0e-3 * organtest::kPi * 6.2 },
+        { "Pipe 2 V1, raised cosine", organ::Pipe2, true, organ::V1, 0.35e-3 * organtest::kPi * 5.2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        // One 8' source: the wheel on B3, the flute on Farfisa and Pipe 2, the Vox flute tone.
+        if (c.model == organ::Vox)
+        {
+            p.drawbars[1] = 8.0f;
+            p.drawbars[4] = 8.0f;
+        }
+        else
+            p.drawbars[2] = 8.0f;
+        p.vibOn = c.on;
+        p.vibType = c.type;
+        auto core = organWith (p);
+        core->noteOn (69);
+        renderFor (*core, 0.3);
+        const auto out = renderFor (*core, 1.0);
+
+        // Period by period, from interpolated rising zero crossings.
+        double previous = -1.0, lowest = 1e9, highest = 0.0;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+            {
+                const double t = (double) (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
+                if (previous >= 0.0)
+                {
+                    const double hz = kRate / (t - previous);
+                    lowest = std::min (lowest, hz);
+                    highest = std::max (highest, hz);
+                }
+                previous = t;
+            }
+        EXPECT_NEAR (highest / 440.0 - 1.0, c.deviation, 0.0008);
+        EXPECT_NEAR (1.0 - lowest / 440.0, c.deviation, 0.0008);
+    }
+}
+
+TEST (OrganRender, KeyClickFollowsItsSettingOnTheTonewheelModels)
+{
+    struct Case
+    {
+        const char* what;
+        int model;
+        float click;
+        float bars;   // every drawbar at this position
+        double ratio; // RMS of the first 20 ms against B3 at full click, drawbars in
+    };
+    // The same contact times and noise draws, so the click scales exactly with its setting.
+    const Case cases[] = {
+        { "B3 half click", organ::B3, 0.5f, 0.0f, 0.5 },
+        { "B3 no click", organ::B3, 0.0f, 0.0f, 0.0 },
+        { "B3 Bass clicks alike", organ::B3Bass, 1.0f, 0.0f, 1.0 },
+        // A drawbar that is out at all makes its contact click four times as loud.
+        { "B3 drawbars a hair out", organ::B3, 1.0f, 1e-6f, 4.0 },
+        { "Vox never clicks", organ::Vox, 1.0f, 0.0f, 0.0 },
+        { "Farfisa never clicks", organ::Farfisa, 1.0f, 0.0f, 0.0 },
+    };
+    auto burst = [] (int model, float click, float bars) {
+        auto p = silentBars (model); // no tone to speak of: only the click sounds
+        std::fill (std::begin (p.drawbars), std::end (p.drawbars), bars);
+        p.click = click;
+        auto core = organWith (p);
+        core->noteOn (60);
+        const auto out = renderFor (*core, 0.02);
+        return organtest::rms (out.data(), out.size());
+    };
+    const double reference = burst (organ::B3, 1.0f, 0.0f);
+    ASSERT_GT (reference, 1e-5);
+    for (const auto& c : cases)
+        EXPECT_NEAR (burst (c.model, c.click, c.bars) / reference, c.ratio, 1e-3) << c.what;
+}
+
+TEST (OrganRender, WideAndPortableOscillatorsRenderTheSame)
+{
+    // Every model with the full registration: attacks, steady tones, percussion and a
+    // release, each rendered with the widest vectors and with the portable loop.
+    for (int model = 0; model < organ::kModels; ++model)
+    {
+        SCOPED_TRACE (model);
+        std::vector<float> takes[2];
+        for (int w = 0; w < 2; ++w)
+        {
+            OrganCore::allowWideVectors (w == 0);
+            auto core = std::make_unique<OrganCore>();
+            core->setParams (testsupport::fullOrgan (model));
+            core->prepare (48000.0);
+            for (int i = 0; i < 10; ++i)
+                core->noteOn (41 + 4 * i);
+            std::vector<float> block (253); // not a multiple of the vector width
+            for (int b = 0; b < 60; ++b)
+            {
+                if (b == 40)
+                    for (int i = 0; i < 10; i += 2)
+                        core->noteOff (41 + 4 * i);
+                core->render (block.data(), (int) block.size());
+                takes[w].insert (takes[w].end(), block.begin(), block.end());
+            }
+        }
+        OrganCore::allowWideVectors (true);
+
+        float peak = 0.0f, difference = 0.0f;
+        for (size_t i = 0; i < takes[0].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (takes[1][i]));
+            difference = std::max (difference, std::abs (takes[0][i] - takes[1][i]));
+        }
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_LT (difference, 1.0e-5f * peak); // the order of float additions only
+    }
+}

@@ -1,0 +1,362 @@
+// Tests of the piano's string resonance.
+#include <gtest/gtest.h>
+
+#include "engines/piano/PianoEngine.h"
+#include "support/Signal.h"
+#include "support/TonePiano.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace testsupport;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+std::unique_ptr<PianoEngine> makeEngine (const PianoData* piano, double rate)
+{
+    auto e = std::make_unique<PianoEngine>();
+    e->prepare (rate);
+    e->setPiano (piano);
+    e->stringRes = true;
+    return e;
+}
+
+void run (PianoEngine& e, int samples, int block = 256, std::vector<float>* keep = nullptr)
+{
+    float l[512], r[512];
+    for (int done = 0; done < samples; done += block)
+    {
+        const int n = std::min (block, samples - done);
+        std::fill (l, l + n, 0.0f);
+        std::fill (r, r + n, 0.0f);
+        e.render (l, r, n);
+        if (keep != nullptr)
+            keep->insert (keep->end(), l, l + n);
+    }
+}
+
+double stringEnergy (const PianoEngine& e, int key)
+{
+    double sum = 0.0;
+    for (const auto& p : e.strings[key].partials)
+        sum += std::abs (p.y1) + std::abs (p.y2);
+    return sum;
+}
+
+// Resonant frequency and 60 dB time of a two-pole resonator.
+double resonatorHz (const PianoEngine::Partial& p, double rate)
+{
+    const double r = std::sqrt (-p.a2);
+    return std::acos (p.a1 / (2.0 * r)) * rate / (2.0 * kPi);
+}
+
+double resonatorSeconds (const PianoEngine::Partial& p, double rate)
+{
+    return -3.0 / (rate * std::log10 (std::sqrt (-p.a2)));
+}
+
+// Middle C struck under the full pedal, rendered for 0.1 s: every string rings.
+std::unique_ptr<PianoEngine> ringing (const PianoData* piano)
+{
+    auto e = makeEngine (piano, 48000.0);
+    e->setPedal (1.0f, true);
+    e->noteOn (60, 127);
+    run (*e, 4800);
+    return e;
+}
+
+// Every stroke of the zone holding `key` made silent, so the key can be held
+// without sounding.
+void silence (PianoData& piano, int key)
+{
+    const int z = piano.header.zoneForKey (key);
+    for (auto& s : piano.strokes)
+        if (s.info.group == z)
+        {
+            std::fill (s.pcm[0].begin(), s.pcm[0].end(), (std::int16_t) 0);
+            std::fill (s.pcm[1].begin(), s.pcm[1].end(), (std::int16_t) 0);
+            s.gain = 0.0f;
+        }
+}
+} // namespace
+
+TEST (StringResonance, ResonatorsSitOnTheStretchedPartials)
+{
+    struct Case
+    {
+        const char* what;
+        int key;
+        int partial; // 1-based
+        double rate;
+        float tune;
+        double hz;      // 0: the partial is silent
+        double seconds;
+    };
+    const double b108 = std::exp (-0.0847 * 108 - 5.82) + std::exp (0.0926 * 108 - 13.64);
+    const double f108 = 440.0 * std::pow (2.0, 39.0 / 12.0);
+    const Case cases[] = {
+        { "key 69 partial 1", 69, 1, 48000.0, 0.0f, 440.0 * std::sqrt (1.0), 4.0 - 2.8 * 48.0 / 87.0 },
+        { "key 69 partial 2", 69, 2, 48000.0, 0.0f, 880.95, 2.455 / 1.5 },
+        { "key 69 partial 5", 69, 5, 48000.0, 0.0f, 2218.9, 0.818 },
+        { "key 69 has five partials", 69, 6, 48000.0, 0.0f, 0.0, 0.0 },
+        { "key 21 partial 8", 21, 8, 48000.0, 0.0f, 8 * 27.5 * std::sqrt ((64 * (std::exp (-0.0847 * 21 - 5.82) + std::exp (0.0926 * 21 - 13.64)) + 1) / ((std::exp (-0.0847 * 21 - 5.82) + std::exp (0.0926 * 21 - 13.64)) + 1)), 4.0 / 4.5 },
+        { "key 48 has eight partials", 48, 8, 48000.0, 0.0f, -1.0, 0.0 },
+        { "key 49 has five", 49, 6, 48000.0, 0.0f, 0.0, 0.0 },
+        { "key 72 has five", 72, 5, 48000.0, 0.0f, -1.0, 0.0 },
+        { "key 73 has three", 73, 4, 48000.0, 0.0f, 0.0, 0.0 },
+        { "key 108 partial 3 at 32 kHz", 108, 3, 32000.0, 0.0f, 3 * f108 * std::sqrt ((9 * b108 + 1) / (b108 + 1)), 1.2 / 2.0 },
+        { "key 108 partial 3 dropped at 30 kHz", 108, 3, 30000.0, 0.0f, 0.0, 0.0 },
+        { "tune moves every partial", 69, 1, 48000.0, 25.0f, 440.0 * std::pow (2.0, 25.0 / 1200.0), 4.0 - 2.8 * 48.0 / 87.0 },
+    };
+    auto piano = makeKeyboardPiano (21, 108, 1, true, 4410, 4);
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine (piano.get(), c.rate);
+        e->tune = c.tune;
+        run (*e, 64);
+        EXPECT_EQ (e->stringsTune, (double) c.tune) << c.what;
+        const auto& p = e->strings[c.key].partials[c.partial - 1];
+        if (c.hz == 0.0)
+        {
+            EXPECT_EQ (p.gain, 0.0) << c.what;
+            continue;
+        }
+        EXPECT_NEAR (p.gain, 1.0 / (1.0 + 0.7 * (c.partial - 1)), 1e-12) << c.what;
+        if (c.hz > 0.0)
+        {
+            EXPECT_NEAR (resonatorHz (p, c.rate), c.hz, c.hz * 5e-5) << c.what;
+            EXPECT_NEAR (resonatorSeconds (p, c.rate), c.seconds, c.seconds * 1e-3) << c.what;
+        }
+    }
+}
+
+TEST (StringResonance, MeasuredTuningOfTheZoneRetunesItsStrings)
+{
+    auto piano = makeKeyboardPiano (21, 108, 1, true, 4410, 4);
+    const int z = piano->header.zoneForKey (69);
+    piano->tuning[(size_t) z] = { 10.0f, 0.002f, true };
+    auto e = makeEngine (piano.get(), 48000.0);
+    e->tune = 5.0f;
+    run (*e, 64);
+    const double f0 = 440.0 * std::pow (2.0, 15.0 / 1200.0);
+    const double b = (double) 0.002f;
+    EXPECT_NEAR (resonatorHz (e->strings[69].partials[0], 48000.0), f0, f0 * 5e-5);
+    EXPECT_NEAR (resonatorHz (e->strings[69].partials[2], 48000.0), 3.0 * f0 * std::sqrt ((9.0 * b + 1.0) / (b + 1.0)), f0 * 2e-4);
+    // A neighbouring zone without a valid measurement keeps the nominal pitch plus tune.
+    const double f60 = 440.0 * std::pow (2.0, (5.0 / 100.0 - 9.0) / 12.0);
+    EXPECT_NEAR (resonatorHz (e->strings[60].partials[0], 48000.0), f60, f60 * 5e-5);
+}
+
+TEST (StringResonance, PlacesLowStringsLeftAndHighStringsRight)
+{
+    auto piano = makeKeyboardPiano (21, 108, 1, true, 4410, 4);
+    auto e = makeEngine (piano.get(), 48000.0);
+    run (*e, 64);
+    struct Case { int key; float left, right; };
+    const Case cases[] = { { 21, 1.0f, 21.0f / 64.0f }, { 64, 1.0f, 1.0f }, { 96, 0.5f, 1.0f }, { 108, 20.0f / 64.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ (e->strings[c.key].gainLeft, c.left) << c.key;
+        EXPECT_FLOAT_EQ (e->strings[c.key].gainRight, c.right) << c.key;
+    }
+}
+
+TEST (StringResonance, RingsOnlyUndampedStrings)
+{
+    enum Hold { None, Held48, Sostenuto48 };
+    struct Case
+    {
+        const char* what;
+        bool stringRes;
+        bool pedalDownSet;
+        float level;
+        float pedal;
+        Hold hold;
+        int firstUndamped;
+        std::vector<int> ringing; // strings that must ring; every other probe stays silent
+    };
+    const std::vector<int> probes = { 36, 47, 48, 49, 72, 89, 90 };
+    const Case cases[] = {
+        { "pedal up: the other strings stay damped", true, true, 0.5f, 0.0f, None, 109, {} },
+        { "pedal at 0.59 keeps them damped", true, true, 0.5f, 0.59f, None, 109, {} },
+        { "pedal at 0.6 frees every string", true, true, 0.5f, 0.6f, None, 109, { 36, 47, 48, 49, 72, 89, 90 } },
+        { "a held key frees its own string", true, true, 0.5f, 0.0f, Held48, 109, { 48 } },
+        { "the sostenuto keeps a caught key's string free", true, true, 0.5f, 0.0f, Sostenuto48, 109, { 48 } },
+        { "strings above the dampers are always free", true, true, 0.5f, 0.0f, None, 90, { 90 } },
+        { "string resonance off", false, true, 0.5f, 1.0f, None, 90, {} },
+        { "a piano without pedal-down strokes", true, false, 0.5f, 1.0f, None, 90, {} },
+        { "level 0", true, true, 0.0f, 1.0f, None, 90, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto piano = makeKeyboardPiano (21, 108, 1, c.pedalDownSet, 44100);
+        piano->header.firstUndampedKey = c.firstUndamped;
+        silence (*piano, 48);
+        auto e = makeEngine (piano.get(), 48000.0);
+        e->stringRes = c.stringRes;
+        e->stringResLvl = c.level;
+        e->keyoff = 0.0f;
+        e->setPedal (c.pedal, true);
+        if (c.hold != None)
+            e->noteOn (48, 100);
+        if (c.hold == Sostenuto48)
+        {
+            e->setSostenuto (true);
+            e->noteOff (48);
+        }
+        e->noteOn (60, 127);
+        run (*e, 24000);
+
+        for (int key : probes)
+        {
+            const bool rings = std::find (c.ringing.begin(), c.ringing.end(), key) != c.ringing.end();
+            if (rings)
+                EXPECT_GT (stringEnergy (*e, key), 0.0) << c.what << ": string " << key;
+            else
+                EXPECT_EQ (stringEnergy (*e, key), 0.0) << c.what << ": string " << key;
+        }
+        if (c.stringRes && c.pedalDownSet)
+            EXPECT_TRUE (e->stringOpen[60]) << c.what << ": a held key's voices feed its string";
+        else
+            EXPECT_FALSE (e->stringOpen[60]) << c.what;
+    }
+}
+
+TEST (StringResonance, AStringDoesNotHearItsOwnKey)
+{
+    // Key 60 held alone with the pedal up: its string is free, but its own voice is
+    // taken out of what it hears. Key 48 held silently hears the same tone as an
+    // octave partial.
+    auto piano = makeKeyboardPiano (21, 108, 1, true, 44100);
+    silence (*piano, 48);
+    auto own = makeEngine (piano.get(), 48000.0);
+    own->noteOn (60, 127);
+    run (*own, 24000);
+
+    auto other = makeEngine (piano.get(), 48000.0);
+    other->noteOn (48, 127);
+    other->noteOn (60, 127);
+    run (*other, 24000);
+
+    ASSERT_GT (stringEnergy (*other, 48), 1e-3);
+    EXPECT_LT (stringEnergy (*own, 60), stringEnergy (*other, 48) * 1e-4);
+}
+
+TEST (StringResonance, FreedStringsRingOnAfterTheToneAtItsPitch)
+{
+    struct Case
+    {
+        const char* what;
+        bool stringRes;
+        float pedal;
+        bool rings;
+    };
+    const Case cases[] = {
+        { "pedal down: the strings ring on", true, 1.0f, true },
+        { "pedal up: silence", true, 0.0f, false },
+        { "string resonance off: silence", false, 1.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        // A 0.1 s tone at 262 Hz (key 60) without a loop.
+        std::vector<ToneZone> zones;
+        for (int k = 21; k <= 108; ++k)
+        {
+            ToneZone z { k - 4, k, k, {} };
+            ToneStroke s;
+            s.frames = 4410;
+            s.hz = k == 60 ? 262.0 : 0.0;
+            z.strokes.push_back (s);
+            s.kind = 1;
+            z.strokes.push_back (s);
+            zones.push_back (z);
+        }
+        auto piano = makeTonePiano (zones);
+        const double rate = 48000.0;
+        auto e = makeEngine (piano.get(), rate);
+        e->stringRes = c.stringRes;
+        e->setPedal (c.pedal, true);
+        e->noteOn (60, 127);
+        std::vector<float> out;
+        run (*e, 4800 + 256, 256, &out);
+        ASSERT_FALSE (e->voices[0].active) << c.what;
+        std::vector<float> tail;
+        run (*e, 24000, 256, &tail);
+        const double level = rms (tail, 0, tail.size());
+        if (c.rings)
+        {
+            EXPECT_GT (level, 1e-3) << c.what;
+            // Once the neighbours' off-tune ringing has faded, the strings tuned to
+            // middle C and its subharmonics carry the tail.
+            EXPECT_NEAR (measureHz (tail, rate, 12000, tail.size()), keyHz (60), keyHz (60) * 0.003) << c.what;
+        }
+        else
+        {
+            EXPECT_LT (level, 1e-6) << c.what;
+        }
+    }
+}
+
+TEST (StringResonance, StringsOpenAndCloseWithin30ms)
+{
+    struct Case
+    {
+        const char* what;
+        int block;
+    };
+    const Case cases[] = { { "blocks of 64", 64 }, { "blocks of 100", 100 }, { "blocks of 256", 256 }, { "blocks of 512", 512 } };
+    for (const auto& c : cases)
+    {
+        auto piano = makeKeyboardPiano (21, 108, 1, true, 4410, 4);
+        auto e = makeEngine (piano.get(), 48000.0);
+        const int full = (1440 + c.block - 1) / c.block; // blocks to cover 30 ms
+
+        e->setPedal (1.0f, true);
+        run (*e, (full - 1) * c.block, c.block);
+        for (int k = 21; k <= 108; ++k)
+            ASSERT_LT (e->strings[k].level, 1.0f) << c.what << " key " << k;
+        run (*e, c.block, c.block);
+        for (int k = 21; k <= 108; ++k)
+            ASSERT_EQ (e->strings[k].level, 1.0f) << c.what << " key " << k;
+
+        e->setPedal (0.0f, true);
+        run (*e, full * c.block, c.block);
+        for (int k = 21; k <= 108; ++k)
+            ASSERT_EQ (e->strings[k].level, 0.0f) << c.what << " key " << k;
+    }
+}
+
+TEST (StringResonance, RetuningKeepsTheStringsRinging)
+{
+    auto piano = makeKeyboardPiano (21, 108, 1, true, 44100);
+    auto e = ringing (piano.get());
+    const double before = stringEnergy (*e, 48);
+    ASSERT_GT (before, 1e-4);
+    const double hz = resonatorHz (e->strings[48].partials[0], 48000.0);
+
+    e->tune = 5.0f;
+    run (*e, 1);
+    EXPECT_EQ (e->stringsTune, 5.0);
+    EXPECT_NEAR (resonatorHz (e->strings[48].partials[0], 48000.0), hz * std::pow (2.0, 5.0 / 1200.0), hz * 1e-6);
+    EXPECT_GT (stringEnergy (*e, 48), before * 0.5);
+}
+
+TEST (StringResonance, AllSoundOffSilencesTheStrings)
+{
+    auto piano = makeKeyboardPiano (21, 108, 1, true, 44100);
+    auto e = ringing (piano.get());
+    ASSERT_GT (stringEnergy (*e, 48), 0.0);
+    e->allSoundOff();
+    for (int k = 21; k <= 108; ++k)
+    {
+        EXPECT_EQ (stringEnergy (*e, k), 0.0) << k;
+        EXPECT_EQ (e->strings[k].level, 0.0f) << k;
+    }
+    std::vector<float> out;
+    run (*e, 2400, 256, &out);
+    EXPECT_EQ (peak (out, 0, out.size()), 0.0);
+}
