@@ -159,3 +159,11 @@ juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream*
     sf_command (file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     return new SndfileReader (stream, file, info);
 }
+
+void registerPadFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new SndfileAudioFormat(), true);
+   #if JUCE_MAC || JUCE_IOS
+    formats.registerFormat (new juce::CoreAudioFormat(), false);
+   #endif
+}

@@ -28,3 +28,7 @@ public:
     }
     using juce::AudioFormat::createWriterFor;
 };
+
+// Gives a format manager the readers of pad files: the one above, then on macOS the
+// system's decoder for the forms it alone reads (.m4a, .caf).
+void registerPadFormats (juce::AudioFormatManager& formats);
