@@ -282,6 +282,8 @@ TEST (Rotary, EachPickUpSwingsInPitchAndIsQuietestWhenHighest)
 
 TEST (Rotary, WideAndPortableDriveRenderTheSame)
 {
+    if (! Rotary::hasWideVectors())
+        GTEST_SKIP() << "no wide drive in this build on this processor";
     struct Case
     {
         const char* what;

@@ -695,6 +695,8 @@ TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
         { "stereo sample unison HP", 6, 4, 2, stereoData.get() },
     };
     const bool saved = synth::detail::vectorPaths;
+    if (! saved)
+        GTEST_SKIP() << "no AVX2 forms in this build on this processor";
     for (const auto& c : cases)
     {
         Stereo outs[2];
