@@ -5,19 +5,22 @@
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
 # thread included). Then, with the address sanitizer, the same loaders and programs,
-# the file readers, and the window opened and closed in every skin and closed while a
-# call-out, a menu and a message box of it are open on a virtual display.
+# the file readers, and the window tests on a virtual display: the window opened and
+# closed in every skin, switched between skins, and closed while a call-out, a menu and
+# a message box of it, or any of its popups, are open.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=thread -DTAVOLIN_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target processor_tests
+cmake --build build-tsan -j"$jobs" --target processor_tests panel_tests
 
 mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='PanelThreads.*'
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
 cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests
@@ -29,4 +32,4 @@ HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error
     build-asan/tests/files_tests
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*'
+    build-asan/tests/editor_tests

@@ -25,6 +25,10 @@ juce::String layerParameterId (int section, int layer)
     return id;
 }
 
+// The right button, or the ctrl key with any button (the framework's popup test leaves
+// the ctrl key out on some platforms).
+bool isPopupClick (const juce::ModifierKeys& mods) { return mods.isPopupMenu() || mods.isCtrlDown(); }
+
 bool isPianoFile (const juce::String& path) { return path.endsWithIgnoreCase (".npno"); }
 bool isSampleFile (const juce::String& path) { return juce::File (path).hasFileExtension ("nsmp;nsmp3;nsmp4"); }
 } // namespace
@@ -81,7 +85,7 @@ void CorradoEditor::morphKey (int source)
 void CorradoEditor::mouseDown (const juce::MouseEvent& e)
 {
     // Keys are clicked on release; what the press was decides whether it was a right-click.
-    popupPressOn = e.mods.isPopupMenu() ? e.eventComponent : nullptr;
+    popupPressOn = isPopupClick (e.mods) ? e.eventComponent : nullptr;
 }
 
 void CorradoEditor::mouseUp (const juce::MouseEvent& e)
@@ -89,7 +93,7 @@ void CorradoEditor::mouseUp (const juce::MouseEvent& e)
     // The key's own click callback has already run (and ignored a popup press).
     const auto* pressed = popupPressOn;
     popupPressOn = nullptr;
-    const bool popup = e.mods.isPopupMenu() || (pressed != nullptr && pressed == e.eventComponent);
+    const bool popup = isPopupClick (e.mods) || (pressed != nullptr && pressed == e.eventComponent);
     if (! popup)
         return;
 

@@ -142,11 +142,8 @@ void CorradoEditor::timerCallback()
         juce::String tapText = "Tap  " + juce::String (bpm) + " BPM";
         if (following)
             tapText << " (DAW)";
-        if (tapText != tapButton.getButtonText())
-        {
-            tapButton.setButtonText (tapText);
-            tapButton.repaint();
-        }
+        // The key repaints itself when its text changes.
+        tapButton.setButtonText (tapText);
     }
 
     // 8. Program key. In song mode the song list may change under it, so it is read each tick.
@@ -185,11 +182,7 @@ void CorradoEditor::timerCallback()
                                      : "Programs: choose, store, rename; the song list";
         if (tip != programButton.getTooltip())
             programButton.setTooltip (tip);
-        if (keyText != programButton.getButtonText())
-        {
-            programButton.setButtonText (keyText);
-            programButton.repaint();
-        }
+        programButton.setButtonText (keyText);
     }
 
     // 9. Morph keys: the source being recorded blinks, a source with targets is green.

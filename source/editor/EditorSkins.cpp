@@ -18,20 +18,18 @@ constexpr int panelMinWidth = 1000, panelMinHeight = 325, panelMaxWidth = 2400, 
 constexpr double panelAspect = 40.0 / 13.0;
 constexpr int flatWidth = 1240, flatHeight = 904;
 
-// The panel window's first width, from the primary display's usable width.
-int initialPanelWidth()
+} // namespace
+
+int editorskins::initialPanelWidth (int displayWidth)
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    if (display == nullptr)
+    if (displayWidth < 0)
         return 1600;
-    const int w = display->userArea.getWidth();
-    if (w < 1040)
+    if (displayWidth < 1040)
         return 1000;
-    if (w < 2040)
-        return w - 40;
+    if (displayWidth < 2040)
+        return displayWidth - 40;
     return 2000;
 }
-} // namespace
 
 void CorradoEditor::chooseSkin (int index)
 {
@@ -166,7 +164,8 @@ void CorradoEditor::updateMode()
 
         addAndMakeVisible (*panel);
 
-        const int width = initialPanelWidth();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const int width = editorskins::initialPanelWidth (display != nullptr ? display->userArea.getWidth() : -1);
         const int height = juce::roundToInt ((double) width / panelAspect);
         setResizable (true, true);
         setResizeLimits (panelMinWidth, panelMinHeight, panelMaxWidth, panelMaxHeight);

@@ -68,6 +68,13 @@ UiSeams UiSeams::framework()
                                   | juce::FileBrowserComponent::canSelectDirectories,
                               [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });
     };
+    s.chooseFolder = [] (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> done)
+    {
+        auto& chooser = openChooser();
+        chooser = std::make_unique<juce::FileChooser> (title, start, juce::String());
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });
+    };
     s.reveal = [] (const juce::File& file) { uiseams::revealWithoutShell (file); };
     s.launchCallout = [] (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area, juce::Component* parent) -> juce::Component*
     {

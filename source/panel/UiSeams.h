@@ -25,6 +25,8 @@ struct UiSeams
     std::function<void (const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (const juce::File&)>)> chooseFile;
     // Asks for a folder or a bundle file; the callback as for chooseFile.
     std::function<void (const juce::String& title, std::function<void (const juce::File&)>)> chooseFolderOrBundle;
+    // Asks for one folder, starting in the given one; the callback as for chooseFile.
+    std::function<void (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)>)> chooseFolder;
     // Shows a file or folder in the desktop's file browser.
     std::function<void (const juce::File&)> reveal;
     // Opens a call-out holding the content, pointing at the area (in the parent's

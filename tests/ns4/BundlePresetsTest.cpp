@@ -119,6 +119,12 @@ TEST (BundleListing, ListsProgramsByBundleSorted)
 
     EXPECT_TRUE (bundlepresets::find ({ tmp.file ("Sounds/Pianos only.nbundle") }).empty());
     EXPECT_TRUE (bundlepresets::find ({}).empty());
+
+    // Hidden folders and files are searched like any others.
+    writeZip (tmp.file ("Hidden/.kept/.Dot.nbundle"), b);
+    const auto hidden = bundlepresets::find ({ tmp.file ("Hidden") });
+    ASSERT_EQ (hidden.size(), 1u);
+    EXPECT_EQ (hidden[0].name, ".Dot");
 }
 
 TEST (BundleListing, FollowsFolderLinksWithoutCycles)
@@ -398,6 +404,18 @@ TEST (BundleResolve, MetaThatTheReaderCannotTakeSafelyIsIgnored)
     for (int i = 0; i < 30; ++i)
         shallow += "</g>";
     shallow += "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\"/></bundle>";
+    // The reader loops for ever on a processing instruction followed by text inside an
+    // element, and reads on past a stray quote in a tag or an entity without its ';'
+    // (swallowing the closing quote), so a deep nest can hide behind either.
+    const std::string instruction = "<bundle><?x y?>text<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\"/></bundle>";
+    std::string nest;
+    for (int i = 0; i < 200000; ++i)
+        nest += "<file>";
+    const std::string strayQuote = "<bundle><g\">" + nest;
+    const std::string swallowedQuote = "<bundle><g a=\"&#1\"           b=\">" + nest + "\">";
+    const std::string listing = "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other.npno\"/>";
+    const std::string escapes = "<bundle a=\"&lt;&amp;&gt;&quot;&apos;&#65;&#x42;\">&amp; &#10;"
+                                "<file name=\"P.ns4p\" depCnt=\"1\" dep0=\"Other&#46;npno\"/></bundle>";
     struct Case
     {
         const char* what;
@@ -408,6 +426,11 @@ TEST (BundleResolve, MetaThatTheReaderCannotTakeSafelyIsIgnored)
         { "200000 levels", deep, false },
         { "an entity declaration", entities, false },
         { "comments, CDATA and 32 levels are read", shallow, true },
+        { "a processing instruction inside an element", instruction, false },
+        { "a deep nest behind a stray quote", strayQuote, false },
+        { "a deep nest behind an entity that swallows its quote", swallowedQuote, false },
+        { "predefined entities and character references are read", escapes, true },
+        { "not valid UTF-8", "<bundle>\x9a" + listing + "</bundle>", false },
     };
     TempFolder tmp;
     ProgramSpec p;
