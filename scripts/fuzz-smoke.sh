@@ -14,7 +14,7 @@ targets=(build-fuzz/fuzz/fuzz_*)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 
 # Known leaks of the decoder libraries on damaged input (see the file).
-export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:${LSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
 
 pids=()
 for t in "${targets[@]}"; do
