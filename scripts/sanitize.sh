@@ -24,6 +24,9 @@ HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadl
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='PanelThreads.*:VavovPanelThreads.AudioBlocks*'
 
+# Known leaks inside the decoder libraries on damaged files (see the file).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
 cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests panel_tests
 

@@ -372,7 +372,8 @@ bool isBundle (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase().substring (1);
 
-    if (extension.length() < 3 || ! extension.startsWithChar ('n')
+    // "nb" too: the sound-folder listing looks for "*.n*bundle" and "*.n*b".
+    if (extension.length() < 2 || ! extension.startsWithChar ('n')
         || ! (extension.endsWith ("bundle") || extension.endsWithChar ('b')))
         return false;
 

@@ -38,7 +38,7 @@ struct Mapped
     bool empty() const { return data == nullptr || size == 0; }
 };
 
-// True for a file whose extension (lower case, no dot, 3+ characters) starts with 'n'
+// True for a file whose extension (lower case, no dot, 2+ characters) starts with 'n'
 // and ends with "bundle" or 'b', and whose first four bytes are "PK" 3 4.
 bool isBundle (const juce::File& file);
 

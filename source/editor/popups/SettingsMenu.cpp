@@ -79,7 +79,7 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     }
     if (k < 2 || processor.settings == nullptr)
         return;
-    tvlsettings::update (*processor.settings, [&processor, &folder] (juce::PropertiesFile& s)
+    tvlsettings::update (*processor.settings, [&processor, &folder] (juce::PropertySet& s)
     {
         juce::StringArray kept;
         const auto folders = processor.getSoundFolders();

@@ -212,6 +212,11 @@ void Rotary::allowWideVectors (bool allowed)
     antiderivativesBest = allowed ? bestAntiderivatives() : antiderivatives;
 }
 
+bool Rotary::hasWideVectors()
+{
+    return bestAntiderivatives() != antiderivatives;
+}
+
 void Rotary::prepare (double rate)
 {
     sampleRate = rate;

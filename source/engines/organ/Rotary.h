@@ -48,6 +48,8 @@ public:
     // The drive runs with the widest vectors the processor offers; false keeps it to
     // the portable form (for tests that compare the two). Not for the audio thread.
     static void allowWideVectors (bool allowed);
+    // Whether this build on this processor has the wide form at all.
+    static bool hasWideVectors();
 
     double sampleRate = 48000.0;
     bool on = true;

@@ -287,6 +287,11 @@ void PianoEngine::allowWideVectors (bool allowed)
     voiceLoop = allowed ? bestVoiceLoop() : runVoice4;
 }
 
+bool PianoEngine::hasWideVectors()
+{
+    return bestVoiceLoop() != runVoice4;
+}
+
 void PianoEngine::render (float* left, float* right, int n)
 {
     if (piano == nullptr)

@@ -310,3 +310,28 @@ TEST (PadEngine, PrepareSilencesAndReportsAReset)
     EXPECT_TRUE (rig.events().empty());
     EXPECT_EQ (rig.engine.masterStep, 0.0) << "the queued start was discarded";
 }
+
+TEST (PadEngine, ItsDiskThreadIsAskedToStopAndWaitedForNeverKilled)
+{
+    // A time slice that outlasts the first wait of the engine's destructor: the thread
+    // must be let finish it, not killed in the middle.
+    struct Slow : juce::TimeSliceClient
+    {
+        std::atomic<bool> started { false }, finished { false };
+        int useTimeSlice() override
+        {
+            if (finished.load())
+                return 1000;
+            started.store (true);
+            juce::Thread::sleep (4500);
+            finished.store (true);
+            return 1000;
+        }
+    } slow;
+    {
+        PadEngine engine;
+        engine.diskThread.addTimeSliceClient (&slow);
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return slow.started.load(); }));
+    }
+    EXPECT_TRUE (slow.finished.load()) << "the slice ran to its end";
+}
