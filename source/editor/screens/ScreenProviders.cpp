@@ -237,29 +237,26 @@ Content synthContent (const SynthState& s)
 }
 
 // --- favourites ---
-void setFavourite (juce::PropertiesFile& settings, const juce::String& key, bool starOn)
+bool setFavourite (tvlsettings::SettingsFile& settings, const juce::String& key, bool starOn)
 {
     if (key.isEmpty())
-        return;
+        return true;
 
-    // The list is taken from the file, where another instance may have changed it; a
-    // fresh read, since re-reading into this object keeps a key the file no longer has.
-    // While a change of ours waits for its delayed save, re-reading this object would
-    // drop it: then the change goes out with this save instead.
-    if (! settings.needsToBeSaved())
-        settings.reload();
-    const juce::PropertiesFile onDisk (settings.getFile(), tvlsettings::options());
-    auto list = tvlsettings::favourites (onDisk);
+    // The re-read takes the list as the file holds it now (another instance may have
+    // changed it) and keeps this process's changes still waiting for their delayed save,
+    // which then go out with this save.
+    return tvlsettings::update (settings, [&key, starOn] (juce::PropertySet& s)
+    {
+        auto list = tvlsettings::favourites (s);
+        if (starOn)
+            list.addIfNotAlreadyThere (key);
+        else
+            list.removeString (key);
 
-    if (starOn)
-        list.addIfNotAlreadyThere (key);
-    else
-        list.removeString (key);
-
-    if (list.isEmpty())
-        settings.removeValue ("favourites");
-    else
-        settings.setValue ("favourites", list.joinIntoString ("\n"));
-    settings.saveIfNeeded();
+        if (list.isEmpty())
+            s.removeValue ("favourites");
+        else
+            s.setValue ("favourites", list.joinIntoString ("\n"));
+    });
 }
 } // namespace screenproviders
