@@ -4,8 +4,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "panel/hw/HwSprite.h"
+
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace hw
 {
@@ -41,6 +44,10 @@ public:
 
 private:
     void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
+    void draw (juce::Graphics& g, bool lit) const;
+
+    // The key as last drawn: LED shown, LED beside, lit, pressed, label.
+    Sprite<std::tuple<bool, bool, bool, bool, juce::String>> sprite;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Button)
 };
