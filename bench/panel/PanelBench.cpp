@@ -80,12 +80,26 @@ void PanelPaintRebuild (benchmark::State& state)
 }
 BENCHMARK (PanelPaintRebuild)->Unit (benchmark::kMillisecond);
 
-// Nothing changes between ticks: the displays are compared, not repainted.
+// Counts the areas the panel and its children ask to repaint.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    void releaseResources() override {}
+    long count = 0;
+};
+
+// Nothing changes between ticks: everything is compared, nothing repainted.
 void PanelIdleTick (benchmark::State& state)
 {
     Bench b;
+    b.panel->setVisible (true);
     b.panel->tick();
     b.panel->tick();
+    auto* repaints = new RepaintCounter(); // the panel owns it
+    b.panel->setCachedComponentImage (repaints);
+    repaints->count = 0;
     const auto signature = b.panel->displaySignature;
     const auto tempo = b.panel->tempoText;
     const auto set = b.panel->shownSetName;
@@ -101,6 +115,8 @@ void PanelIdleTick (benchmark::State& state)
     reportMs (state);
     state.counters["allocs/tick"] = (double) allocations / (double) state.iterations();
     state.counters["displayRepaints"] = displayRepaints;
+    state.counters["repaints/tick"] = (double) repaints->count / (double) state.iterations();
+    b.panel->setCachedComponentImage (nullptr);
 }
 BENCHMARK (PanelIdleTick)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -2,6 +2,7 @@
 #include "VavovPanelRig.h"
 
 #include "processor/SongStore.h"
+#include "support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,114 @@ TEST (VavovPanelRefresh, TheProgramDisplayRepaintsOnlyForWhatItShows)
         panel.tick();
         EXPECT_EQ (panel.displaySignature != before, c.shows) << c.what;
     }
+}
+
+namespace
+{
+// Hears every area the panel is asked to repaint, its children's included.
+struct RepaintLog : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add ({ 0, 0, 1600, 358 });
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+    juce::RectangleList<int> areas;
+};
+
+bool sameAreas (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+{
+    for (const auto& r : a)
+        if (! b.containsRectangle (r))
+            return false;
+    for (const auto& r : b)
+        if (! a.containsRectangle (r))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (VavovPanelRefresh, AnIdleTickRepaintsNothingAndAChangeOnlyWhatShowsIt)
+{
+    PanelRig rig;
+    auto& panel = *rig.panel;
+    auto& p = *rig.processor;
+    panel.setVisible (true);
+    rig.set ("synthLayer", 1.0f);
+    rig.set ("synthLayer_B", 0.0f);
+    p.beatPhase.store (0.1f);
+    panel.tick();
+    auto* log = new RepaintLog(); // the panel owns it from here
+    panel.setCachedComponentImage (log);
+
+    auto* tap = rig.key ("TAP");
+    auto* synthA = rig.key ("A", 2);
+    auto* rotorSwitch = rig.boundKey ("rotOn");
+    ASSERT_NE (tap, nullptr);
+    ASSERT_NE (synthA, nullptr);
+    ASSERT_NE (rotorSwitch, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<juce::Rectangle<int>> shows;
+    };
+    const Case cases[] = {
+        { "nothing", [] {}, {} },
+        { "the horn turning", [&] { p.hornAngle.store (0.3f); }, { panel.rotorDisplay } },
+        { "the rotary speaker switched", [&] { rig.set ("rotOn", rig.value ("rotOn") > 0.5f ? 0.0f : 1.0f); },
+          { panel.rotorDisplay, rotorSwitch->getBounds() } },
+        { "a layer switched off", [&] { rig.set ("synthLayer", 0.0f); }, { synthA->getBounds() } },
+        { "the beat LED going dark", [&] { p.beatPhase.store (0.5f); }, { tap->getBounds() } },
+        { "the tempo", [&] { p.currentBpm.store (97.0); }, { panel.tempoDisplay } },
+        { "the program name", [&] { p.programName = "Ballad"; }, { panel.programDisplay, panel.splitDisplay } },
+    };
+    for (const auto& c : cases)
+    {
+        log->areas.clear();
+        c.change();
+        panel.tick();
+        juce::RectangleList<int> shows;
+        for (const auto& r : c.shows)
+            shows.add (r);
+        EXPECT_TRUE (sameAreas (log->areas, shows)) << c.what << ": " << log->areas.getBounds().toString();
+
+        log->areas.clear();
+        panel.tick();
+        EXPECT_TRUE (log->areas.isEmpty()) << "the idle tick after " << c.what;
+    }
+    panel.setCachedComponentImage (nullptr);
+}
+
+// An idle tick compares what it read with what it last saw; only its one read of the
+// song list may take memory.
+TEST (VavovPanelRefresh, AnIdleTickBuildsNoTexts)
+{
+    PanelRig rig;
+    ASSERT_TRUE (SongStore::save (songs (3)));
+    rig.processor->songMode = true;
+    rig.processor->selectSong (1);
+    rig.panel->tick();
+    rig.panel->tick();
+    long readingTheList = 0, ticking = 0;
+    {
+        testsupport::AllocationProbe probe;
+        SongStore::load(); // the copy goes within the probe, as the tick's does
+        readingTheList = probe.count();
+    }
+    {
+        testsupport::AllocationProbe probe;
+        rig.panel->tick();
+        ticking = probe.count();
+    }
+    EXPECT_LE (ticking, readingTheList);
 }
 
 TEST (VavovPanelRefresh, SongPageFollowsTheCurrentSong)

@@ -86,15 +86,18 @@ void hw::Button::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
+bool hw::Button::ledShown() const
+{
+    if (! hasLed)
+        return false;
+    const int state = ledState ? ledState() : (value > 0.5f ? ledLit : ledOff);
+    return ledShowsLit (state, juce::Time::getMillisecondCounter());
+}
+
 void hw::Button::paint (juce::Graphics& g)
 {
-    // The LED's state is read here, once per paint, so a blinking one moves on each repaint.
-    bool lit = false;
-    if (hasLed)
-    {
-        const int state = ledState ? ledState() : (value > 0.5f ? ledLit : ledOff);
-        lit = ledShowsLit (state, juce::Time::getMillisecondCounter());
-    }
+    // The LED's state is read once per paint, so a blinking one moves on each repaint.
+    const bool lit = ledShown();
     sprite.paint (g, *this, std::make_tuple (hasLed, ledBeside, lit, pressed, label),
                   [this, lit] (juce::Graphics& target) { draw (target, lit); });
 }

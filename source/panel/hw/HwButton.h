@@ -31,6 +31,10 @@ public:
     // A click steps the choice forwards, a secondary click backwards, wrapping at both ends.
     void bindCycle (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
 
+    // Whether the key's LED shows lit now: its hook's state, else the bound value; a
+    // blinking one by the clock. False for a key without an LED.
+    bool ledShown() const;
+
     std::function<void (bool secondary)> onClick; // called after every mouse-down
     bool hasLed = false;
     bool ledBeside = false;                       // LED left of the key instead of above it

@@ -30,6 +30,10 @@ public:
     // The grid cell of item i in the current bounds.
     juce::Rectangle<int> cellOf (int index) const;
 
+    // The LEDs lit now, one bit per item from item 0 up; items past maskItems are left out.
+    std::uint64_t litMask() const;
+    static constexpr int maskItems = 64;
+
     std::function<int()> getIndex;      // the selected item; without it none is
     std::function<void (int)> setIndex; // called with a clicked item
     std::function<bool (int)> isLit;    // when set, decides each LED instead of the selection

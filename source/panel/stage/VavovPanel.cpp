@@ -9,6 +9,7 @@
 #include "panel/hw/HwSliders.h"
 #include "panel/hw/HwZoneSelect.h"
 #include "panel/stage/VavovLayout.h"
+#include "panel/stage/VavovPanelDetail.h"
 #include "panel/stage/VavovPanelLook.h"
 #include "panel/strips/DroneStrip.h"
 #include "panel/strips/MidiLearnStrip.h"
@@ -62,6 +63,14 @@ VavovPanel::VavovPanel (CorradoProcessor& p) : processor (p)
     }
     buildBottomStrip();
     applyOnLight();
+
+    // The program and split displays show these; the tick reads them in this order.
+    for (const char* id : { "organOn", "pianoOn", "synthOn", "organModel", "wave", "split", "organZone", "pianoZone",
+                            "synthZone" })
+        shownValues.push_back (std::make_unique<vavovpanel::detail::FocusedValue> (processor, id));
+    for (const auto& swap : clockSwaps)
+        clockSyncs.push_back (std::make_unique<vavovpanel::detail::FocusedValue> (processor, swap.syncId));
+    rotorSwitch = std::make_unique<vavovpanel::detail::FocusedValue> (processor, "rotOn");
 
     // The slot LEDs read this until the first tick.
     songView = readSongs (SongStore::load());
@@ -227,18 +236,24 @@ void VavovPanel::sectionColumn (juce::Rectangle<int> plate, const juce::String& 
     zone.setBounds (x + 6, 222, 52, 24);
     prints.push_back ({ { x + 6, 247, 52, 9 }, "KB ZONE", 7.0f });
 
+    // The section's layer switches, the values CorradoProcessor::isLayerOn reads, found
+    // once: the refresh asks the keys' LEDs every tick.
+    std::array<const std::atomic<float>*, 3> switches {};
+    for (int j = 0; j < n; ++j)
+        switches[(size_t) j] = processor.apvts.getRawParameterValue (sectionName + "Layer" + params::layerSuffix (j));
     for (int i = 0; i < n; ++i)
     {
         auto& key = own (std::make_unique<hw::Button> (letters[i]));
         key.hasLed = true;
         key.setBounds (x + 6 + geometry.keyPitch * i, 258, geometry.keyWidth, 23);
-        key.ledState = [this, section, i, n]
+        key.ledState = [this, section, i, n, switches]
         {
-            if (! processor.isLayerOn (section, i))
+            const auto isOn = [&switches] (int j) { return switches[(size_t) j] != nullptr && switches[(size_t) j]->load() > 0.5f; };
+            if (! isOn (i))
                 return hw::ledOff;
             int on = 0;
             for (int j = 0; j < n; ++j)
-                on += processor.isLayerOn (section, j) ? 1 : 0;
+                on += isOn (j) ? 1 : 0;
             return on > 1 && processor.focusedLayer[section].load() == i ? hw::ledBlinking : hw::ledLit;
         };
         key.onClick = [this, section, i] (bool secondary)

@@ -5,9 +5,14 @@
 
 #include "panel/UiSeams.h"
 #include "panel/hw/HwLookAndFeel.h"
+#include "processor/ProgramLocation.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +34,11 @@ class LedList;
 namespace vavovlayout
 {
 struct Row;
+}
+
+namespace vavovpanel::detail
+{
+class FocusedValue;
 }
 
 // Lays itself out once, in fixed panel units; the window scales it to its width, so no
@@ -169,6 +179,38 @@ private:
     SongView readSongs (const std::vector<Song>& songs) const;
     // As the last tick (or key) read it; the slot LEDs use it between ticks.
     SongView songView;
+
+    // What the last tick saw, so that an idle tick compares numbers and shared texts
+    // instead of repainting or building texts.
+    struct DisplayInputs // everything the display signature is made of
+    {
+        int songIndex = -1;
+        bool songList = false;
+        juce::String songName, pianoName, sampleName;
+        ProgramLocation location;
+        juce::String programName;
+        bool edited = false, stored = false;
+        std::array<float, 9> values {}; // the shown parameters, in signature order
+        std::array<int, 3> focus {};
+        bool operator== (const DisplayInputs&) const = default;
+    };
+    struct RotorView
+    {
+        float horn = 0.0f, drum = 0.0f;
+        bool on = false;
+        bool operator== (const RotorView&) const = default;
+    };
+    std::optional<DisplayInputs> displayInputs;
+    std::optional<RotorView> shownRotors;
+    std::optional<std::pair<long long, bool>> shownTempo; // rounded bpm, following the host
+    std::vector<std::optional<std::uint64_t>> shownListLeds; // per ledLists entry
+    std::vector<std::optional<bool>> shownKeyLeds;           // per ledKeys entry
+
+    // The parameters the tick reads, so that a tick builds no parameter ids.
+    std::vector<std::unique_ptr<vavovpanel::detail::FocusedValue>> shownValues; // the signature's, in its order
+    std::vector<std::unique_ptr<vavovpanel::detail::FocusedValue>> clockSyncs;  // per clockSwaps entry
+    std::unique_ptr<vavovpanel::detail::FocusedValue> rotorSwitch;
+    DisplayInputs readDisplayInputs (const std::vector<Song>& songs) const;
 
     // Construction (VavovPanel.cpp).
     void build (const vavovlayout::Row& row, juce::Rectangle<int>& plate, std::vector<hw::Knob*>& knobs);

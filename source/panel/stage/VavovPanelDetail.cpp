@@ -194,4 +194,17 @@ void handleMorphMenuResult (CorradoProcessor& processor, int source, int result)
     else if (result == 2)
         processor.clearMorphs (-1);
 }
+FocusedValue::FocusedValue (const CorradoProcessor& p, const juce::String& id) : processor (p), baseId (id) {}
+
+float FocusedValue::get()
+{
+    const std::array<int, 4> now { processor.focusedLayer[0].load(), processor.focusedLayer[1].load(),
+                                   processor.focusedLayer[2].load(), processor.fxFocus.load() };
+    if (now != focus)
+    {
+        focus = now;
+        value = processor.apvts.getRawParameterValue (processor.focusedId (baseId));
+    }
+    return value != nullptr ? value->load() : 0.0f;
+}
 } // namespace vavovpanel::detail

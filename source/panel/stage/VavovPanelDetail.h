@@ -5,6 +5,9 @@
 
 #include "processor/ProgramLocation.h"
 
+#include <array>
+#include <atomic>
+
 class CorradoProcessor;
 
 namespace vavovpanel::detail
@@ -59,6 +62,23 @@ int steppedSplit (float split, int direction, bool secondary);
 // LED states (0 off, 1 lit, 2 blinking).
 int slotLed (bool songList, int songPage, int songIndex, ProgramLocation current, int bank, int page, int slot);
 int morphLed (int editSource, int targetCount, int source);
+
+// One parameter of whichever layer or effect set has the focus, looked up again only when
+// the focus moves, so that reading it builds no id. An id the tree lacks reads 0.
+// Message thread.
+class FocusedValue
+{
+public:
+    FocusedValue (const CorradoProcessor& processor, const juce::String& baseId);
+
+    float get();
+
+private:
+    const CorradoProcessor& processor;
+    juce::String baseId;
+    std::array<int, 4> focus { -1, -1, -1, -1 }; // the three focused layers and the effect focus
+    const std::atomic<float>* value = nullptr;
+};
 
 // The menu of a morph key's secondary click (1: clear this source, 2: clear all), each
 // item enabled only when there is something to clear; and what its result does.

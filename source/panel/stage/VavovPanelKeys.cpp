@@ -10,8 +10,12 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SongStore.h"
 
+#include <array>
+#include <memory>
+
 using vavovlayout::Hook;
 using vavovlayout::Role;
+using vavovpanel::detail::FocusedValue;
 
 namespace
 {
@@ -142,16 +146,21 @@ void VavovPanel::wireList (hw::LedList& list, const vavovlayout::Row& row)
             };
             break;
         case Hook::Acoustics:
-            list.isLit = [this] (int i)
-            {
-                return valueOf (processor, processor.focusedId (i == 0 ? "softrel" : "stringRes")) > 0.5f;
-            };
+        {
+            // The refresh asks these every tick: they are looked up once per focus.
+            const std::array<std::shared_ptr<FocusedValue>, 2> values { std::make_shared<FocusedValue> (processor, "softrel"),
+                                                                         std::make_shared<FocusedValue> (processor, "stringRes") };
+            list.isLit = [values] (int i) { return values[i == 0 ? 0u : 1u]->get() > 0.5f; };
             list.setIndex = [this] (int i) { flip (processor, processor.focusedId (i == 0 ? "softrel" : "stringRes")); };
             break;
+        }
         case Hook::PedalNoise:
-            list.isLit = [this] (int) { return valueOf (processor, processor.focusedId ("pedalNoise")) > 0.5f; };
+        {
+            const auto value = std::make_shared<FocusedValue> (processor, "pedalNoise");
+            list.isLit = [value] (int) { return value->get() > 0.5f; };
             list.setIndex = [this] (int) { flip (processor, processor.focusedId ("pedalNoise")); };
             break;
+        }
         case Hook::FxSelector:
             list.getIndex = [this] { return processor.fxFocus.load(); };
             list.setIndex = [this] (int i)

@@ -9,51 +9,98 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SongStore.h"
 
+#include <cmath>
+
 namespace
 {
-float valueOf (CorradoProcessor& p, const juce::String& id)
-{
-    const auto* raw = p.apvts.getRawParameterValue (id);
-    return raw != nullptr ? raw->load() : 0.0f;
-}
-
 // The logo box at the top right; its right and bottom edges still count.
 const juce::Rectangle<int> logoBox { 1380, 1, 212, 20 };
 } // namespace
 
+VavovPanel::DisplayInputs VavovPanel::readDisplayInputs (const std::vector<Song>& songs) const
+{
+    DisplayInputs in;
+    in.songIndex = songView.index;
+    in.songList = songView.list;
+    if (in.songIndex >= 0)
+        in.songName = songs[(size_t) in.songIndex].name;
+    in.pianoName = processor.getStatus().name;
+    {
+        const int layer = juce::jlimit (0, 2, processor.focusedLayer[2].load());
+        const juce::ScopedLock lock (processor.pathsLock);
+        in.sampleName = processor.sampleStatus[(size_t) layer].name;
+    }
+    in.location = processor.currentLocation;
+    in.programName = processor.programName;
+    in.edited = processor.programEdited.load();
+    in.stored = processor.programStored;
+    for (size_t i = 0; i < in.values.size(); ++i)
+        in.values[i] = shownValues[i]->get();
+    for (size_t section = 0; section < in.focus.size(); ++section)
+        in.focus[section] = processor.focusedLayer[section].load();
+    return in;
+}
+
 void VavovPanel::tick()
 {
-    // The rotors turn all the time; the hook-driven LEDs follow the processor.
-    repaint (rotorDisplay);
-    for (auto* list : ledLists)
-        list->repaint();
-    for (auto* key : ledKeys)
-        key->repaint();
+    // The rotors repaint while they turn; the hook-driven LEDs when what they show moves
+    // (a blinking one every 250 ms), so that they follow the processor within one tick.
+    if (const RotorView rotors { processor.hornAngle.load(), processor.drumAngle.load(), rotorSwitch->get() > 0.5f };
+        rotors != shownRotors)
+    {
+        shownRotors = rotors;
+        repaint (rotorDisplay);
+    }
+    shownListLeds.resize (ledLists.size());
+    for (size_t i = 0; i < ledLists.size(); ++i)
+    {
+        auto* list = ledLists[i];
+        const auto lit = list->litMask();
+        if (lit != shownListLeds[i] || list->items.size() > hw::LedList::maskItems)
+        {
+            shownListLeds[i] = lit;
+            list->repaint();
+        }
+    }
+    shownKeyLeds.resize (ledKeys.size());
+    for (size_t i = 0; i < ledKeys.size(); ++i)
+        if (const bool lit = ledKeys[i]->ledShown(); lit != shownKeyLeds[i])
+        {
+            shownKeyLeds[i] = lit;
+            ledKeys[i]->repaint();
+        }
 
     updateMorphMarks (*this, processor);
 
-    for (const auto& swap : clockSwaps)
+    for (size_t i = 0; i < clockSwaps.size(); ++i)
     {
-        const bool synced = valueOf (processor, processor.focusedId (swap.syncId)) > 0.5f;
-        swap.rateKnob->setVisible (! synced);
-        swap.divisionKnob->setVisible (synced);
+        const bool synced = clockSyncs[i]->get() > 0.5f;
+        clockSwaps[i].rateKnob->setVisible (! synced);
+        clockSwaps[i].divisionKnob->setVisible (synced);
     }
 
     const int set = vavovpanel::detail::editedSet (processor.fxFocus.load(), processor.focusedLayer[1].load(),
                                                    processor.focusedLayer[2].load());
-    if (const juce::String name (CorradoProcessor::fxSetName (set)); name != shownSetName)
+    if (const char* name = CorradoProcessor::fxSetName (set); shownSetName != name)
     {
         shownSetName = name;
         repaint (editingHeader);
     }
 
-    auto tempo = vavovpanel::detail::tempoNumber (processor.currentBpm.load());
-    if (processor.followingHost.load())
-        tempo << "D";
-    if (tempo != tempoText)
+    // The text is built only when the rounded tempo or the host flag moved.
+    const double bpm = processor.currentBpm.load();
+    const bool following = processor.followingHost.load();
+    if (const std::pair<long long, bool> shown ((long long) std::nearbyint (bpm), following); shown != shownTempo)
     {
-        tempoText = tempo;
-        repaint (tempoDisplay);
+        shownTempo = shown;
+        auto tempo = vavovpanel::detail::tempoNumber (bpm);
+        if (following)
+            tempo << "D";
+        if (tempo != tempoText)
+        {
+            tempoText = tempo;
+            repaint (tempoDisplay);
+        }
     }
 
     // One read of the song list for the whole tick (the slot LEDs use it until the next).
@@ -73,30 +120,27 @@ void VavovPanel::tick()
     songPage = vavovpanel::detail::clampedSongPage (songPage, songView.count);
 
     // Everything the program and split displays show, folded into one text, so an idle
-    // panel costs one comparison here.
+    // panel costs one comparison here; the text is built again only when one of its
+    // inputs moved.
+    auto inputs = readDisplayInputs (songs);
+    if (inputs == displayInputs)
+        return;
     juce::String signature ("song");
-    signature << index;
-    if (songView.list)
+    signature << inputs.songIndex;
+    if (inputs.songList)
         signature << "k";
-    if (index >= 0)
-        signature << songs[(size_t) index].name;
-    signature << processor.getStatus().name;
-    {
-        const int layer = juce::jlimit (0, 2, processor.focusedLayer[2].load());
-        const juce::ScopedLock lock (processor.pathsLock);
-        signature << processor.sampleStatus[(size_t) layer].name;
-    }
-    signature << processor.currentLocation.label() << processor.programName;
-    if (processor.programEdited.load())
+    if (inputs.songIndex >= 0)
+        signature << inputs.songName;
+    signature << inputs.pianoName << inputs.sampleName << inputs.location.label() << inputs.programName;
+    if (inputs.edited)
         signature << "*";
-    if (processor.programStored)
+    if (inputs.stored)
         signature << "s";
-    static const juce::StringArray shownIds { "organOn", "pianoOn", "synthOn", "organModel", "wave",
-                                              "split", "organZone", "pianoZone", "synthZone" };
-    for (const auto& id : shownIds)
-        signature << "," << valueOf (processor, processor.focusedId (id));
-    for (int section = 0; section < 3; ++section)
-        signature << "f" << processor.focusedLayer[section].load();
+    for (const float value : inputs.values)
+        signature << "," << value;
+    for (const int layer : inputs.focus)
+        signature << "f" << layer;
+    displayInputs = std::move (inputs);
     if (signature != displaySignature)
     {
         displaySignature = signature;
