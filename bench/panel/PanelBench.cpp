@@ -7,8 +7,9 @@
 #include <benchmark/benchmark.h>
 
 // The front panel at its own size (1600 x 358 panel units, scale 1): a full repaint
-// with the static layer cached, one that draws the static layer again first, and one
-// idle 50 ms refresh, each in milliseconds.
+// with the static layer and the widgets' images kept, one that draws the static layer
+// again first, one that draws everything again, and one idle 50 ms refresh, each in
+// milliseconds.
 namespace
 {
 struct Bench
@@ -25,9 +26,10 @@ struct Bench
     juce::Image image { juce::Image::ARGB, 1600, 358, true, juce::SoftwareImageType() };
 
     // The panel with every control on it, as a repaint of the whole window's panel draws it.
-    void paint()
+    void paint (float scale = 1.0f)
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
         panel->paintEntireComponent (g, true);
     }
 
@@ -79,6 +81,23 @@ void PanelPaintRebuild (benchmark::State& state)
     reportMs (state);
 }
 BENCHMARK (PanelPaintRebuild)->Unit (benchmark::kMillisecond);
+
+// Everything drawn again, as after a change of scale: the static layer and the image of
+// every widget. The scale moves by a ten-thousandth, which leaves the image's size as it is.
+void PanelPaintCold (benchmark::State& state)
+{
+    Bench b;
+    b.panel->tick();
+    bool nudged = false;
+    for (auto _ : state)
+    {
+        b.panel->backgroundCache = {};
+        b.paint (nudged ? 1.0001f : 1.0f);
+        nudged = ! nudged;
+    }
+    reportMs (state);
+}
+BENCHMARK (PanelPaintCold)->Unit (benchmark::kMillisecond);
 
 // Counts the areas the panel and its children ask to repaint.
 struct RepaintCounter : juce::CachedComponentImage
