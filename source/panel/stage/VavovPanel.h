@@ -8,7 +8,6 @@
 #include "processor/ProgramLocation.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>

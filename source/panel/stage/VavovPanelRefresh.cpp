@@ -34,6 +34,7 @@ VavovPanel::DisplayInputs VavovPanel::readDisplayInputs (const std::vector<Song>
     in.programName = processor.programName;
     in.edited = processor.programEdited.load();
     in.stored = processor.programStored;
+    jassert (shownValues.size() == in.values.size());
     for (size_t i = 0; i < in.values.size(); ++i)
         in.values[i] = shownValues[i]->get();
     for (size_t section = 0; section < in.focus.size(); ++section)
