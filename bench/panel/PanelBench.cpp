@@ -2,6 +2,7 @@
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationProbe.h"
+#include "support/RepaintLog.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
@@ -99,16 +100,6 @@ void PanelPaintCold (benchmark::State& state)
 }
 BENCHMARK (PanelPaintCold)->Unit (benchmark::kMillisecond);
 
-// Counts the areas the panel and its children ask to repaint.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-    long count = 0;
-};
-
 // Nothing changes between ticks: everything is compared, nothing repainted.
 void PanelIdleTick (benchmark::State& state)
 {
@@ -116,9 +107,9 @@ void PanelIdleTick (benchmark::State& state)
     b.panel->setVisible (true);
     b.panel->tick();
     b.panel->tick();
-    auto* repaints = new RepaintCounter(); // the panel owns it
+    auto* repaints = new testsupport::RepaintLog(); // the panel owns it
     b.panel->setCachedComponentImage (repaints);
-    repaints->count = 0;
+    repaints->clear();
     const auto signature = b.panel->displaySignature;
     const auto tempo = b.panel->tempoText;
     const auto set = b.panel->shownSetName;

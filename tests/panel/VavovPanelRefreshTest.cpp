@@ -3,6 +3,7 @@
 
 #include "processor/SongStore.h"
 #include "support/AllocationProbe.h"
+#include "support/RepaintLog.h"
 
 #include <gtest/gtest.h>
 
@@ -83,24 +84,6 @@ TEST (VavovPanelRefresh, TheProgramDisplayRepaintsOnlyForWhatItShows)
 
 namespace
 {
-// Hears every area the panel is asked to repaint, its children's included.
-struct RepaintLog : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add ({ 0, 0, 1600, 358 });
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-    juce::RectangleList<int> areas;
-};
-
 bool sameAreas (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
 {
     for (const auto& r : a)
@@ -123,7 +106,7 @@ TEST (VavovPanelRefresh, AnIdleTickRepaintsNothingAndAChangeOnlyWhatShowsIt)
     rig.set ("synthLayer_B", 0.0f);
     p.beatPhase.store (0.1f);
     panel.tick();
-    auto* log = new RepaintLog(); // the panel owns it from here
+    auto* log = new testsupport::RepaintLog(); // the panel owns it from here
     panel.setCachedComponentImage (log);
 
     auto* tap = rig.key ("TAP");
@@ -150,17 +133,18 @@ TEST (VavovPanelRefresh, AnIdleTickRepaintsNothingAndAChangeOnlyWhatShowsIt)
     };
     for (const auto& c : cases)
     {
-        log->areas.clear();
+        log->clear();
         c.change();
         panel.tick();
         juce::RectangleList<int> shows;
         for (const auto& r : c.shows)
             shows.add (r);
+        EXPECT_FALSE (log->everything) << c.what;
         EXPECT_TRUE (sameAreas (log->areas, shows)) << c.what << ": " << log->areas.getBounds().toString();
 
-        log->areas.clear();
+        log->clear();
         panel.tick();
-        EXPECT_TRUE (log->areas.isEmpty()) << "the idle tick after " << c.what;
+        EXPECT_EQ (log->count, 0) << "the idle tick after " << c.what;
     }
     panel.setCachedComponentImage (nullptr);
 }
