@@ -153,14 +153,13 @@ void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
     showDropHint (false);
     bool pianoTaken = false;
     bool sampleTaken = false;
+    juce::Array<juce::File> bundlesDropped;
     for (const auto& path : files)
     {
         const juce::File file (path);
         if (bundles::isBundle (file))
         {
-            processorRef.addSoundFolder (file);
-            pianoScreen.refresh (true);
-            synthScreen.refresh (true);
+            bundlesDropped.add (file);
         }
         else if (! pianoTaken && isPianoFile (path))
         {
@@ -173,5 +172,7 @@ void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
             sampleTaken = true;
         }
     }
+    if (! bundlesDropped.isEmpty())
+        addSoundFolders (bundlesDropped);
     repaint();
 }

@@ -118,6 +118,11 @@ void CorradoEditor::launchMessageBox (const juce::MessageBoxOptions& options, st
     });
 }
 
+void CorradoEditor::tellNotSaved (const juce::String& title, const juce::String& message)
+{
+    launchMessageBox (uiseams::warningBox (title, message, this), nullptr);
+}
+
 void CorradoEditor::launchAskName (const juce::String& title, const juce::String& text,
                                    std::function<void (const juce::String&)> done)
 {

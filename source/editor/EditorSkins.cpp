@@ -35,11 +35,13 @@ void CorradoEditor::chooseSkin (int index)
 {
     if (index < 0 || index == CorradoLookAndFeel::currentSkin)
         return;
-    if (processorRef.settings != nullptr)
-        tvlsettings::setSkin (*processorRef.settings, index);
+    const bool saved = processorRef.settings == nullptr || tvlsettings::setSkin (*processorRef.settings, index);
+    // The window takes the skin either way: only the next session starts without it.
     CorradoLookAndFeel::setSkin (index);
     skinBox.setSelectedItemIndex (index, juce::dontSendNotification);
     applySkin();
+    if (! saved)
+        tellNotSaved ("Skin not saved", "The skin could not be written to the settings file. It holds for this session only.");
 
     // The window mode follows later: the skin box that called this may be inside the
     // panel that the switch deletes.
