@@ -2,13 +2,13 @@
 // the unanimous votes of "meta.xml", and by elimination among its candidates.
 #include "ns4/BundleMatching.h"
 #include "ns4/BundlePresets.h"
+#include "ns4/Ns4Builder.h"
 #include "ns4/Ns4Translate.h"
 
 #include "files/Bundles.h"
 #include "files/GuardedXml.h"
 
 #include <set>
-#include <sys/stat.h>
 
 namespace bundlepresets
 {
@@ -25,18 +25,9 @@ struct Use
 
 void stamp (const juce::File& bundle, Resolved& r)
 {
-    r.size = 0;
-    r.modified = 0;
-    struct stat st {};
-    const auto path = bundle.getFullPathName();
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0)
-        return;
-    r.size = (std::int64_t) st.st_size;
-   #if JUCE_MAC
-    r.modified = (std::int64_t) st.st_mtimespec.tv_sec * 1000 + st.st_mtimespec.tv_nsec / 1000000;
-   #else
-    r.modified = (std::int64_t) st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000;
-   #endif
+    const auto status = bundles::statusOf (bundle);
+    r.size = status.size;
+    r.modified = status.modifiedMs;
 }
 
 // "meta.xml" goes through the guarded reader, like every document from outside. Its rows
@@ -46,22 +37,6 @@ std::unique_ptr<juce::XmlElement> parseMeta (const std::vector<std::uint8_t>& by
     guardedxml::Limits limits;
     limits.maxDepth = 32;
     return guardedxml::parse (bytes.data(), bytes.size(), limits);
-}
-
-// C's atoi, kept inside int.
-int atoiOf (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = p.getAndAdvance() == '-';
-    long long v = 0;
-    while (*p >= '0' && *p <= '9' && v <= 2147483647LL)
-        v = v * 10 + (p.getAndAdvance() - '0');
-    v = std::min (v, 2147483647LL);
-    return (int) (negative ? -v : v);
 }
 
 // Program entry name -> the entry names it depends on. A dependency is kept only when
@@ -81,7 +56,7 @@ std::map<juce::String, juce::StringArray> metaTable (const juce::File& bundle, c
         juce::StringArray deps;
         if (file->hasAttribute ("depCnt"))
         {
-            const int count = juce::jlimit (0, file->getNumAttributes(), atoiOf (file->getStringAttribute ("depCnt")));
+            const int count = juce::jlimit (0, file->getNumAttributes(), ns4::atoiOf (file->getStringAttribute ("depCnt")));
             for (int i = 0; i < count; ++i)
             {
                 const auto dep = file->getStringAttribute ("dep" + juce::String (i));
