@@ -108,6 +108,7 @@ void CorradoEditor::updateMode()
     if (wanted)
     {
         panel = std::make_unique<VavovPanel> (processorRef);
+        shareSeams();
         for (int i = 0; i < skins::count; ++i)
             panel->skinBox.addItem (skins::names[i], i + 1);
         panel->skinBox.setSelectedItemIndex (CorradoLookAndFeel::currentSkin, juce::dontSendNotification);
