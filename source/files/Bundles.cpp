@@ -1,3 +1,4 @@
+// Reading Nord bundles: the ZIP directory, its cache, entry lookup and mapping.
 #include "files/Bundles.h"
 
 #include <algorithm>

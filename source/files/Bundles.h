@@ -1,3 +1,4 @@
+// Nord bundle files: which files are bundles, their usable entries, and mapped views.
 #pragma once
 
 #include <juce_core/juce_core.h>

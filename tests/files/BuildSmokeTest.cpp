@@ -1,3 +1,4 @@
+// The shared library links and its framework starts.
 #include <gtest/gtest.h>
 #include "processor/PluginProcessor.h"
 

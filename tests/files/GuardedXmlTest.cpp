@@ -1,3 +1,4 @@
+// The guarded XML reader against hostile documents and the formats it serves.
 #include <gtest/gtest.h>
 
 #include "files/GuardedXml.h"

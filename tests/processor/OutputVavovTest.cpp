@@ -1,3 +1,4 @@
+// The output leveler and limiter: delay, gain, ceiling and recovery.
 #include "processor/OutputVavov.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The audio callback: tempo, transport, panic, wheels and block order.
 #include "ProcessorRig.h"
 
 #include "support/AllocationProbe.h"

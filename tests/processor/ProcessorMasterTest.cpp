@@ -1,3 +1,4 @@
+// The global chain: EQ, reverb, limiter, volume and the drone mix.
 #include "ProcessorRig.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The processor's construction, buses and pointer tables.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"

@@ -1,3 +1,4 @@
+// The processor's timer: first piano, learn events, program changes, freeing.
 #include "ProcessorRig.h"
 
 #include "processor/UserFolder.h"
