@@ -1,4 +1,4 @@
-// The audio callback: tempo, transport, panic, wheels and block order.
+// The audio callback: notes heard, chunking at events, tempo and beat, no allocation.
 #include "ProcessorRig.h"
 
 #include "support/AllocationProbe.h"

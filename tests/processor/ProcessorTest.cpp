@@ -1,4 +1,4 @@
-// The processor's construction, buses and pointer tables.
+// The processor's construction, host queries, latency, tables and settings members.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"

@@ -1,4 +1,4 @@
-// The processor's timer: first piano, learn events, program changes, freeing.
+// The processor's timer: program changes, freeing, the first piano, learn, edits.
 #include "ProcessorRig.h"
 
 #include "processor/UserFolder.h"
