@@ -130,6 +130,9 @@ public:
     void updateScreens();
     // Asks for a folder or a Nord bundle to search for sounds, and adds it.
     void chooseSoundFolder();
+    // Adds folders or bundles to the sound folders and shows their sounds; tells in one
+    // box which of them could not be written to the settings file.
+    void addSoundFolders (const juce::Array<juce::File>& folders);
 
     // --- sound picks (EditorScreensPiano.cpp, EditorScreensSynth.cpp) ---
     // Loads a piano file (or bundle entry) into the focused piano layer.
@@ -155,6 +158,8 @@ public:
     // editor is destroyed is dismissed first.
     void launchMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done);
     void launchMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> done);
+    // A warning box over the window that something could not be saved.
+    void tellNotSaved (const juce::String& title, const juce::String& message);
     void launchAskName (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done);
     void launchChooseFile (const juce::String& title, const juce::File& start, const juce::String& patterns,
                            std::function<void (const juce::File&)> done);

@@ -14,17 +14,6 @@ void setWithoutGesture (juce::RangedAudioParameter& parameter, float value)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
-juce::String layerParameterId (int section, int layer)
-{
-    static const char* const bases[3] = { "organLayer", "pianoLayer", "synthLayer" };
-    juce::String id (bases[juce::jlimit (0, 2, section)]);
-    if (layer == 1)
-        id << "_B";
-    else if (layer > 1)
-        id << "_C";
-    return id;
-}
-
 // The right button, or the ctrl key with any button (the framework's popup test leaves
 // the ctrl key out on some platforms).
 bool isPopupClick (const juce::ModifierKeys& mods) { return mods.isPopupMenu() || mods.isCtrlDown(); }
@@ -38,7 +27,7 @@ void CorradoEditor::layerKey (int section, int layer, bool secondary)
     auto& p = processorRef;
     section = juce::jlimit (0, 2, section);
     const int layers = section == 2 ? 3 : 2;
-    auto* parameter = p.apvts.getParameter (layerParameterId (section, layer));
+    auto* parameter = p.apvts.getParameter (CorradoProcessor::layerSwitchId (section, layer));
 
     int focus = layer;
     if (secondary)
@@ -153,14 +142,13 @@ void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
     showDropHint (false);
     bool pianoTaken = false;
     bool sampleTaken = false;
+    juce::Array<juce::File> bundlesDropped;
     for (const auto& path : files)
     {
         const juce::File file (path);
         if (bundles::isBundle (file))
         {
-            processorRef.addSoundFolder (file);
-            pianoScreen.refresh (true);
-            synthScreen.refresh (true);
+            bundlesDropped.add (file);
         }
         else if (! pianoTaken && isPianoFile (path))
         {
@@ -173,5 +161,7 @@ void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
             sampleTaken = true;
         }
     }
+    if (! bundlesDropped.isEmpty())
+        addSoundFolders (bundlesDropped);
     repaint();
 }

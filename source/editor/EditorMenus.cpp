@@ -16,10 +16,13 @@ namespace
 {
 using Safe = juce::Component::SafePointer<CorradoEditor>;
 
+MenuContext menuContext (CorradoEditor& editor);
+
 void openSongList (CorradoEditor& editor)
 {
     auto popup = std::make_unique<SongListPopup> (editor.processorRef);
     popup->setLookAndFeel (&editor.lookAndFeel);
+    popup->seams = menuContext (editor).seams;
     // Where the program menu opens: the program display of the panel, or the program key.
     const int w = editor.getWidth();
     const auto area = editor.panel != nullptr ? juce::Rectangle<int> (w / 2 - 40, juce::roundToInt (w * 60 / 1600.0), 80, 20)
@@ -38,8 +41,11 @@ MenuContext menuContext (CorradoEditor& editor)
     const Safe safe (&editor);
     context.seams.showMessageBox = [safe] (const juce::MessageBoxOptions& options, std::function<void (int)> done)
     {
+        // A box that names no component of its own opens over the window.
         if (safe != nullptr)
-            safe->launchMessageBox (options, std::move (done));
+            safe->launchMessageBox (options.getAssociatedComponent() != nullptr ? options
+                                                                                : options.withAssociatedComponent (safe.getComponent()),
+                                    std::move (done));
     };
     context.seams.askName = [safe] (const juce::String& title, const juce::String& text, juce::Component*, std::function<void (const juce::String&)> done)
     {
@@ -98,7 +104,7 @@ void CorradoEditor::showFoldersMenu (juce::Component* attachTo)
             keyboard.litKeys = on;
             keyboard.repaint();
         };
-        handleSettingsMenuResult (id, *built, processorRef, seams, hooks);
+        handleSettingsMenuResult (id, *built, processorRef, menuContext (*this).seams, hooks);
     });
 }
 

@@ -33,13 +33,12 @@ void CorradoEditor::resolveRefreshValues()
     for (int i = 0; i < 18; ++i)
         layerValues[i] = tree.getRawParameterValue (layerIds[i]);
     static const char* const suffixes[3] = { "", "_B", "_C" };
-    static const char* const switches[3] = { "organLayer", "pianoLayer", "synthLayer" };
     for (int l = 0; l < 3; ++l)
     {
         waveValues[l] = tree.getRawParameterValue (juce::String ("wave") + suffixes[l]);
         lfoSyncValues[l] = tree.getRawParameterValue (juce::String ("lfoSync") + suffixes[l]);
         for (int s = 0; s < 3; ++s)
-            layerSwitchValues[s][l] = tree.getRawParameterValue (juce::String (switches[s]) + suffixes[l]);
+            layerSwitchValues[s][l] = tree.getRawParameterValue (CorradoProcessor::layerSwitchId (s, l));
     }
     rotOnValue = tree.getRawParameterValue ("rotOn");
 }

@@ -87,8 +87,9 @@ void CorradoEditor::setupScreens()
         screen->getFavourites = [this] { return processorRef.getFavourites(); };
         screen->setFavourite = [this] (const juce::String& key, bool on)
         {
-            if (processorRef.settings != nullptr)
-                screenproviders::setFavourite (*processorRef.settings, key, on);
+            if (processorRef.settings != nullptr && ! screenproviders::setFavourite (*processorRef.settings, key, on))
+                tellNotSaved ("Favourite not saved",
+                              "The star could not be written to the settings file. It holds for this session only.");
         };
         screen->calloutParent = this;
         screen->refresh (true);
@@ -143,8 +144,20 @@ void CorradoEditor::chooseSoundFolder()
     {
         if (! soundfolderchooser::accepts (chosen))
             return;
-        processorRef.addSoundFolder (chosen);
-        pianoScreen.refresh (true);
-        synthScreen.refresh (true);
+        addSoundFolders ({ chosen });
     });
+}
+
+void CorradoEditor::addSoundFolders (const juce::Array<juce::File>& folders)
+{
+    juce::StringArray unsaved;
+    for (const auto& folder : folders)
+        if (! processorRef.addSoundFolder (folder))
+            unsaved.add ("\"" + folder.getFileName() + "\"");
+    pianoScreen.refresh (true);
+    synthScreen.refresh (true);
+    if (! unsaved.isEmpty())
+        tellNotSaved (unsaved.size() == 1 ? "Sound folder not saved" : "Sound folders not saved",
+                      unsaved.joinIntoString (", ") + " could not be written to the settings file. "
+                      + (unsaved.size() == 1 ? "It is" : "They are") + " searched for this session only.");
 }

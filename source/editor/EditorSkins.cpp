@@ -35,11 +35,13 @@ void CorradoEditor::chooseSkin (int index)
 {
     if (index < 0 || index == CorradoLookAndFeel::currentSkin)
         return;
-    if (processorRef.settings != nullptr)
-        tvlsettings::setSkin (*processorRef.settings, index);
+    const bool saved = processorRef.settings == nullptr || tvlsettings::setSkin (*processorRef.settings, index);
+    // The window takes the skin either way: only the next session starts without it.
     CorradoLookAndFeel::setSkin (index);
     skinBox.setSelectedItemIndex (index, juce::dontSendNotification);
     applySkin();
+    if (! saved)
+        tellNotSaved ("Skin not saved", "The skin could not be written to the settings file. It holds for this session only.");
 
     // The window mode follows later: the skin box that called this may be inside the
     // panel that the switch deletes.
@@ -106,6 +108,7 @@ void CorradoEditor::updateMode()
     if (wanted)
     {
         panel = std::make_unique<VavovPanel> (processorRef);
+        shareSeams();
         for (int i = 0; i < skins::count; ++i)
             panel->skinBox.addItem (skins::names[i], i + 1);
         panel->skinBox.setSelectedItemIndex (CorradoLookAndFeel::currentSkin, juce::dontSendNotification);

@@ -1,3 +1,4 @@
+// Bounded walks of the folders the user names, skipping special file systems.
 #pragma once
 
 #include <juce_core/juce_core.h>

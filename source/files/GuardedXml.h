@@ -1,3 +1,4 @@
+// The guarded reader for XML that comes from outside.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// Parsing Nord Piano Library headers, key maps, zones and stroke directories.
 #include "files/NpnoFile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Nord Piano Library files (.npno): header, key map, zones and strokes.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Limits on paths read from outside: length, name length and component count.
 #pragma once
 
 #include <juce_core/juce_core.h>

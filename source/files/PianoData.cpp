@@ -1,3 +1,4 @@
+// Loading a whole piano: mapping, parsing, decoding on workers, progress and cancel.
 #include "files/PianoData.h"
 
 #include "files/Bundles.h"

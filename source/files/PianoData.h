@@ -1,3 +1,4 @@
+// A decoded piano with its strokes and tuning, and its loading.
 #pragma once
 
 #include "files/NpnoFile.h"

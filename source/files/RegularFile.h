@@ -1,3 +1,4 @@
+// Opening only regular files among the paths named from outside.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// Saving a user file whole or not at all, keeping the old one on failure.
 #pragma once
 
 #include <juce_core/juce_core.h>

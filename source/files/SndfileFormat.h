@@ -1,3 +1,4 @@
+// Pad audio files read through the decoder library behind the framework's reader interface.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>

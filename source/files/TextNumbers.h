@@ -1,3 +1,4 @@
+// Numbers read from outside text: out of range or not a number counts as absent.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -37,6 +37,28 @@ bool uiseams::revealWithoutShell (const juce::File& file)
 #endif
 }
 
+juce::MessageBoxOptions uiseams::warningBox (const juce::String& title, const juce::String& message, juce::Component* over)
+{
+    return juce::MessageBoxOptions()
+        .withIconType (juce::MessageBoxIconType::WarningIcon)
+        .withTitle (title)
+        .withMessage (message)
+        .withButton ("OK")
+        .withAssociatedComponent (over);
+}
+
+void uiseams::warn (const UiSeams& seams, const juce::String& title, const juce::String& message, juce::Component* over,
+                    std::function<void()> closed)
+{
+    if (! seams.showMessageBox)
+        return;
+    seams.showMessageBox (warningBox (title, message, over), [closed = std::move (closed)] (int)
+    {
+        if (closed)
+            closed();
+    });
+}
+
 UiSeams UiSeams::framework (std::unique_ptr<juce::FileChooser>* chooserHolder)
 {
     UiSeams s;

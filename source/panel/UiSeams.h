@@ -48,4 +48,13 @@ namespace uiseams
 // the folder's name is passed as one argument, so quotes, ";" or "$(...)" in it run
 // nothing. Returns whether the opener started.
 bool revealWithoutShell (const juce::File& file);
+
+// A warning with one "OK" button and nothing to answer, over `over` (may be null): how
+// the window and its strips tell that something could not be saved.
+juce::MessageBoxOptions warningBox (const juce::String& title, const juce::String& message, juce::Component* over);
+
+// Shows that box through the seams' showMessageBox; `closed`, when given, runs once the
+// box is answered.
+void warn (const UiSeams& seams, const juce::String& title, const juce::String& message, juce::Component* over,
+           std::function<void()> closed = nullptr);
 } // namespace uiseams

@@ -293,6 +293,8 @@ public:
     // --- focus, layers and tempo for the user interface ---
     static int layeredSection (const juce::String& baseId);
     juce::String focusedId (const juce::String& baseId) const;
+    // The on/off switch of a layer: section 0 organ, 1 piano, 2 synth; layer 0 A, 1 B, 2 C.
+    static juce::String layerSwitchId (int section, int layer);
     bool isLayerOn (int section, int layer) const;
     void tapTempo();
     void tapTempoAt (double nowMs); // tapTempo with the time given, for tests

@@ -231,18 +231,23 @@ juce::StringArray favourites (const juce::PropertySet& settings)
     return lines;
 }
 
-void flipFavourite (juce::PropertySet& s, const juce::String& key)
+void starFavourite (juce::PropertySet& s, const juce::String& key, bool on)
 {
     auto list = favourites (s);
-    if (list.contains (key))
-        list.removeString (key);
+    if (on)
+        list.addIfNotAlreadyThere (key);
     else
-        list.add (key);
+        list.removeString (key);
 
     if (list.isEmpty())
         s.removeValue ("favourites");
     else
         s.setValue ("favourites", list.joinIntoString ("\n"));
+}
+
+void flipFavourite (juce::PropertySet& s, const juce::String& key)
+{
+    starFavourite (s, key, ! favourites (s).contains (key));
 }
 
 int skin (const juce::PropertySet& settings) { return std::clamp (intValue (settings, "skin").value_or (0), 0, 2); }

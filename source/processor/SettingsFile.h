@@ -101,8 +101,11 @@ bool writePadSettings (Settings& settings, const PadSettings& pads)
 // "favourites": one key per line ("piano:<name>" or "sample:<name>"), blank lines dropped.
 juce::StringArray favourites (const juce::PropertySet& settings);
 
-// Adds the key when absent, else removes every entry equal to it; removes the
+// Adds the key when absent (on), or removes every entry equal to it (off); removes the
 // settings key when the list becomes empty.
+void starFavourite (juce::PropertySet& settings, const juce::String& key, bool on);
+
+// starFavourite, to the state the key is not in now.
 void flipFavourite (juce::PropertySet& settings, const juce::String& key);
 
 // flipFavourite, re-read and saved. Nothing for an empty key (true). The save's result.

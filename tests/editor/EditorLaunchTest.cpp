@@ -2,6 +2,10 @@
 // closed with it: through the seams, and for real on the desktop.
 #include "EditorRig.h"
 
+#include "panel/stage/VavovPanel.h"
+#include "panel/strips/DroneStrip.h"
+#include "panel/strips/MidiLearnStrip.h"
+#include "panel/strips/TransposeStrip.h"
 #include "support/MessagePump.h"
 
 #include <functional>
@@ -93,6 +97,17 @@ TEST (EditorLaunch, ChildrenGetTheWindowsSeams)
     e.shareSeams();
     EXPECT_EQ (e.pianoScreen.seams.now(), 4242u);
     EXPECT_EQ (e.synthScreen.seams.now(), 4242u);
+
+    // The front panel, built later, and the strips it builds for itself get them too.
+    CorradoLookAndFeel::setSkin (2);
+    e.updateMode();
+    ASSERT_NE (e.panel, nullptr);
+    EXPECT_EQ (e.panel->seams.now(), 4242u);
+    EXPECT_EQ (e.panel->droneStrip->seams.now(), 4242u);
+    EXPECT_EQ (e.panel->midiLearnStrip->seams.now(), 4242u);
+    EXPECT_EQ (e.panel->transposeStrip->seams.now(), 4242u);
+    CorradoLookAndFeel::setSkin (0);
+    e.updateMode();
 }
 
 // Under a real display: a call-out, a menu and a message box open on the desktop while

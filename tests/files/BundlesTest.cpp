@@ -1,3 +1,4 @@
+// Nord bundles: detection, listing, lookups, mapping and damaged or escaping entries.
 #include <gtest/gtest.h>
 
 #include "files/Bundles.h"

@@ -1,3 +1,4 @@
+// The guarded XML reader against hostile documents and the formats it serves.
 #include <gtest/gtest.h>
 
 #include "files/GuardedXml.h"
@@ -21,6 +22,8 @@ TEST (GuardedXml, LooksAtMarkupAsTheParserDoes)
         { "an entity of no declaration", "<R>&nbsp;</R>", Verdict::Malformed },
         { "a reference that runs into markup", "<R>&x</R><?pi?>;</R>", Verdict::Malformed },
         { "a reference in a value that runs past its quote", "<R a=\"&x\"/><?pi?>;\"/>", Verdict::Malformed },
+        { "a number reference that takes its quote for a digit", "<R a=\"&#1\" b=\"><a><b><c><d>\"/>", Verdict::Malformed },
+        { "a quote where an attribute belongs", "<R><P\"><a><b><c><d>", Verdict::Malformed },
         { "a tag the parser gives up on", "<R><V name=\"skin\"odi<?xm</R>?></R>", Verdict::Malformed },
         { "a value without quotes", "<R a=1/>", Verdict::Malformed },
         { "a tag without a name", "<R>< P/></R>", Verdict::Malformed },

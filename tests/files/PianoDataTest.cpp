@@ -1,3 +1,4 @@
+// Whole piano loads: zones, strokes, gains, workers, cancel, shared strokes, tuning.
 #include <gtest/gtest.h>
 
 #include "files/PianoData.h"

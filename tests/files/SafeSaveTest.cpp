@@ -1,3 +1,4 @@
+// Saves that cannot write every byte report failure and keep the old file.
 #include <gtest/gtest.h>
 
 #include "files/SafeSave.h"

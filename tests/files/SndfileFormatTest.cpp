@@ -1,3 +1,4 @@
+// Pad audio files read through the decoder library, damaged ones included.
 #include <gtest/gtest.h>
 
 #include "files/SndfileFormat.h"

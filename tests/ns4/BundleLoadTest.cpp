@@ -23,13 +23,6 @@ bundlepresets::Preset presetIn (const juce::File& bundle, const juce::String& en
     ADD_FAILURE() << "no preset " << entry;
     return {};
 }
-
-juce::File writeZip (const juce::File& f, const ZipWriter& z)
-{
-    f.getParentDirectory().createDirectory();
-    EXPECT_TRUE (z.writeTo (f));
-    return f;
-}
 } // namespace
 
 TEST (BundleLoad, SoundsComeFromTheBundleThenTheUsersFiles)

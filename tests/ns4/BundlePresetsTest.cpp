@@ -21,13 +21,6 @@ juce::String presetList (const std::vector<bundlepresets::Bank>& banks)
             out.add (b.name + ":" + p.folder + "/" + p.name);
     return out.joinIntoString (", ");
 }
-
-juce::File writeZip (const juce::File& f, const ZipWriter& z)
-{
-    f.getParentDirectory().createDirectory();
-    EXPECT_TRUE (z.writeTo (f));
-    return f;
-}
 } // namespace
 
 TEST (BundleNames, FitsOfSoundNamesToFiles)

@@ -11,6 +11,7 @@
 
 using paneltest::Click;
 using vavovtest::PanelRig;
+using vavovtest::songs;
 
 namespace
 {
@@ -61,14 +62,6 @@ struct HostEar : juce::AudioProcessorListener
     int index;
     int changes = 0, gestures = 0;
 };
-
-std::vector<Song> songs (int n)
-{
-    std::vector<Song> list;
-    for (int i = 0; i < n; ++i)
-        list.push_back ({ "Song " + juce::String (i + 1), ProgramLocation::fromFlatIndex (100 + i), 0 });
-    return list;
-}
 } // namespace
 
 TEST (VavovPanelKeys, EachKeyCallsItsHook)
@@ -272,7 +265,7 @@ TEST (VavovPanelKeys, PageKeysWalkPagesBanksAndSongPages)
     EXPECT_EQ (panel.shownPage, 6);
 
     // With 20 songs there are three pages of eight; the secondary flag plays no part.
-    ASSERT_TRUE (SongStore::save (songs (20)));
+    ASSERT_TRUE (SongStore::save (songs (20, 100)));
     panel.songPage = 2;
     PanelRig::click (*forward, Click::Right);
     EXPECT_EQ (panel.songPage, 0);
@@ -295,7 +288,7 @@ TEST (VavovPanelKeys, SlotKeysSelectProgramsOrSongsAndLightTheCurrentOne)
     panel.shownPage = 5; // the current slot is on another page
     EXPECT_EQ (rig.key ("8")->ledState(), 0);
 
-    ASSERT_TRUE (SongStore::save (songs (20)));
+    ASSERT_TRUE (SongStore::save (songs (20, 100)));
     p.songMode = true;
     panel.songPage = 1;
     PanelRig::click (*rig.key ("4"));
@@ -312,7 +305,7 @@ TEST (VavovPanelKeys, SlotLedsReadTheSongListOncePerTick)
     PanelRig rig;
     auto& panel = *rig.panel;
     auto& p = *rig.processor;
-    ASSERT_TRUE (SongStore::save (songs (20)));
+    ASSERT_TRUE (SongStore::save (songs (20, 100)));
     p.songMode = true;
     p.selectSong (11);
     panel.tick();
@@ -321,7 +314,7 @@ TEST (VavovPanelKeys, SlotLedsReadTheSongListOncePerTick)
 
     // Another instance moves song 12 to another program: the lights keep what the last
     // tick read, and the next tick takes the new list for all eight at once.
-    auto moved = songs (20);
+    auto moved = songs (20, 100);
     moved[11].program = ProgramLocation::fromFlatIndex (5);
     ASSERT_TRUE (SongStore::save (moved));
     EXPECT_EQ (rig.key ("4")->ledState(), 1);

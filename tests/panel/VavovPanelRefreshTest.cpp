@@ -10,17 +10,7 @@
 #include <functional>
 
 using vavovtest::PanelRig;
-
-namespace
-{
-std::vector<Song> songs (int n)
-{
-    std::vector<Song> list;
-    for (int i = 0; i < n; ++i)
-        list.push_back ({ "Song " + juce::String (i + 1), ProgramLocation::fromFlatIndex (200 + i), 0 });
-    return list;
-}
-} // namespace
+using vavovtest::songs;
 
 TEST (VavovPanelRefresh, FirstTickTakesEverythingTheDisplaysShow)
 {
@@ -178,7 +168,7 @@ TEST (VavovPanelRefresh, SongPageFollowsTheCurrentSong)
     PanelRig rig;
     auto& panel = *rig.panel;
     auto& p = *rig.processor;
-    ASSERT_TRUE (SongStore::save (songs (20)));
+    ASSERT_TRUE (SongStore::save (songs (20, 200)));
 
     // A song chosen elsewhere (a program change, the song list) brings its page along.
     p.songMode = true;
@@ -201,7 +191,7 @@ TEST (VavovPanelRefresh, SongPageFollowsTheCurrentSong)
     p.songMode = true;
     panel.tick();
     panel.songPage = 2;
-    ASSERT_TRUE (SongStore::save (songs (9)));
+    ASSERT_TRUE (SongStore::save (songs (9, 200)));
     panel.tick();
     EXPECT_EQ (panel.songPage, 1);
     ASSERT_TRUE (SongStore::save ({}));
@@ -214,10 +204,10 @@ TEST (VavovPanelRefresh, ASongIndexPastTheListsEndShowsNoSong)
     // Another instance shortened the shared list under the current song.
     PanelRig rig;
     auto& p = *rig.processor;
-    ASSERT_TRUE (SongStore::save (songs (20)));
+    ASSERT_TRUE (SongStore::save (songs (20, 200)));
     p.songMode = true;
     p.selectSong (15);
-    ASSERT_TRUE (SongStore::save (songs (3)));
+    ASSERT_TRUE (SongStore::save (songs (3, 200)));
     rig.panel->tick();
     EXPECT_TRUE (rig.panel->displaySignature.startsWith ("song-1k"));
     EXPECT_EQ (rig.key ("8")->ledState(), 0);

@@ -12,6 +12,7 @@
 #include "panel/hw/HwZoneSelect.h"
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SongStore.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,13 @@ struct PanelRig
         return nullptr;
     }
 };
+
+// Songs "Song 1" ... "Song n" on consecutive program slots from flat index `firstSlot`.
+inline std::vector<Song> songs (int n, int firstSlot)
+{
+    std::vector<Song> list;
+    for (int i = 0; i < n; ++i)
+        list.push_back ({ "Song " + juce::String (i + 1), ProgramLocation::fromFlatIndex (firstSlot + i), 0 });
+    return list;
+}
 } // namespace vavovtest

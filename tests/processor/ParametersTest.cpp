@@ -1,3 +1,4 @@
+// The host parameters: order, ids, names, kinds, ranges, defaults, steps.
 #include <gtest/gtest.h>
 
 #include "processor/GoldenParameterTable.h"

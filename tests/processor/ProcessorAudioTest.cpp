@@ -1,3 +1,4 @@
+// The audio callback: notes heard, chunking at events, tempo and beat, no allocation.
 #include "ProcessorRig.h"
 
 #include "support/AllocationProbe.h"

@@ -1,3 +1,4 @@
+// Focused layers and effect sets, and the ids they give.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"

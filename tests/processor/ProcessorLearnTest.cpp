@@ -1,3 +1,4 @@
+// MIDI learn: capture, assignments, the map in the settings file.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"

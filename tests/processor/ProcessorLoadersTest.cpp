@@ -1,3 +1,4 @@
+// Piano and sample loaders: progress, texts, cancel, replacement, publishing.
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"

@@ -1,3 +1,4 @@
+// The global chain: reverb send and amount, master volume, tails ending in zeros.
 #include "ProcessorRig.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Program selection, recall, store, init and the parked switch.
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"

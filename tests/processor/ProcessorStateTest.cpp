@@ -1,3 +1,4 @@
+// The host state: save, restore, hostile chunks and kept sounds.
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"

@@ -1,3 +1,4 @@
+// Program files: paths, writing, reading, listing and hostile files.
 #include <gtest/gtest.h>
 
 #include "processor/ProgramStore.h"

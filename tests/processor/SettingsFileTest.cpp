@@ -1,3 +1,4 @@
+// The settings file: keys, numbers, sharing between processes, unreadable files.
 #include <gtest/gtest.h>
 
 #include "processor/SettingsFile.h"

@@ -1,3 +1,4 @@
+// The song list file: its cache, saving, hostile files and failures.
 #include "ProcessorRig.h"
 
 #include "processor/ProgramStore.h"

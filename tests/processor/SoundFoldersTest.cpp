@@ -1,3 +1,4 @@
+// Sound folders and the pianos and samples found in them.
 #include <gtest/gtest.h>
 
 #include "processor/SettingsFile.h"

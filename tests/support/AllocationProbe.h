@@ -1,3 +1,4 @@
+// Counts the heap calls a piece of code makes, for the real-time tests.
 #pragma once
 
 // Counts the heap calls (operator new and delete; malloc, calloc, realloc and free) that

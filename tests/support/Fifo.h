@@ -1,3 +1,4 @@
+// A FIFO in place of a file, for tests of files that must never be opened.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// A disk that fills up part-way through a save.
 #pragma once
 
 #include "files/SafeSave.h"

@@ -1,3 +1,4 @@
+// XML documents that attack the framework's parser.
 #pragma once
 
 #include <juce_core/juce_core.h>

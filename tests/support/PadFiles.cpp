@@ -1,3 +1,4 @@
+// Writing pad audio files in each format the pads read.
 #include "support/PadFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,3 +1,4 @@
+// Pad audio files and pad folders for the drone tests.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -23,11 +23,6 @@ void tellUser (const MenuContext& context, juce::MessageBoxIconType icon, const 
 {
     if (! context.seams.showMessageBox)
         return;
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (icon)
-                       .withTitle (title)
-                       .withMessage (message)
-                       .withButton ("OK")
-                       .withAssociatedComponent (context.window.getComponent());
+    const auto options = uiseams::warningBox (title, message, context.window.getComponent()).withIconType (icon);
     context.seams.showMessageBox (options, nullptr);
 }

@@ -28,5 +28,15 @@ void setProgramName (CorradoProcessor& processor, const juce::String& name);
 void setProgramStored (CorradoProcessor& processor, bool stored);
 void setSongIndex (CorradoProcessor& processor, int index);
 
+// What a box says when the song list could not be written: the song list keeps what the
+// file holds, so nothing holds for the session.
+struct NotSavedText
+{
+    const char* title;
+    const char* message;
+};
+inline constexpr NotSavedText songNotAdded { "Song not added", "The song list could not be written." };
+inline constexpr NotSavedText songListNotSaved { "Song list not saved", "The change could not be written to the song list." };
+
 // A message box with one "OK" button and no answer to wait for.
 void tellUser (const MenuContext& context, juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);

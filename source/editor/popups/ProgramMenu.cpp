@@ -149,8 +149,8 @@ void addAsSong (const MenuContext& context)
         return;
     context.seams.askName ("Add to the song list", initial, nullptr, [context] (const juce::String& text)
     {
-        if (context.alive())
-            context.processor->addCurrentAsSong (text);
+        if (context.alive() && context.processor->addCurrentAsSong (text) < 0)
+            tellUser (context, juce::MessageBoxIconType::WarningIcon, songNotAdded.title, songNotAdded.message);
     });
 }
 } // namespace

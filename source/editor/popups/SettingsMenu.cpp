@@ -55,9 +55,15 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     {
         if (processor.settings == nullptr)
             return;
-        const bool lit = tvlsettings::toggleLitKeys (*processor.settings);
+        bool saved = false;
+        const bool lit = tvlsettings::toggleLitKeys (*processor.settings, &saved);
         if (hooks.setLitKeys)
             hooks.setLitKeys (lit);
+        if (! saved)
+            uiseams::warn (seams, "Setting not saved",
+                           "\"Light Up Played Keys\" could not be written to the settings file. "
+                           "The change holds for this session only.",
+                           nullptr);
         return;
     }
     if (id == settingsAddFolder)
@@ -79,7 +85,7 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     }
     if (k < 2 || processor.settings == nullptr)
         return;
-    tvlsettings::update (*processor.settings, [&processor, &folder] (juce::PropertySet& s)
+    const bool saved = tvlsettings::update (*processor.settings, [&processor, &folder] (juce::PropertySet& s)
     {
         juce::StringArray kept;
         const auto folders = processor.getSoundFolders();
@@ -90,4 +96,9 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     });
     if (hooks.refreshSoundScreens)
         hooks.refreshSoundScreens();
+    if (! saved)
+        uiseams::warn (seams, "Sound folders not saved",
+                       "The removal could not be written to the settings file. "
+                       "The folder is left out for this session only.",
+                       nullptr);
 }

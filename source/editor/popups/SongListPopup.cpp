@@ -192,9 +192,17 @@ bool SongListPopup::takeFreshList (int i, const Song& shown, std::vector<Song>& 
 
 void SongListPopup::saveWithCurrent (const std::vector<Song>& updated, int cur)
 {
-    if (SongStore::save (updated))
+    const bool saved = SongStore::save (updated);
+    if (saved)
         setSongIndex (processor, cur >= (int) updated.size() ? -1 : cur);
     reload();
+    if (! saved)
+        tellNotSaved (songListNotSaved);
+}
+
+void SongListPopup::tellNotSaved (const NotSavedText& text)
+{
+    uiseams::warn (seams, text.title, text.message, this);
 }
 
 void SongListPopup::rowAction (int i, Action action)
@@ -216,6 +224,7 @@ void SongListPopup::rowAction (int i, Action action)
             if (! SongStore::save (fresh))
             {
                 reload();
+                tellNotSaved (songListNotSaved);
                 return;
             }
             if (i == cur)
@@ -242,9 +251,12 @@ void SongListPopup::rowAction (int i, Action action)
             fresh.erase (fresh.begin() + i);
             if (i == cur)
             {
-                if (SongStore::save (fresh))
+                const bool saved = SongStore::save (fresh);
+                if (saved)
                     setSongIndex (processor, -1);
                 reload();
+                if (! saved)
+                    tellNotSaved (songListNotSaved);
                 return;
             }
             if (cur > i)
@@ -288,6 +300,8 @@ void SongListPopup::addCurrent()
     reload();
     if (added >= 0)
         list.scrollToEnsureRowIsOnscreen (added);
+    else
+        tellNotSaved (songNotAdded);
 }
 
 int SongListPopup::getNumRows()

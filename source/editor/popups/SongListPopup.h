@@ -1,6 +1,8 @@
 // The song-list editor: one row per song, to play, rename, transpose, reorder or drop it.
 #pragma once
 
+#include "editor/popups/MenuContext.h"
+#include "panel/UiSeams.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SongStore.h"
 
@@ -76,6 +78,8 @@ public:
     juce::TextButton songModeButton { "Song Mode" };
     juce::TextButton addButton { "Add Current Program" };
     juce::Rectangle<int> titleArea, hintArea;
+    // Where a song list that could not be written is told; the window hands its own down.
+    UiSeams seams = UiSeams::framework();
 
 private:
     int getNumRows() override;
@@ -88,6 +92,7 @@ private:
     bool takeFreshList (int i, const Song& shown, std::vector<Song>& fresh);
     // Saves the list and points the processor's current song at `cur` (-1: none).
     void saveWithCurrent (const std::vector<Song>& list, int cur);
+    void tellNotSaved (const NotSavedText& text);
 
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongListPopup)

@@ -3,8 +3,6 @@
 
 #include "processor/ProgramStore.h"
 
-#include <type_traits>
-
 namespace
 {
 juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
@@ -13,46 +11,6 @@ const juce::String* nameAt (const SlotNames& names, int flat)
 {
     const auto found = names.find ((unsigned int) flat);
     return found != names.end() ? &found->second : nullptr;
-}
-
-// What tells one written program file from the one before it: the store writes a new
-// file beside the old and moves it over, so its identity, time or size moves on.
-struct FileStamp
-{
-    bool exists = false;
-    juce::uint64 identity = 0;
-    juce::int64 modified = 0, size = 0;
-
-    explicit FileStamp (const juce::File& f)
-        : exists (f.existsAsFile()), identity (f.getFileIdentifier()),
-          modified (f.getLastModificationTime().toMilliseconds()), size (f.getSize()) {}
-
-    bool operator== (const FileStamp& o) const
-    {
-        return exists == o.exists && identity == o.identity && modified == o.modified && size == o.size;
-    }
-};
-
-// The processor's store, with its answer to whether the file was written. (A template,
-// so that only the branch for the processor's store signature is compiled.)
-template <typename Processor>
-bool store (Processor& p, ProgramLocation at, const juce::String& name)
-{
-    if constexpr (std::is_same_v<decltype (p.storeProgram (at, name)), bool>)
-    {
-        return p.storeProgram (at, name);
-    }
-    else
-    {
-        // A store that writes its file makes the slot the current, stored one. Over the
-        // slot that already is, a failed write leaves that state as it was, so only the
-        // file itself tells.
-        const auto file = ProgramStore::fileFor (at);
-        const FileStamp before (file);
-        p.storeProgram (at, name);
-        const FileStamp after (file);
-        return p.programStored && p.currentLocation == at && after.exists && ! (after == before);
-    }
 }
 } // namespace
 
@@ -96,7 +54,7 @@ bool storeProgramAt (const MenuContext& context, ProgramLocation location, const
 {
     if (! context.alive())
         return false;
-    if (store (*context.processor, location, name))
+    if (context.processor->storeProgram (location, name))
         return true;
     tellUser (context, juce::MessageBoxIconType::WarningIcon, "Program not stored",
               "The program could not be written to " + location.label() + ".");

@@ -245,18 +245,6 @@ bool setFavourite (tvlsettings::SettingsFile& settings, const juce::String& key,
     // The re-read takes the list as the file holds it now (another instance may have
     // changed it) and keeps this process's changes still waiting for their delayed save,
     // which then go out with this save.
-    return tvlsettings::update (settings, [&key, starOn] (juce::PropertySet& s)
-    {
-        auto list = tvlsettings::favourites (s);
-        if (starOn)
-            list.addIfNotAlreadyThere (key);
-        else
-            list.removeString (key);
-
-        if (list.isEmpty())
-            s.removeValue ("favourites");
-        else
-            s.setValue ("favourites", list.joinIntoString ("\n"));
-    });
+    return tvlsettings::update (settings, [&key, starOn] (juce::PropertySet& s) { tvlsettings::starFavourite (s, key, starOn); });
 }
 } // namespace screenproviders

@@ -72,7 +72,7 @@ DroneStrip::DroneStrip (CorradoProcessor& p) : processor (p), pad (p.dronePad)
     {
         pad.setVolume (juce::jlimit (-60.0f, 6.0f, (float) volumeSlider.getValue()));
         repaint();
-        processor.saveDroneSettings();
+        saveSettings();
     };
     volumeSlider.setTooltip ("Drone volume (double-click: -6 dB)");
     addAndMakeVisible (volumeSlider);
@@ -88,12 +88,12 @@ DroneStrip::DroneStrip (CorradoProcessor& p) : processor (p), pad (p.dronePad)
     lowCutSlider.onValueChange = [this]
     {
         pad.setLowCut (juce::jlimit (kLowCutOff, kLowCutTop, (float) lowCutSlider.getValue()));
-        processor.saveDroneSettings();
+        saveSettings();
     };
     highCutSlider.onValueChange = [this]
     {
         pad.setHighCut (juce::jlimit (kHighCutBottom, kHighCutOff, (float) highCutSlider.getValue()));
-        processor.saveDroneSettings();
+        saveSettings();
     };
     lowCutSlider.setTooltip ("Drone low cut: takes the bottom out of the pad, up to 1 kHz (double-click: off)");
     highCutSlider.setTooltip ("Drone high cut: darkens the pad, down to 500 Hz (double-click: off)");
@@ -177,7 +177,7 @@ void DroneStrip::mouseDown (const juce::MouseEvent& e)
     else
     {
         pad.changeKey (k);
-        processor.saveDroneSettings();
+        saveSettings();
     }
     refreshTooltips();
     repaint();
@@ -193,10 +193,25 @@ void DroneStrip::chooseFolder()
         if (safe == nullptr || folder == juce::File())
             return;
         safe->pad.setFolder (folder);
-        safe->processor.saveDroneSettings();
+        safe->saveSettings();
         safe->refreshTooltips();
         safe->repaint();
     });
+}
+
+void DroneStrip::saveSettings()
+{
+    if (processor.saveDroneSettings() || failureShown || ! seams.showMessageBox)
+        return;
+    failureShown = true;
+    juce::Component::SafePointer<DroneStrip> safe (this);
+    uiseams::warn (seams, "Drone settings not saved",
+                   "The drone settings could not be written to the settings file. They hold for this session only.", this,
+                   [safe]
+                   {
+                       if (safe != nullptr)
+                           safe->failureShown = false;
+                   });
 }
 
 void DroneStrip::refreshTooltips()

@@ -61,6 +61,12 @@ public:
 private:
     void timerCallback() override { tick(); }
     void stopDrone();
+    // Writes the pad settings; tells when they could not be written.
+    void saveSettings();
+
+    // A slider drag saves at every step: while one box about a failed save is open, the
+    // failures after it are not told again.
+    bool failureShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DroneStrip)
 };

@@ -51,15 +51,23 @@ juce::PopupMenu buildLearnMenu (const CorradoProcessor& p, const LearnMenuState&
     return menu;
 }
 
-void forgetAllAssignments (CorradoProcessor& p)
+bool forgetAllAssignments (CorradoProcessor& p)
 {
     for (int i = 0; i < kMapSize; ++i)
         p.ccMap[(size_t) i].exchange (-1);
-    p.saveMidiMap();
+    return p.saveMidiMap();
 }
 
-bool handleLearnMenuResult (CorradoProcessor& p, const LearnMenuState& state, int id)
+bool handleLearnMenuResult (CorradoProcessor& p, const LearnMenuState& state, int id, bool* saved)
 {
+    if (saved != nullptr)
+        *saved = true;
+    const auto save = [&p, saved]
+    {
+        const bool ok = p.saveMidiMap();
+        if (saved != nullptr)
+            *saved = ok;
+    };
     if (id == learnmenu::forgetAll)
         return ! state.assignments.empty();
 
@@ -72,7 +80,7 @@ bool handleLearnMenuResult (CorradoProcessor& p, const LearnMenuState& state, in
             if (a.channel >= 0 && a.channel < 16 && a.cc >= 0 && a.cc <= 127)
             {
                 p.ccMap[(size_t) (a.channel * 128 + a.cc)].exchange (-1);
-                p.saveMidiMap();
+                save();
             }
         }
     }
@@ -85,7 +93,7 @@ bool handleLearnMenuResult (CorradoProcessor& p, const LearnMenuState& state, in
             if (const int v = entry.load(); v >= 0 && v / 2 == state.target)
                 entry.exchange (-1);
         }
-        p.saveMidiMap();
+        save();
     }
     return false;
 }
@@ -162,12 +170,15 @@ void MidiLearnStrip::showMenu()
     {
         if (safe == nullptr || id == 0)
             return;
+        bool saved = true;
         if (id == learnmenu::toggleLearn)
             safe->toggleLearn();
-        else if (handleLearnMenuResult (safe->processor, state, id))
+        else if (handleLearnMenuResult (safe->processor, state, id, &saved))
             safe->confirmForgetAll();
         else
             safe->repaint();
+        if (! saved)
+            safe->tellNotSaved();
     });
 }
 
@@ -186,9 +197,17 @@ void MidiLearnStrip::confirmForgetAll()
         // The first button reports 1; "Cancel" and closing the box report 0.
         if (safe == nullptr || result != 1)
             return;
-        forgetAllAssignments (safe->processor);
+        const bool saved = forgetAllAssignments (safe->processor);
         safe->repaint();
+        if (! saved)
+            safe->tellNotSaved();
     });
+}
+
+void MidiLearnStrip::tellNotSaved()
+{
+    uiseams::warn (seams, "MIDI assignments not saved",
+                   "The change could not be written to the settings file. It holds for this session only.", this);
 }
 
 void MidiLearnStrip::tick()
