@@ -144,7 +144,7 @@ TEST (VavovPanelRefresh, AnIdleTickRepaintsNothingAndAChangeOnlyWhatShowsIt)
 TEST (VavovPanelRefresh, AnIdleTickBuildsNoTexts)
 {
     PanelRig rig;
-    ASSERT_TRUE (SongStore::save (songs (3)));
+    ASSERT_TRUE (SongStore::save (songs (3, 200)));
     rig.processor->songMode = true;
     rig.processor->selectSong (1);
     rig.panel->tick();

@@ -240,7 +240,7 @@ void VavovPanel::sectionColumn (juce::Rectangle<int> plate, const juce::String& 
     // once: the refresh asks the keys' LEDs every tick.
     std::array<const std::atomic<float>*, 3> switches {};
     for (int j = 0; j < n; ++j)
-        switches[(size_t) j] = processor.apvts.getRawParameterValue (sectionName + "Layer" + params::layerSuffix (j));
+        switches[(size_t) j] = processor.apvts.getRawParameterValue (CorradoProcessor::layerSwitchId (section, j));
     for (int i = 0; i < n; ++i)
     {
         auto& key = own (std::make_unique<hw::Button> (letters[i]));
