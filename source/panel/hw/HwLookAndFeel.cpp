@@ -132,6 +132,8 @@ void hw::LookAndFeel::drawLinearSlider (juce::Graphics& g, int xi, int yi, int w
     if (const double morph = morphTargetOf (slider); morph >= 0.0)
         look.morphY = slider.getPositionOfValue (slider.proportionOfLengthToValue (juce::jlimit (0.0, 1.0, morph)));
 
+    // A fader moves only while it is dragged or automated: it is kept whole and drawn
+    // again when anything of it moves.
     if (auto* fader = dynamic_cast<Fader*> (&slider))
         fader->sprite.paint (g, slider, look.key(), [&look] (juce::Graphics& target) { drawFader (target, look); });
     else
@@ -142,6 +144,8 @@ void hw::LookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int w
                                         float a0, float a1, juce::Slider& slider)
 {
     const bool onLight = (bool) slider.getProperties().getWithDefault ("onLight", false);
+    // The body is the same at every value: a turning or morphing knob draws only its
+    // pointer and arc over the kept body.
     const auto body = [=] (juce::Graphics& target) { drawKnobBody (target, xi, yi, wi, hi, a0, a1, onLight); };
     if (auto* knob = dynamic_cast<Knob*> (&slider))
         knob->bodySprite.paint (g, slider, std::make_tuple (xi, yi, wi, hi, a0, a1, onLight), body);
