@@ -1,3 +1,4 @@
+// Benchmarks of NS4 image decoding and of the bundle-preset listing, resolution and loading.
 #include <benchmark/benchmark.h>
 
 #include "ns4/Ns4Program.h"

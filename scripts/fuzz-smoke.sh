@@ -13,6 +13,9 @@ shopt -s nullglob
 targets=(build-fuzz/fuzz/fuzz_*)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 
+# Known leaks of the decoder libraries on damaged input (see the file).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
+
 pids=()
 for t in "${targets[@]}"; do
     name="$(basename "$t")"
@@ -21,7 +24,7 @@ for t in "${targets[@]}"; do
     seeds="fuzz/seeds/${name#fuzz_}"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
-    "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    nice -n 10 "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
         "${args[@]}" > "build-fuzz/$name.log" 2>&1 &
     pids+=("$!:$name")
 done

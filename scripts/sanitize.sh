@@ -4,29 +4,43 @@
 # freeing and the audio thread's installs and switches running at the same time;
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
-# thread included). Then, with the address sanitizer, the same loaders and programs,
-# the file readers, and the window opened and closed in every skin and closed while a
-# call-out, a menu and a message box of it are open on a virtual display.
+# thread included). The panel's strips and the front panel's refresh, painting and keys
+# run beside audio blocks on a second thread under the same sanitizer. Then, with the
+# address sanitizer, the same loaders and programs, the file readers, the window tests
+# on a virtual display (the window opened and closed in every skin, switched between
+# skins, and closed while a call-out, a menu and a message box of it, or any of its
+# popups, are open), and the front panel under a rewritten song list.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=thread -DTAVOLIN_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target processor_tests
+cmake --build build-tsan -j"$jobs" --target processor_tests panel_tests
 
 mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='PanelThreads.*:VavovPanelThreads.AudioBlocks*'
+
+# Known leaks inside the decoder libraries on damaged files (see the file).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests
+cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests panel_tests
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
+# Windows opened for real on a virtual display, and closed with their pop-ups still open.
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build-asan/tests/editor_tests --gtest_filter='EditorConstruction.*:EditorLaunch.*'
+    build-asan/tests/editor_tests
+# The panel indexing a song list another process rewrites, and a morph menu answering a
+# panel that is gone.
+HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" build-asan/tests/panel_tests \
+    --gtest_filter='VavovPanelThreads.SongListRewrittenBehindThePanel:VavovPanelKeys.MorphMenuClearsAndIgnoresAGonePanel:VavovPanelWindow.*'

@@ -123,17 +123,25 @@ public:
     void paintRotors (juce::Graphics& g);
     void paintZoneMap (juce::Graphics& g);
 
-    // --- section screens (EditorScreens.cpp; their owner fills them) ---
+    // --- section screens (EditorScreens*.cpp) ---
     // Texts, hooks, favourites, call-out parent and a first forced refresh of the screens.
     void setupScreens();
     // What the three screens show, from the processor's load status and parameters.
     void updateScreens();
+    // Asks for a folder or a Nord bundle to search for sounds, and adds it.
+    void chooseSoundFolder();
+    // Adds folders or bundles to the sound folders and shows their sounds; tells in one
+    // box which of them could not be written to the settings file.
+    void addSoundFolders (const juce::Array<juce::File>& folders);
 
-    // --- sound picks (EditorPicks.cpp) ---
+    // --- sound picks (EditorScreensPiano.cpp, EditorScreensSynth.cpp) ---
     // Loads a piano file (or bundle entry) into the focused piano layer.
     void pickPiano (const juce::File& file);
     // Loads a Nord Sample file (or bundle entry) into the focused synth layer.
     void pickSample (const juce::File& file);
+    // Ask for a piano or a Nord Sample file and pick it.
+    void choosePianoFile();
+    void chooseSampleFile();
 
     // --- menus and popups (EditorMenus*.cpp; their owner fills them) ---
     void showProgramMenu (juce::Rectangle<int> screenArea);
@@ -150,6 +158,8 @@ public:
     // editor is destroyed is dismissed first.
     void launchMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done);
     void launchMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> done);
+    // A warning box over the window that something could not be saved.
+    void tellNotSaved (const juce::String& title, const juce::String& message);
     void launchAskName (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done);
     void launchChooseFile (const juce::String& title, const juce::File& start, const juce::String& patterns,
                            std::function<void (const juce::File&)> done);
@@ -190,8 +200,8 @@ public:
     SectionScreen pianoScreen;
     SectionScreen organScreen;
     SectionScreen synthScreen;
-    juce::String pendingPianoPath;  // the piano last picked, while it loads
-    juce::String pendingSamplePath; // the sample last picked, while it loads
+    juce::File pendingPianoPath;  // the piano last picked; counts while its layer loads
+    juce::File pendingSamplePath; // the sample last picked; likewise
 
     Toggle organOn, percOn, perc3rd, percFast, percSoft, vibOn, organSus;
     Combo organZone, organOct, vibType;
@@ -249,12 +259,16 @@ public:
     juce::Component* popupPressOn = nullptr;
 
     // How the window reaches the desktop; tests replace members, then call shareSeams.
-    UiSeams seams = UiSeams::framework();
+    UiSeams seams = UiSeams::framework (&fileChooser);
 
     // What this editor launched that may still be open (dismissed by the destructor).
     std::vector<juce::Component::SafePointer<juce::Component>> openedBoxes;
     std::vector<juce::Component::SafePointer<juce::Component>> openedCallouts; // what each call-out shows
     int openMenus = 0;
+
+    // Shows the tooltips the window's controls carry, over the window itself (a
+    // plug-in's window has no application to show them for it).
+    juce::TooltipWindow tooltips { this, 700 };
 
 private:
     void timerCallback() override;

@@ -1,4 +1,5 @@
-// Small helpers of the editor that tests reach: the logo's click area.
+// Small helpers of the editor that tests reach: the logo's click area and the panel
+// window's first width.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,3 +21,10 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClickSpot)
 };
+
+namespace editorskins
+{
+// The panel window's first width for a primary display of the given usable width
+// (-1: no display).
+int initialPanelWidth (int displayWidth);
+} // namespace editorskins

@@ -5,6 +5,7 @@
 #include "editor/EditorTables.h"
 #include "editor/look/FlatColours.h"
 #include "editor/look/Texts.h"
+#include "panel/hw/HwLedList.h"
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"
 
@@ -186,7 +187,10 @@ void CorradoEditor::refocusControls (int section)
         for (auto& [base, rebind] : panel->rebinders)
             if (CorradoProcessor::layeredSection (base) == section)
                 rebind (processorRef.focusedId (base));
-        // Repainting the whole panel repaints its LED lists with it.
+        // A list may draw from an image of its own, which a repaint of the panel leaves alone.
+        for (auto* leds : panel->ledLists)
+            if (leds != nullptr)
+                leds->repaint();
         panel->repaint();
     }
 }

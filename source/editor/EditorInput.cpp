@@ -14,16 +14,9 @@ void setWithoutGesture (juce::RangedAudioParameter& parameter, float value)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
-juce::String layerParameterId (int section, int layer)
-{
-    static const char* const bases[3] = { "organLayer", "pianoLayer", "synthLayer" };
-    juce::String id (bases[juce::jlimit (0, 2, section)]);
-    if (layer == 1)
-        id << "_B";
-    else if (layer > 1)
-        id << "_C";
-    return id;
-}
+// The right button, or the ctrl key with any button (the framework's popup test leaves
+// the ctrl key out on some platforms).
+bool isPopupClick (const juce::ModifierKeys& mods) { return mods.isPopupMenu() || mods.isCtrlDown(); }
 
 bool isPianoFile (const juce::String& path) { return path.endsWithIgnoreCase (".npno"); }
 bool isSampleFile (const juce::String& path) { return juce::File (path).hasFileExtension ("nsmp;nsmp3;nsmp4"); }
@@ -34,7 +27,7 @@ void CorradoEditor::layerKey (int section, int layer, bool secondary)
     auto& p = processorRef;
     section = juce::jlimit (0, 2, section);
     const int layers = section == 2 ? 3 : 2;
-    auto* parameter = p.apvts.getParameter (layerParameterId (section, layer));
+    auto* parameter = p.apvts.getParameter (CorradoProcessor::layerSwitchId (section, layer));
 
     int focus = layer;
     if (secondary)
@@ -81,7 +74,7 @@ void CorradoEditor::morphKey (int source)
 void CorradoEditor::mouseDown (const juce::MouseEvent& e)
 {
     // Keys are clicked on release; what the press was decides whether it was a right-click.
-    popupPressOn = e.mods.isPopupMenu() ? e.eventComponent : nullptr;
+    popupPressOn = isPopupClick (e.mods) ? e.eventComponent : nullptr;
 }
 
 void CorradoEditor::mouseUp (const juce::MouseEvent& e)
@@ -89,7 +82,7 @@ void CorradoEditor::mouseUp (const juce::MouseEvent& e)
     // The key's own click callback has already run (and ignored a popup press).
     const auto* pressed = popupPressOn;
     popupPressOn = nullptr;
-    const bool popup = e.mods.isPopupMenu() || (pressed != nullptr && pressed == e.eventComponent);
+    const bool popup = isPopupClick (e.mods) || (pressed != nullptr && pressed == e.eventComponent);
     if (! popup)
         return;
 
@@ -149,14 +142,13 @@ void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
     showDropHint (false);
     bool pianoTaken = false;
     bool sampleTaken = false;
+    juce::Array<juce::File> bundlesDropped;
     for (const auto& path : files)
     {
         const juce::File file (path);
         if (bundles::isBundle (file))
         {
-            processorRef.addSoundFolder (file);
-            pianoScreen.refresh (true);
-            synthScreen.refresh (true);
+            bundlesDropped.add (file);
         }
         else if (! pianoTaken && isPianoFile (path))
         {
@@ -169,5 +161,7 @@ void CorradoEditor::filesDropped (const juce::StringArray& files, int, int)
             sampleTaken = true;
         }
     }
+    if (! bundlesDropped.isEmpty())
+        addSoundFolders (bundlesDropped);
     repaint();
 }

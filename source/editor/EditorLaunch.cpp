@@ -5,6 +5,7 @@
 #include "panel/strips/DroneStrip.h"
 #include "panel/strips/MidiLearnStrip.h"
 #include "panel/strips/PanicKey.h"
+#include "panel/stage/VavovPanel.h"
 #include "panel/strips/TransposeStrip.h"
 
 #include <algorithm>
@@ -71,6 +72,15 @@ void CorradoEditor::shareSeams()
         panicKey->seams = seams;
     if (midiLearnStrip != nullptr)
         midiLearnStrip->seams = seams;
+    if (panel != nullptr)
+    {
+        // The front panel builds strips of its own: they reach the desktop the same way.
+        panel->seams = seams;
+        panel->droneStrip->seams = seams;
+        panel->transposeStrip->seams = seams;
+        panel->panicKey->seams = seams;
+        panel->midiLearnStrip->seams = seams;
+    }
 }
 
 // Boxes and name entries enter the modal state as they open: whatever became modal during
@@ -118,6 +128,11 @@ void CorradoEditor::launchMessageBox (const juce::MessageBoxOptions& options, st
     });
 }
 
+void CorradoEditor::tellNotSaved (const juce::String& title, const juce::String& message)
+{
+    launchMessageBox (uiseams::warningBox (title, message, this), nullptr);
+}
+
 void CorradoEditor::launchAskName (const juce::String& title, const juce::String& text,
                                    std::function<void (const juce::String&)> done)
 {
@@ -125,7 +140,7 @@ void CorradoEditor::launchAskName (const juce::String& title, const juce::String
         return;
     trackNewModals (openedBoxes, [&]
     {
-        seams.askName (title, text, [safe = Safe (this), done = std::move (done)] (const juce::String& name)
+        seams.askName (title, text, this, [safe = Safe (this), done = std::move (done)] (const juce::String& name)
         {
             if (safe != nullptr && done)
                 done (name);

@@ -33,13 +33,12 @@ void CorradoEditor::resolveRefreshValues()
     for (int i = 0; i < 18; ++i)
         layerValues[i] = tree.getRawParameterValue (layerIds[i]);
     static const char* const suffixes[3] = { "", "_B", "_C" };
-    static const char* const switches[3] = { "organLayer", "pianoLayer", "synthLayer" };
     for (int l = 0; l < 3; ++l)
     {
         waveValues[l] = tree.getRawParameterValue (juce::String ("wave") + suffixes[l]);
         lfoSyncValues[l] = tree.getRawParameterValue (juce::String ("lfoSync") + suffixes[l]);
         for (int s = 0; s < 3; ++s)
-            layerSwitchValues[s][l] = tree.getRawParameterValue (juce::String (switches[s]) + suffixes[l]);
+            layerSwitchValues[s][l] = tree.getRawParameterValue (CorradoProcessor::layerSwitchId (s, l));
     }
     rotOnValue = tree.getRawParameterValue ("rotOn");
 }
@@ -142,11 +141,8 @@ void CorradoEditor::timerCallback()
         juce::String tapText = "Tap  " + juce::String (bpm) + " BPM";
         if (following)
             tapText << " (DAW)";
-        if (tapText != tapButton.getButtonText())
-        {
-            tapButton.setButtonText (tapText);
-            tapButton.repaint();
-        }
+        // The key repaints itself when its text changes.
+        tapButton.setButtonText (tapText);
     }
 
     // 8. Program key. In song mode the song list may change under it, so it is read each tick.
@@ -185,11 +181,7 @@ void CorradoEditor::timerCallback()
                                      : "Programs: choose, store, rename; the song list";
         if (tip != programButton.getTooltip())
             programButton.setTooltip (tip);
-        if (keyText != programButton.getButtonText())
-        {
-            programButton.setButtonText (keyText);
-            programButton.repaint();
-        }
+        programButton.setButtonText (keyText);
     }
 
     // 9. Morph keys: the source being recorded blinks, a source with targets is green.

@@ -1,22 +1,163 @@
-// The section screens' texts and hooks, and what they show (the screens' own slice).
-#include "editor/CorradoEditor.h"
+// The section screens: their last steps of set-up, what they show on every refresh, the
+// favourites they share and the sound-folder chooser.
+#include "editor/EditorScreensDetail.h"
 
-#include "processor/PluginProcessor.h"
+#include "editor/popups/SoundFolderChooser.h"
+#include "editor/screens/ScreenProviders.h"
 
-// The least the window needs until the screens' owner fills this slice in: the texts,
-// the shared favourites list, the call-out parent and a first reading of the items.
+namespace editorscreens
+{
+float valueOf (const CorradoProcessor& p, const juce::String& baseId)
+{
+    if (auto* value = p.apvts.getRawParameterValue (p.focusedId (baseId)))
+        return value->load();
+    return 0.0f;
+}
+
+bool isOn (const CorradoProcessor& p, const juce::String& baseId) { return valueOf (p, baseId) > 0.5f; }
+
+void setFocused (CorradoProcessor& p, const juce::String& baseId, float value)
+{
+    if (auto* parameter = p.apvts.getParameter (p.focusedId (baseId)))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+juce::String pianoPath (CorradoProcessor& p, int layer)
+{
+    const juce::ScopedLock sl (p.pathsLock);
+    return p.pianoPaths[juce::jlimit (0, 1, layer)];
+}
+
+juce::String samplePath (CorradoProcessor& p, int layer)
+{
+    const juce::ScopedLock sl (p.pathsLock);
+    return p.samplePaths[juce::jlimit (0, 2, layer)];
+}
+
+void setFileEntries (CorradoEditor& e, SectionScreen& screen, const char* loadText, const char* showText,
+                     const juce::File& folder, std::function<void()> chooseFile)
+{
+    screen.addMenuExtras = [loadText, showText] (juce::PopupMenu& menu)
+    {
+        menu.addItem (loadFileId, loadText);
+        menu.addItem (addFolderId, "Add Sound Folder...");
+        menu.addItem (showFolderId, showText);
+    };
+    screen.onMenuExtra = [&e, folder, chooseFile = std::move (chooseFile)] (int id)
+    {
+        if (id == loadFileId && chooseFile)
+            chooseFile();
+        else if (id == addFolderId)
+            e.chooseSoundFolder();
+        else if (id == showFolderId && e.seams.reveal)
+            e.seams.reveal (folder);
+    };
+}
+
+void chooseSoundFile (CorradoEditor& e, const juce::String& title, const juce::String& patterns,
+                      const juce::String& loadedPath, const juce::File& fallback, std::function<void (const juce::File&)> pick)
+{
+    e.launchChooseFile (title, screenproviders::chooserStart (loadedPath, fallback), patterns,
+                        [pick = std::move (pick)] (const juce::File& chosen)
+    {
+        // A cancelled chooser gives no file; a folder is no sound.
+        if (chosen.existsAsFile() && pick)
+            pick (chosen);
+    });
+}
+
+namespace
+{
+juce::String choiceName (const CorradoProcessor& p, const juce::String& baseId)
+{
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter (p.focusedId (baseId))))
+        return choice->choices[choice->getIndex()];
+    return {};
+}
+} // namespace
+} // namespace editorscreens
+
 void CorradoEditor::setupScreens()
 {
-    pianoScreen.emptyText = "No pianos yet: add a folder with .npno files";
-    synthScreen.emptyText = "Nothing to play";
-    pianoScreen.searchHint = "Search pianos";
-    synthScreen.searchHint = "Search waves and samples";
+    editorscreens::setupPiano (*this);
+    editorscreens::setupOrgan (*this);
+    editorscreens::setupSynth (*this);
     for (auto* screen : { &pianoScreen, &organScreen, &synthScreen })
     {
         screen->getFavourites = [this] { return processorRef.getFavourites(); };
+        screen->setFavourite = [this] (const juce::String& key, bool on)
+        {
+            if (processorRef.settings != nullptr && ! screenproviders::setFavourite (*processorRef.settings, key, on))
+                tellNotSaved ("Favourite not saved",
+                              "The star could not be written to the settings file. It holds for this session only.");
+        };
         screen->calloutParent = this;
         screen->refresh (true);
     }
 }
 
-void CorradoEditor::updateScreens() {}
+void CorradoEditor::updateScreens()
+{
+    using namespace editorscreens;
+    auto& p = processorRef;
+
+    {
+        screenproviders::PianoState s;
+        s.status = p.getStatus();
+        s.layer = juce::jlimit (0, 1, p.focusedLayer[1].load());
+        if (s.status.name.isNotEmpty())
+            s.loadedCategory = CorradoProcessor::pianoCategory (screenproviders::fileOfPath (pianoPath (p, s.layer)));
+        s.sectionOn = isOn (p, "pianoOn");
+        s.layerOn = p.isLayerOn (1, s.layer);
+        pianoScreen.setContent (screenproviders::pianoContent (s));
+    }
+    {
+        screenproviders::OrganState s;
+        s.layer = juce::jlimit (0, 1, p.focusedLayer[0].load());
+        s.model = valueOf (p, "organModel");
+        for (int n = 0; n < 9; ++n)
+            s.drawbars[n] = valueOf (p, "db" + juce::String (n + 1));
+        s.percOn = isOn (p, "percOn");
+        s.perc3rd = isOn (p, "perc3rd");
+        s.vibOn = isOn (p, "vibOn");
+        if (s.vibOn)
+            s.vibName = choiceName (p, "vibType");
+        s.sectionOn = isOn (p, "organOn");
+        s.layerOn = p.isLayerOn (0, s.layer);
+        organScreen.setContent (screenproviders::organContent (s));
+    }
+    {
+        screenproviders::SynthState s;
+        s.layer = juce::jlimit (0, 2, p.focusedLayer[2].load());
+        s.status = p.getSampleStatus (s.layer);
+        s.wave = valueOf (p, "wave");
+        s.arpOn = isOn (p, "arpOn");
+        s.sectionOn = isOn (p, "synthOn");
+        s.layerOn = p.isLayerOn (2, s.layer);
+        synthScreen.setContent (screenproviders::synthContent (s));
+    }
+}
+
+void CorradoEditor::chooseSoundFolder()
+{
+    launchChooseFolderOrBundle (soundfolderchooser::title, [this] (const juce::File& chosen)
+    {
+        if (! soundfolderchooser::accepts (chosen))
+            return;
+        addSoundFolders ({ chosen });
+    });
+}
+
+void CorradoEditor::addSoundFolders (const juce::Array<juce::File>& folders)
+{
+    juce::StringArray unsaved;
+    for (const auto& folder : folders)
+        if (! processorRef.addSoundFolder (folder))
+            unsaved.add ("\"" + folder.getFileName() + "\"");
+    pianoScreen.refresh (true);
+    synthScreen.refresh (true);
+    if (! unsaved.isEmpty())
+        tellNotSaved (unsaved.size() == 1 ? "Sound folder not saved" : "Sound folders not saved",
+                      unsaved.joinIntoString (", ") + " could not be written to the settings file. "
+                      + (unsaved.size() == 1 ? "It is" : "They are") + " searched for this session only.");
+}

@@ -18,30 +18,30 @@ constexpr int panelMinWidth = 1000, panelMinHeight = 325, panelMaxWidth = 2400, 
 constexpr double panelAspect = 40.0 / 13.0;
 constexpr int flatWidth = 1240, flatHeight = 904;
 
-// The panel window's first width, from the primary display's usable width.
-int initialPanelWidth()
+} // namespace
+
+int editorskins::initialPanelWidth (int displayWidth)
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    if (display == nullptr)
+    if (displayWidth < 0)
         return 1600;
-    const int w = display->userArea.getWidth();
-    if (w < 1040)
+    if (displayWidth < 1040)
         return 1000;
-    if (w < 2040)
-        return w - 40;
+    if (displayWidth < 2040)
+        return displayWidth - 40;
     return 2000;
 }
-} // namespace
 
 void CorradoEditor::chooseSkin (int index)
 {
     if (index < 0 || index == CorradoLookAndFeel::currentSkin)
         return;
-    if (processorRef.settings != nullptr)
-        tvlsettings::setSkin (*processorRef.settings, index);
+    const bool saved = processorRef.settings == nullptr || tvlsettings::setSkin (*processorRef.settings, index);
+    // The window takes the skin either way: only the next session starts without it.
     CorradoLookAndFeel::setSkin (index);
     skinBox.setSelectedItemIndex (index, juce::dontSendNotification);
     applySkin();
+    if (! saved)
+        tellNotSaved ("Skin not saved", "The skin could not be written to the settings file. It holds for this session only.");
 
     // The window mode follows later: the skin box that called this may be inside the
     // panel that the switch deletes.
@@ -68,8 +68,7 @@ void CorradoEditor::applySkin()
             child->setColour (juce::Label::textColourId, L::textDim);
         if (props.contains ("tint"))
         {
-            const int tint = props["tint"];
-            const auto colour = tint == 1 ? L::organ : tint == 2 ? L::synth : L::accent;
+            const auto colour = L::tintColour (props["tint"]);
             if (dynamic_cast<juce::Slider*> (child) != nullptr)
                 child->setColour (juce::Slider::rotarySliderFillColourId, colour);
             else if (dynamic_cast<juce::ToggleButton*> (child) != nullptr)
@@ -109,6 +108,7 @@ void CorradoEditor::updateMode()
     if (wanted)
     {
         panel = std::make_unique<VavovPanel> (processorRef);
+        shareSeams();
         for (int i = 0; i < skins::count; ++i)
             panel->skinBox.addItem (skins::names[i], i + 1);
         panel->skinBox.setSelectedItemIndex (CorradoLookAndFeel::currentSkin, juce::dontSendNotification);
@@ -166,7 +166,8 @@ void CorradoEditor::updateMode()
 
         addAndMakeVisible (*panel);
 
-        const int width = initialPanelWidth();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const int width = editorskins::initialPanelWidth (display != nullptr ? display->userArea.getWidth() : -1);
         const int height = juce::roundToInt ((double) width / panelAspect);
         setResizable (true, true);
         setResizeLimits (panelMinWidth, panelMinHeight, panelMaxWidth, panelMaxHeight);
@@ -209,8 +210,8 @@ void CorradoEditor::updateMode()
 juce::String CorradoEditor::focusedPianoPath() const
 {
     // While a pick still loads, the piano just picked counts, not the one still playing.
-    if (processorRef.getStatus().loading && pendingPianoPath.isNotEmpty())
-        return pendingPianoPath;
+    if (processorRef.getStatus().loading && pendingPianoPath != juce::File())
+        return pendingPianoPath.getFullPathName();
     const juce::ScopedLock lock (processorRef.pathsLock);
     return processorRef.pianoPaths[juce::jlimit (0, 1, processorRef.focusedLayer[1].load())];
 }

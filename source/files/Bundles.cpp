@@ -1,3 +1,4 @@
+// Reading Nord bundles: the ZIP directory, its cache, entry lookup and mapping.
 #include "files/Bundles.h"
 
 #include <algorithm>
@@ -25,35 +26,6 @@ std::map<juce::String, Cached>& cache()
 {
     static std::map<juce::String, Cached> records;
     return records;
-}
-
-struct FileStatus
-{
-    bool exists = false;
-    bool regular = false;
-    std::int64_t size = 0;
-    std::int64_t modifiedMs = 0;
-};
-
-// One stat, so the regular-file test and the size belong to the same file. Opening
-// anything but a regular file could block the caller (a FIFO waits for its writer).
-FileStatus statusOf (const juce::File& file)
-{
-    FileStatus status;
-    struct stat st {};
-
-    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
-        return status;
-
-    status.exists = true;
-    status.regular = S_ISREG (st.st_mode);
-    status.size = (std::int64_t) st.st_size;
-   #if JUCE_MAC
-    status.modifiedMs = (std::int64_t) st.st_mtimespec.tv_sec * 1000 + st.st_mtimespec.tv_nsec / 1000000;
-   #else
-    status.modifiedMs = (std::int64_t) st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000;
-   #endif
-    return status;
 }
 
 std::uint32_t le16 (const std::uint8_t* p) { return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8); }
@@ -368,11 +340,31 @@ bool isSafeEntryName (const juce::String& name)
     }
 }
 
+FileStatus statusOf (const juce::File& file)
+{
+    FileStatus status;
+    struct stat st {};
+
+    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
+        return status;
+
+    status.exists = true;
+    status.regular = S_ISREG (st.st_mode);
+    status.size = (std::int64_t) st.st_size;
+   #if JUCE_MAC
+    status.modifiedMs = (std::int64_t) st.st_mtimespec.tv_sec * 1000 + st.st_mtimespec.tv_nsec / 1000000;
+   #else
+    status.modifiedMs = (std::int64_t) st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000;
+   #endif
+    return status;
+}
+
 bool isBundle (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase().substring (1);
 
-    if (extension.length() < 3 || ! extension.startsWithChar ('n')
+    // "nb" too: the sound-folder listing looks for "*.n*bundle" and "*.n*b".
+    if (extension.length() < 2 || ! extension.startsWithChar ('n')
         || ! (extension.endsWith ("bundle") || extension.endsWithChar ('b')))
         return false;
 

@@ -1,3 +1,4 @@
+// Nord bundle files: which files are bundles, their usable entries, and mapped views.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -38,7 +39,19 @@ struct Mapped
     bool empty() const { return data == nullptr || size == 0; }
 };
 
-// True for a file whose extension (lower case, no dot, 3+ characters) starts with 'n'
+// What one stat of a file says, so that the regular-file test, the size and the time
+// belong to the same file. Opening anything but a regular file could block the caller
+// (a FIFO waits for its writer); this opens nothing.
+struct FileStatus
+{
+    bool exists = false;
+    bool regular = false;
+    std::int64_t size = 0;
+    std::int64_t modifiedMs = 0; // ms since 1970
+};
+FileStatus statusOf (const juce::File& file);
+
+// True for a file whose extension (lower case, no dot, 2+ characters) starts with 'n'
 // and ends with "bundle" or 'b', and whose first four bytes are "PK" 3 4.
 bool isBundle (const juce::File& file);
 

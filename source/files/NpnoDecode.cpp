@@ -1,3 +1,4 @@
+// Decoding the predictive-coded strokes of Nord Piano Library files.
 #include "files/NpnoFile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Parsing Nord Piano Library headers, key maps, zones and stroke directories.
 #include "files/NpnoFile.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <cstring>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace npno
 {
@@ -76,6 +78,27 @@ std::string firstAsciiRun (const std::uint8_t* data, std::size_t size, std::size
     return {};
 }
 } // namespace
+
+StrokeData StrokeData::of (const StrokeInfo& stroke)
+{
+    StrokeData d;
+    d.dataOffset = stroke.dataOffset;
+    d.blocks = stroke.blocks;
+    d.frames = stroke.frames;
+    std::memcpy (d.history, stroke.history, sizeof (d.history));
+    return d;
+}
+
+bool StrokeData::operator< (const StrokeData& other) const
+{
+    if (dataOffset != other.dataOffset)
+        return dataOffset < other.dataOffset;
+    if (blocks != other.blocks)
+        return blocks < other.blocks;
+    if (frames != other.frames)
+        return frames < other.frames;
+    return std::memcmp (history, other.history, sizeof (history)) < 0;
+}
 
 int Header::zoneForKey (int key) const
 {
@@ -278,6 +301,26 @@ bool parse (const std::uint8_t* data, std::size_t size, Header& header, std::str
             if (! inside || ! enough)
             {
                 error = "Piano stroke " + std::to_string (s.index) + " runs past the end of the file.";
+                return false;
+            }
+        }
+    }
+
+    {
+        // Every byte of coded data holds at most 16 bytes of samples (one bit per sample
+        // at the narrowest width), so strokes that share no data never decode to more
+        // than 16 times the file. Strokes of equal data are decoded once.
+        const std::uint64_t limit = 16 * (std::uint64_t) size;
+        std::uint64_t decoded = 0;
+        std::set<StrokeData> seen;
+        for (const auto& s : header.strokes)
+        {
+            if (! seen.insert (StrokeData::of (s)).second)
+                continue;
+            decoded += (std::uint64_t) s.frames * (std::uint64_t) channels * 2;
+            if (decoded > limit)
+            {
+                error = "The piano's strokes ask for more audio than the file holds.";
                 return false;
             }
         }

@@ -1,3 +1,4 @@
+// Nord Piano Library files (.npno): header, key map, zones and strokes.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,19 @@ struct StrokeInfo
     std::int32_t damper[2] {};     // 0..255 as read; 0 means "use the engine's default"
 };
 
+// What a stroke's decoded recording depends on: strokes with equal data decode to the
+// same samples, so a reader may decode them once.
+struct StrokeData
+{
+    std::uint64_t dataOffset = 0;
+    std::int32_t blocks = 0;
+    std::uint32_t frames = 0;
+    std::int32_t history[2][4] {};
+
+    static StrokeData of (const StrokeInfo& stroke);
+    bool operator< (const StrokeData& other) const;
+};
+
 struct Header
 {
     std::string name;        // text before the first '#', trailing blanks removed; "Piano" if empty
@@ -62,7 +76,10 @@ struct Header
 };
 
 // Resets the header to its defaults, then reads the image. False with a message on
-// the first failing check.
+// the first failing check. Among the checks: the recordings of the strokes, each
+// different stretch of data counted once, decode to no more than the coded data can
+// hold (16 bytes of samples per byte at the narrowest sample width), so a small file
+// that points many strokes at overlapping data cannot ask for gigabytes.
 bool parse (const std::uint8_t* data, std::size_t size, Header& header, std::string& error);
 
 // Attenuation (tenths of a dB, 0..200) that a shaped velocity 0..127 asks for.

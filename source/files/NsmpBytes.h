@@ -1,3 +1,4 @@
+// Big-endian field reads for the sample file readers.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Decoding the coded audio of sample stroke sections and placing their loops.
 #include "files/NsmpFile.h"
 #include "files/NsmpBytes.h"
 

@@ -1,3 +1,4 @@
+// The sample file container: generations, sections, tags, name and per-note values.
 #include "files/NsmpFile.h"
 #include "files/NsmpBytes.h"
 

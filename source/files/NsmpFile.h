@@ -1,3 +1,4 @@
+// Nord Sample Library files (.nsmp, .nsmp3, .nsmp4): container, zones and strokes.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The zone maps of sample files in every layout they have had.
 #include "files/NsmpFile.h"
 #include "files/NsmpBytes.h"
 

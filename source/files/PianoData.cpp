@@ -1,3 +1,4 @@
+// Loading a whole piano: mapping, parsing, decoding on workers, progress and cancel.
 #include "files/PianoData.h"
 
 #include "files/Bundles.h"
@@ -5,10 +6,61 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <mutex>
 #include <new>
 #include <thread>
+
+PianoStroke::PianoStroke() : recording (std::make_shared<Channels>())
+{
+    pcm = recording->data();
+}
+
+PianoStroke::PianoStroke (const npno::StrokeInfo& i, Channels channels, float g)
+    : info (i), gain (g), recording (std::make_shared<Channels> (std::move (channels)))
+{
+    pcm = recording->data();
+}
+
+PianoStroke::PianoStroke (const PianoStroke& other)
+    : info (other.info), gain (other.gain), recording (std::make_shared<Channels> (*other.recording))
+{
+    pcm = recording->data();
+}
+
+PianoStroke::PianoStroke (PianoStroke&& other) noexcept
+    : info (other.info), pcm (other.pcm), gain (other.gain), recording (other.recording)
+{
+}
+
+PianoStroke& PianoStroke::operator= (const PianoStroke& other)
+{
+    if (this != &other)
+    {
+        info = other.info;
+        gain = other.gain;
+        recording = std::make_shared<Channels> (*other.recording);
+        pcm = recording->data();
+    }
+    return *this;
+}
+
+PianoStroke& PianoStroke::operator= (PianoStroke&& other) noexcept
+{
+    info = other.info;
+    gain = other.gain;
+    recording = other.recording; // the moved-from stroke keeps reading the same recording
+    pcm = other.pcm;
+    return *this;
+}
+
+void PianoStroke::shareRecordingOf (const PianoStroke& other)
+{
+    recording = other.recording;
+    pcm = other.pcm;
+    gain = other.gain;
+}
 
 namespace
 {
@@ -17,6 +69,7 @@ struct DecodeJob
 {
     const bundles::Mapped& image;
     PianoData& piano;
+    std::vector<std::size_t> unique; // the strokes that are decoded; the others share theirs
     std::atomic<std::int64_t> next { 0 };
     std::atomic<std::int64_t> done { 0 };
     std::atomic<bool> stop { false };
@@ -92,11 +145,11 @@ void work (DecodeJob& job, const std::function<void()>& between) noexcept
     try
     {
         std::vector<std::int32_t> scratch[2];
-        const auto count = (std::int64_t) job.piano.strokes.size();
+        const auto count = (std::int64_t) job.unique.size();
 
         for (auto i = job.next.fetch_add (1); i < count && ! job.stop.load(); i = job.next.fetch_add (1))
         {
-            if (! decodeOne (job, (std::size_t) i, scratch))
+            if (! decodeOne (job, job.unique[(std::size_t) i], scratch))
                 return;
 
             job.done.fetch_add (1);
@@ -182,10 +235,23 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
             return nullptr;
         }
 
-        const std::size_t count = piano->header.strokes.size();
-        piano->strokes.resize (count);
+        piano->strokes.resize (piano->header.strokes.size());
 
+        // Strokes that name the same coded data decode to the same recording: each is
+        // decoded once, and the others share it.
         DecodeJob job (image, *piano);
+        std::vector<std::size_t> sameAs (piano->strokes.size());
+        {
+            std::map<npno::StrokeData, std::size_t> first;
+            for (std::size_t i = 0; i < piano->strokes.size(); ++i)
+            {
+                const auto [at, isNew] = first.try_emplace (npno::StrokeData::of (piano->header.strokes[i]), i);
+                sameAs[i] = at->second;
+                if (isNew)
+                    job.unique.push_back (i);
+            }
+        }
+        const std::size_t count = job.unique.size();
         const auto isCancelled = [&] { return cancelled && cancelled(); };
 
         {
@@ -241,6 +307,15 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
 
         if (job.stop.load() || isCancelled())
             return nullptr;
+
+        for (std::size_t i = 0; i < piano->strokes.size(); ++i)
+        {
+            if (sameAs[i] == i)
+                continue;
+            auto& stroke = piano->strokes[i];
+            stroke.shareRecordingOf (piano->strokes[sameAs[i]]);
+            stroke.info = piano->header.strokes[i];
+        }
 
         piano->tuning = pianotune::analyse (piano->header, piano->strokes);
         progress.exchange (1.0f);

@@ -1,9 +1,11 @@
+// A decoded piano with its strokes and tuning, and its loading.
 #pragma once
 
 #include "files/NpnoFile.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +24,34 @@ struct Zone
 };
 } // namespace pianotune
 
-// One decoded stroke (recording) of a piano.
+// One decoded stroke (recording) of a piano. Strokes whose directory entries name the
+// same coded data play one decoded recording together: a piano file can point any
+// number of strokes at one stretch of data, and each copy would cost the full decoded
+// size again.
 struct PianoStroke
 {
+    using Channels = std::array<std::vector<std::int16_t>, 2>;
+
     npno::StrokeInfo info;
-    std::vector<std::int16_t> pcm[2]; // info.frames samples per channel; pcm[1] empty for mono
-    float gain = 1.0f;                // pcm * gain peaks at 1.0; 0 for a silent stroke
+    // The two channels of the recording this stroke plays, its own or one it shares:
+    // info.frames samples per channel, pcm[1] empty for mono. Read as pcm[0], pcm[1].
+    std::vector<std::int16_t>* pcm;
+    float gain = 1.0f; // pcm * gain peaks at 1.0; 0 for a silent stroke
+
+    PianoStroke();
+    PianoStroke (const npno::StrokeInfo& strokeInfo, Channels channels = {}, float strokeGain = 1.0f);
+    // A copy has a recording of its own; a move hands the recording on.
+    PianoStroke (const PianoStroke& other);
+    PianoStroke (PianoStroke&& other) noexcept;
+    PianoStroke& operator= (const PianoStroke& other);
+    PianoStroke& operator= (PianoStroke&& other) noexcept;
+
+    // From now on plays the recording of `other` (shared, not copied), with its gain.
+    void shareRecordingOf (const PianoStroke& other);
+    bool sharesRecordingWith (const PianoStroke& other) const { return recording == other.recording; }
+
+private:
+    std::shared_ptr<Channels> recording;
 };
 
 // One loaded piano. Built on a loader thread, then shared read-only with the audio
@@ -36,10 +60,11 @@ struct PianoData
 {
     juce::File file;                       // plain file, or bundle path + entry path
     npno::Header header;
-    std::vector<PianoStroke> strokes;      // same index as header.strokes
+    std::vector<PianoStroke> strokes;      // same index as header.strokes; equal data shared
     std::vector<pianotune::Zone> tuning;   // same index as header.zones
 
     // Maps, parses and decodes the file (on worker threads), then analyses the tuning.
+    // Strokes that name the same coded data are decoded once and share the recording.
     // Null with an error text on failure; null with the text untouched when cancelled.
     // An empty cancel test is never called.
     static std::unique_ptr<PianoData> load (const juce::File& file,

@@ -1,3 +1,4 @@
+// The tuning analysis of piano zones: spectrum, pitch and inharmonicity search.
 #include "files/PianoDataTuning.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Measured pitch offset and inharmonicity of each piano zone.
 #pragma once
 
 #include "files/PianoData.h"

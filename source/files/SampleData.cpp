@@ -1,3 +1,4 @@
+// Loading a whole sample instrument: zones, strokes, levels, loops and the zone table.
 #include "files/SampleData.h"
 #include "files/Bundles.h"
 #include "files/NsmpFile.h"

@@ -1,3 +1,4 @@
+// A decoded sample instrument and its loading.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// Matching the sound names of NS4 programs to bundle entries and user files.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// NS4 programs inside Nord bundles: listing, sound resolution and loading.
 #pragma once
 
 #include <juce_core/juce_core.h>

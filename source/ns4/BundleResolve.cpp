@@ -2,13 +2,13 @@
 // the unanimous votes of "meta.xml", and by elimination among its candidates.
 #include "ns4/BundleMatching.h"
 #include "ns4/BundlePresets.h"
+#include "ns4/Ns4Builder.h"
 #include "ns4/Ns4Translate.h"
 
 #include "files/Bundles.h"
+#include "files/GuardedXml.h"
 
 #include <set>
-#include <string_view>
-#include <sys/stat.h>
 
 namespace bundlepresets
 {
@@ -25,223 +25,18 @@ struct Use
 
 void stamp (const juce::File& bundle, Resolved& r)
 {
-    r.size = 0;
-    r.modified = 0;
-    struct stat st {};
-    const auto path = bundle.getFullPathName();
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0)
-        return;
-    r.size = (std::int64_t) st.st_size;
-   #if JUCE_MAC
-    r.modified = (std::int64_t) st.st_mtimespec.tv_sec * 1000 + st.st_mtimespec.tv_nsec / 1000000;
-   #else
-    r.modified = (std::int64_t) st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000;
-   #endif
+    const auto status = bundles::statusOf (bundle);
+    r.size = status.size;
+    r.modified = status.modifiedMs;
 }
 
-// Whether the framework's XML reader can take a document of outside origin safely.
-// It steps past the end of a text that is not valid UTF-8; its parser recurses once
-// per level of nesting, so a deep enough document overflows the stack; it loops for
-// ever on a processing instruction followed by text inside an element; it follows
-// entity declarations; and where the markup is malformed (a stray quote in a tag, a
-// character reference without its ';') it reads on differently from a plain reading,
-// so a deep nest can hide from a simple count. A document is taken only when it is
-// valid UTF-8 and every tag, attribute value and entity in it reads one way: at most
-// 8 MiB and 32 levels, processing instructions only outside the document element, no
-// declarations but comments and CDATA, tags of plain names and quoted values, and only
-// the predefined entities and numeric character references.
-bool safeToParse (const std::vector<std::uint8_t>& bytes)
-{
-    if (bytes.size() > (8u << 20)
-        || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size()))
-        return false;
-    const std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
-    const size_t n = text.size();
-    size_t i = 0;
-
-    const auto at = [&] (size_t k) { return k < n ? text[k] : '\0'; };
-    const auto here = [&] (std::string_view s) { return text.substr (i).starts_with (s); };
-    const auto isSpace = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    // The characters the reader takes for names, as far as plain ASCII goes.
-    const auto isNameChar = [] (char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-               || c == ':' || c == '.';
-    };
-    const auto skipSpace = [&]
-    {
-        while (i < n && isSpace (text[i]))
-            ++i;
-    };
-    // Moves past the next occurrence of end at or after from; false when there is none.
-    const auto skipPast = [&] (size_t from, std::string_view end)
-    {
-        const auto k = text.find (end, from);
-        if (k == std::string_view::npos)
-            return false;
-        i = k + end.size();
-        return true;
-    };
-    // An entity at i: "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#123;" or "&#x7B;".
-    const auto entity = [&]
-    {
-        for (const std::string_view e : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
-            if (here (e))
-            {
-                i += e.size();
-                return true;
-            }
-        if (at (i + 1) != '#')
-            return false;
-        const bool hex = at (i + 2) == 'x';
-        const size_t first = i + (hex ? 3 : 2);
-        size_t k = first;
-        const auto isDigit = [hex] (char c)
-        { return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))); };
-        while (k < n && isDigit (text[k]))
-            ++k;
-        if (k == first || k - first > (hex ? 6u : 7u) || at (k) != ';')
-            return false;
-        i = k + 1;
-        return true;
-    };
-
-    // Before the document element: white space, comments and processing instructions
-    // (the XML declaration among them).
-    for (;;)
-    {
-        skipSpace();
-        if (i >= n)
-            return true;
-        if (here ("<?"))
-        {
-            if (! skipPast (i + 2, "?>"))
-                return false;
-        }
-        else if (here ("<!--"))
-        {
-            if (! skipPast (i + 4, "-->"))
-                return false;
-        }
-        else if (at (i) == '<' && at (i + 1) != '!' && at (i + 1) != '/')
-            break;
-        else
-            return false;
-    }
-
-    // The document element and what it holds; the reader stops where it closes.
-    int depth = 0;
-    while (i < n)
-    {
-        if (text[i] == '&')
-        {
-            if (! entity())
-                return false;
-            continue;
-        }
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (here ("<!--"))
-        {
-            if (! skipPast (i + 4, "-->"))
-                return false;
-            continue;
-        }
-        if (here ("<![CDATA["))
-        {
-            if (! skipPast (i + 9, "]]>"))
-                return false;
-            continue;
-        }
-        if (here ("<?") || here ("<!"))
-            return false;
-        if (here ("</"))
-        {
-            if (! skipPast (i, ">"))
-                return false;
-            if (--depth == 0)
-                return true;
-            continue;
-        }
-
-        // An element start: a name, then name="value" pairs, then "/>" or ">".
-        ++i;
-        skipSpace();
-        if (! isNameChar (at (i)))
-            return false;
-        while (i < n && isNameChar (text[i]))
-            ++i;
-        for (;;)
-        {
-            skipSpace();
-            if (here ("/>"))
-            {
-                i += 2;
-                break;
-            }
-            if (at (i) == '>')
-            {
-                ++i;
-                if (++depth > 32)
-                    return false;
-                break;
-            }
-            if (! isNameChar (at (i)))
-                return false;
-            while (i < n && isNameChar (text[i]))
-                ++i;
-            skipSpace();
-            if (at (i) != '=')
-                return false;
-            ++i;
-            skipSpace();
-            const char quote = at (i);
-            if (quote != '"' && quote != '\'')
-                return false;
-            ++i;
-            while (i < n && text[i] != quote)
-            {
-                if (text[i] != '&')
-                    ++i;
-                else if (! entity())
-                    return false;
-            }
-            if (i >= n)
-                return false;
-            ++i;
-        }
-        if (depth == 0)
-            return true;
-    }
-    return true;
-}
-
-// The one place "meta.xml" is parsed, so the reader can be exchanged for a stricter one.
+// "meta.xml" goes through the guarded reader, like every document from outside. Its rows
+// sit right under the root element; a listing nested up to 32 levels is still read.
 std::unique_ptr<juce::XmlElement> parseMeta (const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.empty() || bytes[0] == 0 || ! safeToParse (bytes))
-        return nullptr;
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
-    return juce::XmlDocument::parse (text);
-}
-
-// C's atoi, kept inside int.
-int atoiOf (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = p.getAndAdvance() == '-';
-    long long v = 0;
-    while (*p >= '0' && *p <= '9' && v <= 2147483647LL)
-        v = v * 10 + (p.getAndAdvance() - '0');
-    v = std::min (v, 2147483647LL);
-    return (int) (negative ? -v : v);
+    guardedxml::Limits limits;
+    limits.maxDepth = 32;
+    return guardedxml::parse (bytes.data(), bytes.size(), limits);
 }
 
 // Program entry name -> the entry names it depends on. A dependency is kept only when
@@ -261,7 +56,7 @@ std::map<juce::String, juce::StringArray> metaTable (const juce::File& bundle, c
         juce::StringArray deps;
         if (file->hasAttribute ("depCnt"))
         {
-            const int count = juce::jlimit (0, file->getNumAttributes(), atoiOf (file->getStringAttribute ("depCnt")));
+            const int count = juce::jlimit (0, file->getNumAttributes(), ns4::atoiOf (file->getStringAttribute ("depCnt")));
             for (int i = 0; i < count; ++i)
             {
                 const auto dep = file->getStringAttribute ("dep" + juce::String (i));

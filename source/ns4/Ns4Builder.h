@@ -1,3 +1,4 @@
+// What one NS4 translation pass collects, and the text rules its mapping steps share.
 #pragma once
 
 #include "ns4/Ns4Program.h"
@@ -6,7 +7,7 @@
 #include <map>
 
 // What one translation pass collects, and the text rules the mapping steps share.
-// Internal to the translator.
+// Internal to the translator (and to the bundle listing, which reads numbers as it does).
 namespace ns4
 {
 struct Builder

@@ -1,3 +1,4 @@
+// One decoded NS4 program image and the reads of its fields.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// The layout of an NS4 program image as constant data: fields, value texts, morphs, sound names.
 #pragma once
 
 #include <cstdint>

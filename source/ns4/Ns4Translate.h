@@ -1,3 +1,4 @@
+// Translation of an NS4 program image into a program of this instrument.
 #pragma once
 
 #include <juce_core/juce_core.h>

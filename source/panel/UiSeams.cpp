@@ -1,6 +1,9 @@
 // The framework's side of the window's seams.
 #include "panel/UiSeams.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 // The framework's choosers must outlive their asynchronous run; one at a time is open,
@@ -18,17 +21,49 @@ bool uiseams::revealWithoutShell (const juce::File& file)
     // The opener is handed the folder itself (a file's parent): that is what a file
     // browser can show.
     const auto target = file.isDirectory() ? file : file.getParentDirectory();
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", target.getFullPathName() }, 0);
+    // Openers that have finished are reaped at the next reveal, so none is left behind
+    // as a zombie for longer than that. Message thread only.
+    static std::vector<std::unique_ptr<juce::ChildProcess>> openers;
+    openers.erase (std::remove_if (openers.begin(), openers.end(), [] (const auto& p) { return ! p->isRunning(); }),
+                   openers.end());
+    auto opener = std::make_unique<juce::ChildProcess>();
+    if (! opener->start (juce::StringArray { "xdg-open", target.getFullPathName() }, 0))
+        return false;
+    openers.push_back (std::move (opener));
+    return true;
 #else
     file.revealToUser();
     return true;
 #endif
 }
 
-UiSeams UiSeams::framework()
+juce::MessageBoxOptions uiseams::warningBox (const juce::String& title, const juce::String& message, juce::Component* over)
+{
+    return juce::MessageBoxOptions()
+        .withIconType (juce::MessageBoxIconType::WarningIcon)
+        .withTitle (title)
+        .withMessage (message)
+        .withButton ("OK")
+        .withAssociatedComponent (over);
+}
+
+void uiseams::warn (const UiSeams& seams, const juce::String& title, const juce::String& message, juce::Component* over,
+                    std::function<void()> closed)
+{
+    if (! seams.showMessageBox)
+        return;
+    seams.showMessageBox (warningBox (title, message, over), [closed = std::move (closed)] (int)
+    {
+        if (closed)
+            closed();
+    });
+}
+
+UiSeams UiSeams::framework (std::unique_ptr<juce::FileChooser>* chooserHolder)
 {
     UiSeams s;
+    // Where the open chooser lives: the owner's holder, or one for the whole process.
+    auto holder = [chooserHolder]() -> std::unique_ptr<juce::FileChooser>& { return chooserHolder != nullptr ? *chooserHolder : openChooser(); };
     s.showMenu = [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
     {
         // The framework's menu shows a copy: the caller's menu may be gone by the time
@@ -40,9 +75,9 @@ UiSeams UiSeams::framework()
     {
         juce::AlertWindow::showAsync (options, [done] (int result) { if (done) done (result); });
     };
-    s.askName = [] (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done)
+    s.askName = [] (const juce::String& title, const juce::String& text, juce::Component* owner, std::function<void (const juce::String&)> done)
     {
-        auto* box = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon);
+        auto* box = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, owner);
         box->addTextEditor ("name", text);
         box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -53,19 +88,27 @@ UiSeams UiSeams::framework()
                 done (safe->getTextEditorContents ("name"));
         }), true);
     };
-    s.chooseFile = [] (const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (const juce::File&)> done)
+    s.chooseFile = [holder] (const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (const juce::File&)> done)
     {
-        auto& chooser = openChooser();
+        auto& chooser = holder();
         chooser = std::make_unique<juce::FileChooser> (title, start, patterns);
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });
     };
-    s.chooseFolderOrBundle = [] (const juce::String& title, std::function<void (const juce::File&)> done)
+    s.chooseFolderOrBundle = [holder] (const juce::String& title, std::function<void (const juce::File&)> done)
     {
-        auto& chooser = openChooser();
-        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), "*");
+        auto& chooser = holder();
+        // From the home folder, with no pattern: a folder and a bundle file both qualify.
+        chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), juce::String());
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectDirectories,
+                              [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });
+    };
+    s.chooseFolder = [holder] (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> done)
+    {
+        auto& chooser = holder();
+        chooser = std::make_unique<juce::FileChooser> (title, start, juce::String());
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [done] (const juce::FileChooser& fc) { if (done) done (fc.getResult()); });
     };
     s.reveal = [] (const juce::File& file) { uiseams::revealWithoutShell (file); };

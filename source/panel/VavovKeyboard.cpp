@@ -41,6 +41,20 @@ void VavovKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<
         return;
     }
 
+    if (note < 0 || note >= (int) keySprites.size())
+    {
+        drawPanelWhiteNote (g, area, isDown, isOver);
+        return;
+    }
+    // The panel edge's shadow is 12 px deep, however short the key.
+    const auto drawn = area.withHeight (juce::jmax (h, 12.0f)).getIntersection (getLocalBounds().toFloat());
+    keySprites[(size_t) note].paint (g, *this, drawn, KeyLook { x, y, w, h, isDown, isOver, litKeys },
+                                     [&] (juce::Graphics& target) { drawPanelWhiteNote (target, area, isDown, isOver); });
+}
+
+void VavovKeyboard::drawPanelWhiteNote (juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver) const
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     // A pressed key goes down by 4 px.
     const float bh = juce::jmax (h - (isDown ? 4.0f : 8.0f), 0.0f);
     const juce::Rectangle<float> body (x, y, w, bh);
@@ -98,6 +112,21 @@ void VavovKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<
         return;
     }
 
+    // The shadows reach 1.9 px right of the key and 4.8 px below it.
+    const auto reach = area.withTrimmedLeft (0.5f).withWidth (area.getWidth() + 1.4f).withHeight (area.getHeight() + 4.8f);
+    const auto drawn = reach.getIntersection (getLocalBounds().toFloat());
+    if (note < 0 || note >= (int) keySprites.size())
+    {
+        drawPanelBlackNote (g, area, isDown, isOver);
+        return;
+    }
+    keySprites[(size_t) note].paint (g, *this, drawn, KeyLook { x, y, w, h, isDown, isOver, litKeys },
+                                     [&] (juce::Graphics& target) { drawPanelBlackNote (target, area, isDown, isOver); });
+}
+
+void VavovKeyboard::drawPanelBlackNote (juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver) const
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
     const float sw = juce::jmax (w - 1.0f, 0.0f), sh = juce::jmax (h - 6.0f, 0.0f);
     g.fillRoundedRectangle (x + 2.9f, y + 10.8f, sw, sh, 2.0f);

@@ -3,6 +3,11 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "panel/hw/HwSprite.h"
+
+#include <array>
+#include <tuple>
+
 // Plays into the processor's keyboard state, whose notes the audio thread merges into
 // its next block. Message thread only.
 class VavovKeyboard : public juce::MidiKeyboardComponent
@@ -27,5 +32,12 @@ public:
     juce::String getWhiteNoteText (int midiNoteNumber) override;
 
 private:
+    void drawPanelWhiteNote (juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver) const;
+    void drawPanelBlackNote (juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver) const;
+
+    // Each key of the hardware look as last drawn: its area, down, under the mouse, lit keys.
+    using KeyLook = std::tuple<float, float, float, float, bool, bool, bool>;
+    std::array<hw::Sprite<KeyLook>, 128> keySprites;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VavovKeyboard)
 };

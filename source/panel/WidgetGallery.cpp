@@ -11,6 +11,10 @@
 #include "panel/hw/HwOctaveShift.h"
 #include "panel/hw/HwSliders.h"
 #include "panel/hw/HwZoneSelect.h"
+#include "panel/strips/DroneStrip.h"
+#include "panel/strips/MidiLearnStrip.h"
+#include "panel/strips/PanicKey.h"
+#include "panel/strips/TransposeStrip.h"
 
 #include <vector>
 
@@ -225,6 +229,14 @@ WidgetGallery::WidgetGallery (CorradoProcessor& processor) : parts (std::make_un
         static_cast<VavovKeyboard&> (placed).setKeyWidth (300.0f / 17.0f);
     }
 
+    // The strips, as the processor's state has them.
+    y = 830 + kRowTitle;
+    place (std::make_unique<DroneStrip> (processor), { 20, y, DroneStrip::neededWidth, 26 }, "drone");
+    y += 50;
+    place (std::make_unique<MidiLearnStrip> (processor), { 20, y, 360, 24 }, "MIDI learn");
+    place (std::make_unique<TransposeStrip> (processor), { 410, y, TransposeStrip::neededWidth, 24 }, "transpose");
+    place (std::make_unique<PanicKey> (processor), { 610, y, 64, 24 }, "panic");
+
     setSize (width, height);
 }
 
@@ -247,7 +259,7 @@ void WidgetGallery::paint (juce::Graphics& g)
     g.setFont (hw::labelFont (9.0f));
     g.setColour (hw::printLight);
     const std::pair<int, const char*> rows[] = { { 20, "KEYS" }, { 100, "LED LISTS" }, { 190, "DRAWBARS  ·  OCTAVE SHIFT  ·  ZONE" },
-                                                 { 380, "KNOBS  ·  FADERS" }, { 570, "WHEELS  ·  KEYBOARD" } };
+                                                 { 380, "KNOBS  ·  FADERS" }, { 570, "WHEELS  ·  KEYBOARD" }, { 830, "STRIPS" } };
     for (const auto& [top, title] : rows)
         g.drawText (juce::String::fromUTF8 (title), 20, top, 900, 12, juce::Justification::centredLeft, false);
 

@@ -1,4 +1,4 @@
-// Every hardware-look widget, the wheels and the keyboard in each of their states, on one sheet.
+// Every hardware-look widget, the wheels, the keyboard and the strips in their states, on one sheet.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +18,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    static constexpr int width = 1000, height = 820;
+    static constexpr int width = 1000, height = 940;
 
 private:
     struct Parts;

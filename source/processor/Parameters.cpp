@@ -202,6 +202,18 @@ TextToValue textToValue (Text text)
     return nullptr;
 }
 
+namespace
+{
+// A whole-number parameter that hosts see in steps: the framework's VST3 wrapper gives
+// a host a step count only for parameters that call themselves discrete.
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+} // namespace
+
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const Parameter& p)
 {
     const juce::ParameterID id { p.id, p.versionHint };
@@ -225,7 +237,7 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const Parameter& p)
             if (p.text == Text::noteName)
                 attributes = attributes.withStringFromValueFunction (noteNameText).withValueFromStringFunction (noteNameValue);
 
-            return std::make_unique<juce::AudioParameterInt> (id, p.name, juce::roundToInt (p.start), juce::roundToInt (p.end),
+            return std::make_unique<SteppedIntParameter> (id, p.name, juce::roundToInt (p.start), juce::roundToInt (p.end),
                                                               juce::roundToInt (p.defaultValue), attributes);
         }
 

@@ -18,6 +18,7 @@
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
 #include "processor/ProgramLocation.h"
+#include "processor/SettingsFile.h"
 
 #include <array>
 #include <atomic>
@@ -246,14 +247,16 @@ public:
     juce::Array<juce::File> findPianos() const;
     juce::Array<juce::File> findSamples() const;
     juce::Array<juce::File> getSoundFolders() const;
-    void addSoundFolder (const juce::File& folderOrBundle);
+    // The result of the settings file's save.
+    bool addSoundFolder (const juce::File& folderOrBundle);
     static juce::String pianoCategory (const juce::File& file);
     void applyProgram (const juce::XmlElement& program);
     void initProgram();
     void applyDeferredIfReady();
     void selectProgram (ProgramLocation location);
     void selectSong (int index);
-    void storeProgram (ProgramLocation location, const juce::String& name);
+    // True when the program file was written; nothing changes otherwise.
+    bool storeProgram (ProgramLocation location, const juce::String& name);
     static juce::String migratedPath (const juce::String& storedPath);
 
     // --- sound loading, program switching and songs (message thread) ---
@@ -292,13 +295,16 @@ public:
     // --- MIDI learn ---
     void setMidiLearn (bool on);
     std::vector<MidiAssignment> getMidiAssignments() const; // any thread
-    void saveMidiMap();
+    // The result of the settings file's save.
+    bool saveMidiMap();
     void pollMidiLearn();
     void handleLearnEvent (const LearnEvent& e);        // message thread
 
     // --- focus, layers and tempo for the user interface ---
     static int layeredSection (const juce::String& baseId);
     juce::String focusedId (const juce::String& baseId) const;
+    // The on/off switch of a layer: section 0 organ, 1 piano, 2 synth; layer 0 A, 1 B, 2 C.
+    static juce::String layerSwitchId (int section, int layer);
     bool isLayerOn (int section, int layer) const;
     void tapTempo();
     void tapTempoAt (double nowMs); // tapTempo with the time given, for tests
@@ -363,6 +369,13 @@ public:
     std::atomic<int> publishedCount { 0 };
     std::vector<float> effectiveScratch;                // audio thread (and prepare)
     juce::CriticalSection pathsLock;
+    // Per sound slot (piano A, B, synth A, B, C): the sound the slot was last asked to
+    // play, whether its load is still pending, running, parked or has failed; empty
+    // until a load is asked for. Saved states and stored programs name it, so that an
+    // assignment is not lost because its sound has not arrived (pathsLock).
+    juce::String requestedPaths[5];
+    // The sound a slot plays or was last asked to play (pathsLock held by the caller).
+    juce::String chosenPath (int slot) const;
     // Per sound slot (piano A, B, synth A, B, C), raised under pathsLock whenever the
     // slot's loader is replaced or stopped: a loader publishes only while the count is
     // still the one it started with, checked under the same lock as the publish.
@@ -386,7 +399,7 @@ public:
     Restore restore;
     bool pianoLoadStarted = false;
     int startupTicks = 0;
-    std::shared_ptr<juce::PropertiesFile> settings;     // shared by every instance of the process
+    std::shared_ptr<tvlsettings::SettingsFile> settings; // shared by every instance of the process
     std::atomic<int> transpose { 0 };                   // -12..12
     DronePad dronePad;
     std::unique_ptr<std::atomic<int>[]> ccMap;          // channel * 128 + cc -> index * 2 + button, -1
@@ -402,6 +415,7 @@ public:
     double learnTime = -1.0;
     juce::Array<int> learnValues;
     juce::String learnStatus;
+    bool midiMapUnsaved = false; // the last save of the MIDI-learn map failed (message thread)
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     StereoIir eqLow, eqMid, eqHigh;
     juce::Reverb reverb;
@@ -413,6 +427,12 @@ public:
     float reverbGain = 1.0f;
     float reverbLevel = 1.0f;
     float diffuserState[32] {};
+    // Audio thread: the reverb's tail once its input has gone silent: samples of silent
+    // input in the present second, that second's peak, and the peak of the second before
+    // (-1 for none).
+    int reverbQuietSamples = 0;
+    float reverbWindowPeak = 0.0f;
+    float reverbLastWindowPeak = -1.0f;
     using ToneSection = dsp::Biquad;
     // high-pass L, R; low-pass L, R; tone shelf L, R
     ToneSection toneFilters[6];

@@ -62,7 +62,7 @@ juce::String CorradoProcessor::focusedId (const juce::String& baseId) const
     return baseId + (layer == 1 ? "_B" : "_C");
 }
 
-bool CorradoProcessor::isLayerOn (int section, int layer) const
+juce::String CorradoProcessor::layerSwitchId (int section, int layer)
 {
     static const char* const switches[] = { "organLayer", "pianoLayer", "synthLayer" };
     juce::String id (switches[juce::jlimit (0, 2, section)]);
@@ -70,8 +70,13 @@ bool CorradoProcessor::isLayerOn (int section, int layer) const
         id << "_B";
     else if (layer > 1)
         id << "_C";
+    return id;
+}
+
+bool CorradoProcessor::isLayerOn (int section, int layer) const
+{
     // The value the user set, without morphs.
-    const auto* raw = apvts.getRawParameterValue (id);
+    const auto* raw = apvts.getRawParameterValue (layerSwitchId (section, layer));
     return raw != nullptr && raw->load() > 0.5f;
 }
 

@@ -123,7 +123,7 @@ std::vector<CorradoProcessor::MidiAssignment> CorradoProcessor::getMidiAssignmen
     return result;
 }
 
-void CorradoProcessor::saveMidiMap()
+bool CorradoProcessor::saveMidiMap()
 {
     std::vector<tvlsettings::MidiMapEntry> entries;
     for (const auto& a : getMidiAssignments())
@@ -131,9 +131,14 @@ void CorradoProcessor::saveMidiMap()
                              a.button });
     ccMapCount.store ((int) entries.size());
     if (settings == nullptr)
-        return;
+    {
+        midiMapUnsaved = true;
+        return false;
+    }
     const auto text = tvlsettings::formatMidiMap (entries);
-    tvlsettings::update (*settings, [&text] (juce::PropertiesFile& s) { s.setValue ("midiMap", text); });
+    const bool saved = tvlsettings::update (*settings, [&text] (juce::PropertySet& s) { s.setValue ("midiMap", text); });
+    midiMapUnsaved = ! saved;
+    return saved;
 }
 
 void CorradoProcessor::pollMidiLearn()
@@ -204,5 +209,6 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
     const juce::String name = learnTarget < paramList.size() ? paramList.getUnchecked (learnTarget)->getName (64)
                                                              : juce::String();
     learnStatus = name + " " + arrow() + " CC " + juce::String (e.cc) + " (channel " + juce::String (e.channel + 1)
-                + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish.";
+                + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish."
+                + (midiMapUnsaved ? " The assignment couldn't be saved to the settings file." : "");
 }

@@ -135,10 +135,9 @@ juce::Array<juce::File> CorradoProcessor::getSoundFolders() const
     return soundfolders::getSoundFolders (*settings);
 }
 
-void CorradoProcessor::addSoundFolder (const juce::File& folderOrBundle)
+bool CorradoProcessor::addSoundFolder (const juce::File& folderOrBundle)
 {
-    if (settings != nullptr)
-        soundfolders::addSoundFolder (*settings, folderOrBundle);
+    return settings != nullptr && soundfolders::addSoundFolder (*settings, folderOrBundle);
 }
 
 juce::String CorradoProcessor::pianoCategory (const juce::File& file)
@@ -188,6 +187,7 @@ void CorradoProcessor::startSoundLoad (const juce::File& file, int layer, bool i
     {
         const juce::ScopedLock sl (pathsLock);
         generation = ++loadGeneration[slot];
+        requestedPaths[slot] = file.getFullPathName();
     }
     auto& loaders = Kind::loaders (*this);
     loaders[(size_t) layer].reset(); // outside the lock: the thread may be publishing
@@ -270,6 +270,12 @@ void CorradoProcessor::publishParked (int slot)
         if (sound != nullptr)
             publishSound (std::move (sound), juce::File (path), layer, false);
     });
+}
+
+juce::String CorradoProcessor::chosenPath (int slot) const
+{
+    const auto& loaded = slot < 2 ? pianoPaths[slot] : samplePaths[slot - 2];
+    return requestedPaths[slot].isNotEmpty() ? requestedPaths[slot] : loaded;
 }
 
 CorradoProcessor::Status CorradoProcessor::getStatus() const

@@ -36,6 +36,15 @@ void CorradoProcessor::processMasterChain (juce::AudioBuffer<float>& buffer, int
     outputVavov.process (left, right, n);
 }
 
+namespace
+{
+// Below this (-120 dBFS) a reverb tail with no input is over.
+constexpr float kReverbFloor = 1.0e-6f;
+// A tail with no input that is below this (-60 dBFS) and no longer decays is the
+// reverb's rounding, not sound.
+constexpr float kStalledTail = 1.0e-3f;
+} // namespace
+
 void CorradoProcessor::processReverb (float* left, float* right, int n)
 {
     const float target = global (gRevOn) > 0.5f ? 1.0f : 0.0f;
@@ -91,7 +100,51 @@ void CorradoProcessor::processReverb (float* left, float* right, int n)
             wetR[i] = x[1];
         }
 
+        // The framework's reverb rounds its feedback to the precision of 0.1 to keep
+        // denormals away, so a tail with nothing going in stops decaying and circles for
+        // ever, between about -125 and -95 dBFS depending on the room. A real tail of
+        // these rooms falls by 6 dB or more each second: once the input has been silent
+        // for whole seconds and the tail has fallen less than 3 dB in the last one (or
+        // lies below -120 dBFS), it is over, and it is cleared as when the reverb is
+        // switched off, so the output settles to exact zeros.
+        bool silentIn = true;
+        for (int i = 0; i < c && silentIn; ++i)
+            silentIn = wetL[i] == 0.0f && wetR[i] == 0.0f;
+
         reverb.processStereo (wetL, wetR, c);
+
+        if (! silentIn)
+        {
+            reverbQuietSamples = 0;
+            reverbWindowPeak = 0.0f;
+            reverbLastWindowPeak = -1.0f;
+        }
+        else
+        {
+            reverbWindowPeak = juce::jmax (reverbWindowPeak, juce::FloatVectorOperations::findMaximum (wetL, c),
+                                           -juce::FloatVectorOperations::findMinimum (wetL, c),
+                                           juce::jmax (juce::FloatVectorOperations::findMaximum (wetR, c),
+                                                       -juce::FloatVectorOperations::findMinimum (wetR, c)));
+            reverbQuietSamples += c;
+            if (reverbQuietSamples >= (int) sampleRate)
+            {
+                const bool stalled = reverbLastWindowPeak >= 0.0f && reverbWindowPeak < kStalledTail
+                                  && reverbWindowPeak >= 0.7f * reverbLastWindowPeak;
+                if (reverbWindowPeak < kReverbFloor || stalled)
+                {
+                    reverb.reset();
+                    std::fill (wetL, wetL + c, 0.0f);
+                    std::fill (wetR, wetR + c, 0.0f);
+                    reverbLastWindowPeak = -1.0f;
+                }
+                else
+                {
+                    reverbLastWindowPeak = reverbWindowPeak;
+                }
+                reverbQuietSamples = 0;
+                reverbWindowPeak = 0.0f;
+            }
+        }
 
         const bool shaped = lastReverbTone != 1;
         for (int i = 0; i < c; ++i)

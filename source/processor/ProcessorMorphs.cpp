@@ -3,6 +3,8 @@
 // thread and read by the audio thread; the sources are written by the audio thread.
 #include "processor/PluginProcessor.h"
 
+#include "files/TextNumbers.h"
+
 #include <cmath>
 
 namespace
@@ -149,7 +151,8 @@ void CorradoProcessor::readMorphs (const juce::XmlElement* morphs)
     {
         for (const auto* m : morphs->getChildIterator())
         {
-            const int src = m->hasAttribute ("src") ? m->getStringAttribute ("src").getIntValue() : -1;
+            // A source beyond an int is no source (the framework's reading would wrap it).
+            const int src = textnumbers::leadingInt (m->getStringAttribute ("src")).value_or (-1);
             const int i = paramIds.indexOf (m->getStringAttribute ("id"));
             if (i < 0 || src < 0 || src > 2 || ! morphable[(size_t) i])
                 continue;

@@ -73,6 +73,9 @@ void CorradoProcessor::prepareToPlay (double rate, int largestBlock)
     }
     preDelayWrite = 0;
     std::fill (std::begin (diffuserState), std::end (diffuserState), 0.0f);
+    reverbQuietSamples = 0;
+    reverbWindowPeak = 0.0f;
+    reverbLastWindowPeak = -1.0f;
     lastReverbType = lastReverbTone = -1;
 
     const auto bandLimit = [rate] (ToneSection& s, double f, bool highPass) {

@@ -189,6 +189,9 @@ void CorradoProcessor::detachDeferred (bool (&stopped)[5], bool (&dropped)[5])
     {
         if (deferred.pending[i])
             ++loadGeneration[i];
+        // The switch's sounds were asked for by the switch alone: the slot keeps its own.
+        if (stopped[i] || dropped[i])
+            requestedPaths[i] = i < 2 ? pianoPaths[i] : samplePaths[i - 2];
         deferred.pending[i] = false;
         deferred.paths[i] = {};
     }
@@ -253,7 +256,7 @@ void CorradoProcessor::initProgram()
     programEdited.store (true);
 }
 
-void CorradoProcessor::storeProgram (ProgramLocation location, const juce::String& name)
+bool CorradoProcessor::storeProgram (ProgramLocation location, const juce::String& name)
 {
     finishMorph();
 
@@ -274,25 +277,15 @@ void CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
                     });
         }
     }
-    // The paths of the sounds the switch is still loading: stored as the program's,
-    // since the switch's sounds replace the ones playing now.
-    juce::String loadingPaths[5];
     if (parked)
     {
-        const juce::ScopedLock sl (pathsLock);
-        for (int i = 0; i < 5; ++i)
         {
-            if (! deferred.pending[i])
-                continue;
-            soundslots::visit (i, [this, &loadingPaths, i] (auto kind, int layer) {
-                if (const auto& loader = kind.loaders (*this)[(size_t) layer])
-                    loadingPaths[i] = loader->file.getFullPathName();
-            });
-            deferred.pending[i] = false;
+            const juce::ScopedLock sl (pathsLock);
+            for (auto& p : deferred.pending)
+                p = false;
         }
-    }
-    if (parked)
         applyDeferredIfReady();
+    }
 
     auto n = name.trim();
     if (n.isEmpty())
@@ -302,12 +295,11 @@ void CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
     program.setAttribute ("name", n);
     program.setAttribute ("version", 1);
     {
+        // A sound still loading (for a parked switch, or just picked) is stored as the
+        // program's: it replaces the one playing now.
         const juce::ScopedLock sl (pathsLock);
         for (int i = 0; i < 5; ++i)
-        {
-            const auto& loaded = soundslots::path (*this, i);
-            program.setAttribute (slotAttributes[i], loadingPaths[i].isNotEmpty() ? loadingPaths[i] : loaded);
-        }
+            program.setAttribute (slotAttributes[i], chosenPath (i));
     }
     auto* params = program.createNewChildElement ("PARAMS");
     for (int i = 0; i < paramList.size(); ++i)
@@ -321,7 +313,7 @@ void CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
     writeMorphs (*program.createNewChildElement ("MORPHS"));
 
     if (! ProgramStore::save (location, program))
-        return;
+        return false;
     {
         const juce::ScopedLock sl (pathsLock);
         currentLocation = location;
@@ -329,6 +321,7 @@ void CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
         programStored = true;
     }
     programEdited.store (false);
+    return true;
 }
 
 void CorradoProcessor::selectSong (int index)

@@ -7,6 +7,9 @@
 // like every sound load, to the asynchronous update (see takeOverRestore). Readers off
 // the message thread take the program state under pathsLock, which its writers hold.
 #include "processor/PluginProcessor.h"
+
+#include "files/GuardedXml.h"
+#include "files/TextNumbers.h"
 #include "processor/ProgramStore.h"
 #include "processor/SoundSlots.h"
 
@@ -25,7 +28,28 @@ bool onMessageThread()
 
 bool isFiniteNumber (const juce::String& text)
 {
-    return std::isfinite (text.getDoubleValue()) && std::isfinite ((float) text.getDoubleValue());
+    const auto v = textnumbers::leadingNumber (text);
+    return v.has_value() && std::isfinite ((float) *v);
+}
+
+// An integer property; absent, not a number or beyond an int: the default.
+int intProperty (const juce::XmlElement& xml, const char* name, int fallback)
+{
+    return textnumbers::leadingInt (xml.getStringAttribute (name)).value_or (fallback);
+}
+
+// The framework's wrapping of a state chunk (a magic number, the text's length, the
+// UTF-8 text), unwrapped here so that the text reaches the guarded reader and is bounded
+// before it is converted.
+std::unique_ptr<juce::XmlElement> unwrapChunk (const void* data, int size)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return nullptr;
+    return guardedxml::parse (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (size - 8, length));
 }
 } // namespace
 
@@ -48,8 +72,11 @@ void CorradoProcessor::getStateInformation (juce::MemoryBlock& destination)
         stored = pending ? restore.stored : programStored;
         mode = pending ? restore.songMode : songMode;
         song = pending ? restore.songIndex : songIndex;
+        // The sounds asked for, loaded or not yet: a restore not yet taken over, a load
+        // pending, running or parked, or one that failed (a library on a drive that is
+        // not mounted) keeps its assignment.
         for (int i = 0; i < 5; ++i)
-            paths[i] = soundslots::path (*this, i);
+            paths[i] = restore.soundsPending && restore.paths[i].isNotEmpty() ? restore.paths[i] : chosenPath (i);
     }
 
     state.setProperty ("programIndex", location.flatIndex(), nullptr);
@@ -82,7 +109,7 @@ void CorradoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = unwrapChunk (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
     const bool messageThread = onMessageThread();
@@ -96,19 +123,27 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The tree the parameters come from. A value that is not a finite number counts as
     // absent, and an absent parameter goes to its default (the framework would keep
-    // its present value).
+    // its present value). Of several entries for one id the first stays, the one the
+    // framework takes, so that a state saved again holds each parameter once.
     juce::XmlElement tree (*xml);
     tree.setTagName (apvts.state.getType().toString());
     std::set<juce::String> given;
-    for (int i = tree.getNumChildElements(); --i >= 0;)
+    for (int i = 0; i < tree.getNumChildElements();)
     {
         auto* child = tree.getChildElement (i);
         if (! child->hasTagName ("PARAM"))
+        {
+            ++i;
             continue;
-        if (! isFiniteNumber (child->getStringAttribute ("value")))
+        }
+        const auto id = child->getStringAttribute ("id");
+        if (! isFiniteNumber (child->getStringAttribute ("value")) || given.count (id) != 0)
+        {
             tree.removeChildElement (child, true);
-        else
-            given.insert (child->getStringAttribute ("id"));
+            continue;
+        }
+        given.insert (id);
+        ++i;
     }
     for (auto* param : paramList)
     {
@@ -126,20 +161,20 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
     applyCount.fetch_add (1);
 
     Restore r;
-    r.location = ProgramLocation::fromFlatIndex (xml->getIntAttribute ("programIndex", 0));
+    r.location = ProgramLocation::fromFlatIndex (intProperty (*xml, "programIndex", 0));
     r.name = xml->getStringAttribute ("programName", "Init");
     r.stored = xml->getBoolAttribute ("programStored", false);
     programEdited.store (xml->getBoolAttribute ("programEdited", false));
 
     readMorphs (ProgramStore::firstChildNamedIgnoringCase (*xml, "MORPHS"));
 
-    focusedLayer[0].store (xml->getIntAttribute ("focus0", 0) > 0 ? 1 : 0);
-    focusedLayer[1].store (xml->getIntAttribute ("focus1", 0) > 0 ? 1 : 0);
-    focusedLayer[2].store (juce::jlimit (0, 2, xml->getIntAttribute ("focus2", 0)));
-    transpose.store (juce::jlimit (-12, 12, xml->getIntAttribute ("transpose", 0)));
+    focusedLayer[0].store (intProperty (*xml, "focus0", 0) > 0 ? 1 : 0);
+    focusedLayer[1].store (intProperty (*xml, "focus1", 0) > 0 ? 1 : 0);
+    focusedLayer[2].store (juce::jlimit (0, 2, intProperty (*xml, "focus2", 0)));
+    transpose.store (juce::jlimit (-12, 12, intProperty (*xml, "transpose", 0)));
     r.songMode = xml->getBoolAttribute ("songMode", false);
-    r.songIndex = xml->getIntAttribute ("songIndex", -1);
-    fxFocus.store (juce::jlimit (0, 3, xml->getIntAttribute ("fxFocus", 0)));
+    r.songIndex = intProperty (*xml, "songIndex", -1);
+    fxFocus.store (juce::jlimit (0, 3, intProperty (*xml, "fxFocus", 0)));
 
     bool anySound = false;
     for (int i = 0; i < 5; ++i)

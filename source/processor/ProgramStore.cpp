@@ -1,6 +1,9 @@
 // The stored programs, one file per slot.
 #include "processor/ProgramStore.h"
 
+#include "files/GuardedXml.h"
+#include "files/RegularFile.h"
+#include "files/SafeSave.h"
 #include "processor/UserFolder.h"
 
 #include <algorithm>
@@ -19,9 +22,7 @@ juce::File bankFolder (int bank)
 
 std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-    auto xml = juce::parseXML (file);
+    auto xml = guardedxml::parseFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
         return nullptr;
     return xml;
@@ -49,7 +50,7 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
 {
     const auto file = fileFor (location);
     file.getParentDirectory().createDirectory();
-    return program.writeTo (file);
+    return safesave::replaceWithXml (file, program);
 }
 
 std::map<unsigned int, juce::String> names()
@@ -72,8 +73,8 @@ std::map<unsigned int, juce::String> names()
             // system's letter-case rule.
             const ProgramLocation at { bank, stem[0] - '1', stem[1] - '1' };
             const auto file = fileFor (at);
-            if (! file.existsAsFile())
-                continue;
+            if (! regularfile::isRegular (file))
+                continue; // missing, or a FIFO or device that must not be opened
 
             const auto index = (unsigned int) at.flatIndex();
             juce::String name ("Program");

@@ -1,29 +1,22 @@
 // The per-user settings file and its keys.
 #include "processor/SettingsFile.h"
 
+#include "files/GuardedXml.h"
+#include "files/RegularFile.h"
+#include "files/SafeSave.h"
+#include "files/TextNumbers.h"
 #include "processor/UserFolder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 
 namespace tvlsettings
 {
 namespace
 {
-// A settings file that is there but unreadable holds the user's MIDI map and
-// folders; keep a copy before the first save replaces it with an empty set.
-void keepUnreadableCopy (const juce::File& settingsFile)
-{
-    if (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
-        return;
-
-    auto xml = juce::parseXML (settingsFile);
-    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
-        return;
-
-    tvlpaths::keepUnreadableCopy (settingsFile);
-}
+// The framework's names in its XML form of a properties file.
+const char* const kRootTag = "PROPERTIES";
+const char* const kValueTag = "VALUE";
 } // namespace
 
 juce::PropertiesFile::Options options()
@@ -44,10 +37,145 @@ juce::PropertiesFile::Options options()
 
 juce::File file() { return tvlpaths::userFolder().getChildFile ("Tavolin.settings"); }
 
-std::shared_ptr<juce::PropertiesFile> shared()
+SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Options& o)
+    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), baseline (o.ignoreCaseOfKeyNames)
+{
+    reload();
+}
+
+SettingsFile::~SettingsFile()
+{
+    stopTimer();
+    saveIfNeeded();
+}
+
+bool SettingsFile::reload()
+{
+    juce::StringPairArray read (options.ignoreCaseOfKeyNames);
+    bool ok = true;
+
+    if (regularfile::isRegular (file))
+    {
+        auto xml = guardedxml::parseFile (file);
+        if (xml != nullptr && xml->hasTagName (kRootTag))
+        {
+            for (auto* e : xml->getChildWithTagNameIterator (kValueTag))
+            {
+                const auto name = e->getStringAttribute ("name");
+                if (name.isEmpty())
+                    continue;
+                // The framework writes a value that looks like XML as a child element.
+                const auto* child = e->getFirstChildElement();
+                read.set (name, child != nullptr
+                                    ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                    : e->getStringAttribute ("val"));
+            }
+        }
+        else
+        {
+            ok = false;
+            // It holds the user's MIDI map and folders: keep it before a save replaces it.
+            if (file.getSize() > 0)
+                tvlpaths::keepUnreadableCopy (file);
+        }
+    }
+    else if (file.exists())
+    {
+        ok = false; // a FIFO, a device or a folder: never opened, nothing to keep
+    }
+
+    // What this object changed since it last read or wrote the file stays changed; every
+    // other key is the file's now, removals included.
+    const juce::ScopedLock sl (getLock());
+    auto& props = getAllProperties();
+    auto merged = read;
+    bool edited = false;
+    for (int i = 0; i < props.size(); ++i)
+    {
+        const auto& key = props.getAllKeys()[i];
+        const auto& value = props.getAllValues()[i];
+        if (! baseline.containsKey (key) || baseline[key] != value)
+        {
+            merged.set (key, value);
+            edited = true;
+        }
+    }
+    for (const auto& key : baseline.getAllKeys())
+    {
+        if (! props.containsKey (key))
+        {
+            merged.remove (juce::StringRef (key));
+            edited = true;
+        }
+    }
+    baseline = read;
+    props = merged;
+    needsWriting = edited;
+    return ok;
+}
+
+bool SettingsFile::save()
+{
+    juce::XmlElement doc (kRootTag);
+    juce::StringPairArray written;
+    {
+        const juce::ScopedLock sl (getLock());
+        stopTimer();
+        if (options.doNotSave)
+            return false;
+        const auto& props = getAllProperties();
+        written = props;
+        for (int i = 0; i < props.size(); ++i)
+        {
+            auto* e = doc.createNewChildElement (kValueTag);
+            e->setAttribute ("name", props.getAllKeys()[i]);
+            e->setAttribute ("val", props.getAllValues()[i]);
+        }
+    }
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+    if (! safesave::replaceWithXml (file, doc))
+        return false;
+
+    const juce::ScopedLock sl (getLock());
+    baseline = written;
+    needsWriting = ! (getAllProperties() == written);
+    return true;
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    return ! needsToBeSaved() || save();
+}
+
+bool SettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock sl (getLock());
+    return needsWriting;
+}
+
+void SettingsFile::propertyChanged()
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        needsWriting = true;
+    }
+    if (options.millisecondsBeforeSaving > 0)
+        startTimer (options.millisecondsBeforeSaving);
+    else if (options.millisecondsBeforeSaving == 0)
+        saveIfNeeded();
+}
+
+void SettingsFile::timerCallback()
+{
+    saveIfNeeded();
+}
+
+std::shared_ptr<SettingsFile> shared()
 {
     static std::mutex lock;
-    static std::weak_ptr<juce::PropertiesFile> current;
+    static std::weak_ptr<SettingsFile> current;
     static juce::File currentPath;
 
     std::lock_guard<std::mutex> guard (lock);
@@ -57,46 +185,45 @@ std::shared_ptr<juce::PropertiesFile> shared()
     if (auto existing = current.lock(); existing != nullptr && currentPath == path)
         return existing;
 
-    keepUnreadableCopy (path);
-    auto opened = std::make_shared<juce::PropertiesFile> (path, options());
+    auto opened = std::make_shared<SettingsFile> (path, options());
     current = opened;
     currentPath = path;
     return opened;
 }
 
-bool update (juce::PropertiesFile& settings, const std::function<void (juce::PropertiesFile&)>& change)
+std::optional<int> intValue (const juce::PropertySet& settings, const juce::String& key)
 {
-    settings.reload();
-    change (settings);
-    return settings.save();
+    return textnumbers::leadingInt (settings.getValue (key));
 }
 
-PadSettings readPadSettings (const juce::PropertiesFile& settings)
+std::optional<double> doubleValue (const juce::PropertySet& settings, const juce::String& key)
+{
+    return textnumbers::leadingNumber (settings.getValue (key));
+}
+
+PadSettings readPadSettings (const juce::PropertySet& settings)
 {
     PadSettings p;
     p.folder = settings.getValue ("padFolder");
-    p.key = std::clamp (settings.getIntValue ("padKey", 0), 0, 11);
-    p.volumeDb = std::clamp (settings.getDoubleValue ("padVolume", -6.0), -60.0, 6.0);
-    p.lowCutHz = std::clamp (settings.getDoubleValue ("padLowCut", 20.0), 20.0, 1000.0);
-    p.highCutHz = std::clamp (settings.getDoubleValue ("padHighCut", 20000.0), 500.0, 20000.0);
+    p.key = std::clamp (intValue (settings, "padKey").value_or (0), 0, 11);
+    p.volumeDb = std::clamp (doubleValue (settings, "padVolume").value_or (-6.0), -60.0, 6.0);
+    p.lowCutHz = std::clamp (doubleValue (settings, "padLowCut").value_or (20.0), 20.0, 1000.0);
+    p.highCutHz = std::clamp (doubleValue (settings, "padHighCut").value_or (20000.0), 500.0, 20000.0);
     return p;
 }
 
-bool writePadSettings (juce::PropertiesFile& settings, const PadSettings& pads)
+void applyPadSettings (juce::PropertySet& s, const PadSettings& pads)
 {
-    return update (settings, [&pads] (juce::PropertiesFile& s)
-    {
-        s.setValue ("padFolder", pads.folder);
-        s.setValue ("padKey", pads.key);
-        s.setValue ("padVolume", pads.volumeDb);
-        if (pads.lowCutHz > 20.0 || s.containsKey ("padLowCut"))
-            s.setValue ("padLowCut", pads.lowCutHz);
-        if (pads.highCutHz < 20000.0 || s.containsKey ("padHighCut"))
-            s.setValue ("padHighCut", pads.highCutHz);
-    });
+    s.setValue ("padFolder", pads.folder);
+    s.setValue ("padKey", pads.key);
+    s.setValue ("padVolume", pads.volumeDb);
+    if (pads.lowCutHz > 20.0 || s.containsKey ("padLowCut"))
+        s.setValue ("padLowCut", pads.lowCutHz);
+    if (pads.highCutHz < 20000.0 || s.containsKey ("padHighCut"))
+        s.setValue ("padHighCut", pads.highCutHz);
 }
 
-juce::StringArray favourites (const juce::PropertiesFile& settings)
+juce::StringArray favourites (const juce::PropertySet& settings)
 {
     juce::StringArray lines;
     lines.addLines (settings.getValue ("favourites"));
@@ -104,41 +231,28 @@ juce::StringArray favourites (const juce::PropertiesFile& settings)
     return lines;
 }
 
-void toggleFavourite (juce::PropertiesFile& settings, const juce::String& key)
+void starFavourite (juce::PropertySet& s, const juce::String& key, bool on)
 {
-    if (key.isEmpty())
-        return;
+    auto list = favourites (s);
+    if (on)
+        list.addIfNotAlreadyThere (key);
+    else
+        list.removeString (key);
 
-    update (settings, [&key] (juce::PropertiesFile& s)
-    {
-        auto list = favourites (s);
-        if (list.contains (key))
-            list.removeString (key);
-        else
-            list.add (key);
-
-        if (list.isEmpty())
-            s.removeValue ("favourites");
-        else
-            s.setValue ("favourites", list.joinIntoString ("\n"));
-    });
+    if (list.isEmpty())
+        s.removeValue ("favourites");
+    else
+        s.setValue ("favourites", list.joinIntoString ("\n"));
 }
 
-int skin (const juce::PropertiesFile& settings) { return std::clamp (settings.getIntValue ("skin", 0), 0, 2); }
-
-void setSkin (juce::PropertiesFile& settings, int skinIndex)
+void flipFavourite (juce::PropertySet& s, const juce::String& key)
 {
-    update (settings, [skinIndex] (juce::PropertiesFile& s) { s.setValue ("skin", skinIndex); });
+    starFavourite (s, key, ! favourites (s).contains (key));
 }
 
-bool litKeys (const juce::PropertiesFile& settings) { return settings.getBoolValue ("litKeys", true); }
+int skin (const juce::PropertySet& settings) { return std::clamp (intValue (settings, "skin").value_or (0), 0, 2); }
 
-bool toggleLitKeys (juce::PropertiesFile& settings)
-{
-    const bool was = litKeys (settings);
-    update (settings, [was] (juce::PropertiesFile& s) { s.setValue ("litKeys", ! was); });
-    return litKeys (settings);
-}
+bool litKeys (const juce::PropertySet& settings) { return settings.getBoolValue ("litKeys", true); }
 
 std::vector<MidiMapEntry> parseMidiMap (const juce::String& text,
                                         const std::function<bool (const juce::String&)>& isParameter)
@@ -150,15 +264,16 @@ std::vector<MidiMapEntry> parseMidiMap (const juce::String& text,
         if (fields.size() != 4)
             continue;
 
-        // Leading-number reading of the channel and controller, as the file has always been read.
-        const int channel = std::atoi (fields[0].toRawUTF8());
-        const int controller = std::atoi (fields[1].toRawUTF8());
-        if (channel < 0 || channel > 15 || controller < 0 || controller > 119)
+        // Leading-number reading of the channel and controller, as the file has always
+        // been read; text without a number, or one too long for an int, is no channel.
+        const auto channel = textnumbers::leadingInt (fields[0]);
+        const auto controller = textnumbers::leadingInt (fields[1]);
+        if (! channel || ! controller || *channel < 0 || *channel > 15 || *controller < 0 || *controller > 119)
             continue;
         if (! isParameter (fields[2]))
             continue;
 
-        result.push_back ({ channel, controller, fields[2], fields[3] == "1" });
+        result.push_back ({ *channel, *controller, fields[2], fields[3] == "1" });
     }
     return result;
 }

@@ -4,9 +4,11 @@
 #include "engines/pads/PadSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The per-user settings file "Tavolin.settings" in the user folder: MIDI-learn map,
@@ -21,39 +23,124 @@ juce::PropertiesFile::Options options();
 // "Tavolin.settings" in the user folder.
 juce::File file();
 
+// The settings file in the framework's XML properties form ("PROPERTIES" with one
+// "VALUE" per key, "name" and "val"), read through the guarded XML reader and written
+// through a save that either replaces the file whole or leaves it alone.
+//
+// A re-read takes every key as the file holds it now, except those this object changed
+// itself and has not saved yet: a key that another process removed is gone here too,
+// and a later save of this object does not bring it back. A file that is there but cannot be read is an empty set of keys; it is first
+// copied to "Tavolin.settings.unreadable" (once: a copy of the same bytes is not made
+// again). A FIFO, a device or a folder in its place is never opened.
+class SettingsFile : public juce::PropertySet, private juce::Timer
+{
+public:
+    SettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options);
+    ~SettingsFile() override;
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    // True when the file was read, or is absent.
+    bool reload();
+    // False when the file could not be written whole; it is then left as it was.
+    bool save();
+    bool saveIfNeeded();
+    bool needsToBeSaved() const;
+
+protected:
+    void propertyChanged() override;
+
+private:
+    void timerCallback() override;
+
+    const juce::File file;
+    const juce::PropertiesFile::Options options;
+    // The keys as the file held them when this object last read or wrote it, so that a
+    // re-read can tell this object's own changes from other writers'. getLock().
+    juce::StringPairArray baseline;
+    bool needsWriting = false; // guarded by getLock()
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFile)
+};
+
 // The settings file shared by every instance in this process, opened on first use at
-// the explicit path above. A file that exists but does not parse is kept as a backup
-// copy ("Tavolin.settings.unreadable") before anything writes over it.
-std::shared_ptr<juce::PropertiesFile> shared();
+// the explicit path above.
+std::shared_ptr<SettingsFile> shared();
 
 // Re-reads the file, lets `change` set its own keys, and saves at once.
 // Returns the result of the save.
-bool update (juce::PropertiesFile& settings, const std::function<void (juce::PropertiesFile&)>& change);
+template <typename Settings>
+bool update (Settings& settings, const std::function<void (juce::PropertySet&)>& change)
+{
+    settings.reload();
+    change (settings);
+    return settings.save();
+}
+
+// Numbers of the settings file: a value that is not a number, or one outside what the
+// type can hold, counts as absent.
+std::optional<int> intValue (const juce::PropertySet& settings, const juce::String& key);
+std::optional<double> doubleValue (const juce::PropertySet& settings, const juce::String& key);
 
 // Drone-pad settings ("padFolder", "padKey", "padVolume", "padLowCut", "padHighCut"),
 // clamped to their ranges as they are read.
 using PadSettings = palisade::PadSettings;
-PadSettings readPadSettings (const juce::PropertiesFile& settings);
+PadSettings readPadSettings (const juce::PropertySet& settings);
 
-// Writes folder, key and volume; the cuts only when they are away from their
-// defaults or their key already exists. Returns the result of the save.
-bool writePadSettings (juce::PropertiesFile& settings, const PadSettings& pads);
+// Sets folder, key and volume; the cuts only when they are away from their defaults or
+// their key already exists.
+void applyPadSettings (juce::PropertySet& settings, const PadSettings& pads);
+
+// Writes the pad settings (re-read, set, save). Returns the result of the save.
+template <typename Settings>
+bool writePadSettings (Settings& settings, const PadSettings& pads)
+{
+    return update (settings, [&pads] (juce::PropertySet& s) { applyPadSettings (s, pads); });
+}
 
 // "favourites": one key per line ("piano:<name>" or "sample:<name>"), blank lines dropped.
-juce::StringArray favourites (const juce::PropertiesFile& settings);
+juce::StringArray favourites (const juce::PropertySet& settings);
 
-// Adds the key when absent, else removes every entry equal to it; removes the
-// settings key when the list becomes empty. Nothing for an empty key.
-void toggleFavourite (juce::PropertiesFile& settings, const juce::String& key);
+// Adds the key when absent (on), or removes every entry equal to it (off); removes the
+// settings key when the list becomes empty.
+void starFavourite (juce::PropertySet& settings, const juce::String& key, bool on);
+
+// starFavourite, to the state the key is not in now.
+void flipFavourite (juce::PropertySet& settings, const juce::String& key);
+
+// flipFavourite, re-read and saved. Nothing for an empty key (true). The save's result.
+template <typename Settings>
+bool toggleFavourite (Settings& settings, const juce::String& key)
+{
+    if (key.isEmpty())
+        return true;
+    return update (settings, [&key] (juce::PropertySet& s) { flipFavourite (s, key); });
+}
 
 // "skin" 0..2, clamped.
-int skin (const juce::PropertiesFile& settings);
-void setSkin (juce::PropertiesFile& settings, int skinIndex);
+int skin (const juce::PropertySet& settings);
+
+// The save's result.
+template <typename Settings>
+bool setSkin (Settings& settings, int skinIndex)
+{
+    return update (settings, [skinIndex] (juce::PropertySet& s) { s.setValue ("skin", skinIndex); });
+}
 
 // "litKeys", default true.
-bool litKeys (const juce::PropertiesFile& settings);
-// Flips "litKeys" and returns the value read back.
-bool toggleLitKeys (juce::PropertiesFile& settings);
+bool litKeys (const juce::PropertySet& settings);
+
+// Flips "litKeys" and returns the value read back; `saved`, when given, receives the
+// result of the save.
+template <typename Settings>
+bool toggleLitKeys (Settings& settings, bool* saved = nullptr)
+{
+    const bool was = litKeys (settings);
+    const bool ok = update (settings, [was] (juce::PropertySet& s) { s.setValue ("litKeys", ! was); });
+    if (saved != nullptr)
+        *saved = ok;
+    return litKeys (settings);
+}
 
 // One learned controller of the "midiMap" value.
 struct MidiMapEntry
@@ -66,7 +153,7 @@ struct MidiMapEntry
 
 // Entries of a "midiMap" text: "channel:controller:id:button" joined by ';'. Entries
 // without exactly four fields, with a channel outside 0..15, a controller outside
-// 0..119 or an id for which `isParameter` says no are skipped.
+// 0..119 (or either not a number) or an id for which `isParameter` says no are skipped.
 std::vector<MidiMapEntry> parseMidiMap (const juce::String& text,
                                         const std::function<bool (const juce::String&)>& isParameter);
 juce::String formatMidiMap (const std::vector<MidiMapEntry>& entries);

@@ -1,10 +1,11 @@
 // The song list file and its cache.
 #include "processor/SongStore.h"
 
+#include "files/GuardedXml.h"
+#include "files/SafeSave.h"
+#include "files/TextNumbers.h"
 #include "processor/ProgramStore.h"
 #include "processor/UserFolder.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -40,10 +41,11 @@ juce::int64 sizeOf (const juce::File& f)
     return f.existsAsFile() ? f.getSize() : -1;
 }
 
-// Leading blanks, a sign and digits, as C reads a number; 0 otherwise.
+// Leading blanks, a sign and digits, as C reads a number; 0 when absent, not a number
+// or too long for an int.
 int readInt (const juce::XmlElement& e, const char* name)
 {
-    return std::atoi (e.getStringAttribute (name).toRawUTF8());
+    return textnumbers::leadingInt (e.getStringAttribute (name)).value_or (0);
 }
 
 bool isSongList (const juce::XmlElement* root)
@@ -54,7 +56,7 @@ bool isSongList (const juce::XmlElement* root)
 std::vector<Song> parse (const juce::File& f)
 {
     std::vector<Song> songs;
-    const auto root = juce::parseXML (f);
+    const auto root = guardedxml::parseFile (f);
     if (! isSongList (root.get()))
         return songs;
     for (const auto* e : root->getChildIterator())
@@ -110,10 +112,10 @@ bool save (const std::vector<Song>& songs)
     const auto f = file();
     f.getParentDirectory().createDirectory();
     // The user's list must not vanish because it could not be read once.
-    if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (juce::parseXML (f).get()))
+    if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (guardedxml::parseFile (f).get()))
         if (! tvlpaths::keepUnreadableCopy (f))
             return false;
-    if (! root.writeTo (f))
+    if (! safesave::replaceWithXml (f, root))
         return false;
 
     // The cache takes the list as written, so that a rewrite the file system cannot

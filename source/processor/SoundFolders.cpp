@@ -2,6 +2,7 @@
 #include "processor/SoundFolders.h"
 
 #include "files/Bundles.h"
+#include "files/FolderWalk.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 
@@ -34,25 +35,27 @@ bool hasExtension (const juce::File& file, const juce::StringArray& lowerExtensi
     return lowerExtensions.contains (file.getFileExtension().substring (1).toLowerCase());
 }
 
-// Every file below a folder that `wanted` accepts; links are followed, but a link that
-// leads back into a folder already walked is not entered again.
+// Every regular file below a folder that `wanted` accepts; links are followed, but no
+// folder is walked twice, special file systems are not entered, and the walk ends after
+// a bound on the entries it looked at, so a folder chosen as "/" does not hold the
+// window for minutes.
 template <typename Predicate>
 void findFiles (const juce::File& folder, Predicate wanted, juce::Array<juce::File>& out)
 {
-    if (! folder.isDirectory())
-        return;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-        if (wanted (entry.getFile()))
-            out.add (entry.getFile());
+    folderwalk::forEachFile (folder, {}, [&] (const juce::File& f, int)
+    {
+        if (wanted (f))
+            out.add (f);
+    });
 }
 
-// A bundle's extension, lower case: starts with 'n', at least 3 characters, and ends
-// with "bundle" or 'b' (the contents are checked by the bundle reader).
+// A bundle's extension, lower case: starts with 'n' and ends with "bundle" or 'b', as
+// the patterns "*.n*bundle" and "*.n*b" say (".nb" included); the contents are checked
+// by the bundle reader.
 bool looksLikeBundle (const juce::File& file)
 {
     const auto ext = file.getFileExtension().substring (1).toLowerCase();
-    return ext.length() >= 3 && ext.startsWithChar ('n') && (ext.endsWith ("bundle") || ext.endsWithChar ('b'));
+    return ext.length() >= 2 && ext.startsWithChar ('n') && (ext.endsWith ("bundle") || ext.endsWithChar ('b'));
 }
 
 void sortByNaturalName (juce::Array<juce::File>& files)
@@ -97,7 +100,7 @@ bool anyWordStartsWith (const juce::StringArray& words, std::initializer_list<co
 }
 } // namespace
 
-juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings)
+juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings)
 {
     juce::Array<juce::File> folders;
     folders.add (tvlpaths::userFolder().getChildFile ("Pianos"));
@@ -115,9 +118,9 @@ juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings)
     return folders;
 }
 
-void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrBundle)
+bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle)
 {
-    tvlsettings::update (settings, [&folderOrBundle] (juce::PropertiesFile& s)
+    return tvlsettings::update (settings, [&folderOrBundle] (juce::PropertySet& s)
     {
         auto folders = getSoundFolders (s);
         if (! containsPathIgnoringCase (folders, folderOrBundle))
@@ -130,12 +133,12 @@ void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrB
     });
 }
 
-juce::Array<juce::File> findPianos (const juce::PropertiesFile& settings)
+juce::Array<juce::File> findPianos (const juce::PropertySet& settings)
 {
     return findSounds (getSoundFolders (settings), "npno");
 }
 
-juce::Array<juce::File> findSamples (const juce::PropertiesFile& settings)
+juce::Array<juce::File> findSamples (const juce::PropertySet& settings)
 {
     auto folders = getSoundFolders (settings);
     folders.insert (0, tvlpaths::userFolder().getChildFile ("Samples"));

@@ -1,6 +1,8 @@
 // Finding the user's pianos and samples in the sound folders and bundles.
 #pragma once
 
+#include "processor/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // Finding the user's sounds: the user folder's "Pianos" plus the folders (or single
@@ -10,18 +12,19 @@ namespace soundfolders
 {
 // The user Pianos folder, then the absolute lines of "soundFolders" in stored order,
 // each full path once (compared ignoring case).
-juce::Array<juce::File> getSoundFolders (const juce::PropertiesFile& settings);
+juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings);
 
 // Adds a folder or bundle to "soundFolders" (unless listed) and writes the cleaned
-// list back: relative lines, duplicates and the user Pianos folder disappear.
-void addSoundFolder (juce::PropertiesFile& settings, const juce::File& folderOrBundle);
+// list back: relative lines, duplicates and the user Pianos folder disappear. The
+// result of the save.
+bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle);
 
 // Every .npno below the sound folders plus the .npno entries of their bundles,
 // sorted by file name in natural order ignoring case.
-juce::Array<juce::File> findPianos (const juce::PropertiesFile& settings);
+juce::Array<juce::File> findPianos (const juce::PropertySet& settings);
 
 // The same for .nsmp, .nsmp3 and .nsmp4, with the user Samples folder searched first.
-juce::Array<juce::File> findSamples (const juce::PropertiesFile& settings);
+juce::Array<juce::File> findSamples (const juce::PropertySet& settings);
 
 // Appends the entries of the bundles in (or named by) the folders whose extension is
 // one of `extensions` (';'-separated), as "<bundle>/<entry>" paths, skipping any whose

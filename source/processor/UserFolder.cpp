@@ -1,6 +1,9 @@
 // The per-user data folder and paths into it.
 #include "processor/UserFolder.h"
 
+#include "files/PathLimits.h"
+#include "files/RegularFile.h"
+
 namespace tvlpaths
 {
 namespace
@@ -59,6 +62,8 @@ juce::File migratedPath (const juce::String& storedPath)
 
     // The framework expands a leading "~" to the home folder.
     const juce::File file (storedPath);
+    if (! pathlimits::isUsable (file.getFullPathName()))
+        return {};
 
     static const juce::String formerPart ("/Application Support/Corrado/");
     if (file.exists() || ! storedPath.contains (formerPart))
@@ -68,6 +73,21 @@ juce::File migratedPath (const juce::String& storedPath)
 }
 bool keepUnreadableCopy (const juce::File& file)
 {
-    return file.copyFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false));
+    if (! regularfile::isRegular (file))
+        return false;
+
+    // Once per content: a file that stays unreadable across starts is kept one time,
+    // not once per start.
+    const auto first = file.getSiblingFile (file.getFileName() + ".unreadable");
+    const auto stem = first.getFileNameWithoutExtension();
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*.unreadable",
+                                                            juce::File::findFiles))
+    {
+        const auto copy = entry.getFile();
+        if (copy.getFileNameWithoutExtension().startsWith (stem) && regularfile::isRegular (copy)
+            && copy.getSize() == file.getSize() && copy.hasIdenticalContentTo (file))
+            return true;
+    }
+    return file.copyFileTo (first.getNonexistentSibling (false));
 }
 } // namespace tvlpaths

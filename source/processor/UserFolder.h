@@ -23,7 +23,7 @@ juce::File dataFolder();
 
 // The file a stored sound path names today: paths stored while the data folder had its
 // former name are mapped into the present one when their file is missing. Empty for an
-// empty or relative path.
+// empty or relative path, and for one beyond the platform's path limits (pathlimits).
 juce::File migratedPath (const juce::String& storedPath);
 
 // Copies a user file that can no longer be read back to "<name>.unreadable" beside it

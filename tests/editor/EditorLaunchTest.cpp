@@ -2,6 +2,10 @@
 // closed with it: through the seams, and for real on the desktop.
 #include "EditorRig.h"
 
+#include "panel/stage/VavovPanel.h"
+#include "panel/strips/DroneStrip.h"
+#include "panel/strips/MidiLearnStrip.h"
+#include "panel/strips/TransposeStrip.h"
 #include "support/MessagePump.h"
 
 #include <functional>
@@ -15,6 +19,7 @@ struct Captured
 {
     std::function<void (int)> menu, box;
     std::function<void (const juce::String&)> name;
+    juce::Component* nameOwner = nullptr;
     std::function<void (const juce::File&)> file, folder;
 
     UiSeams seams()
@@ -22,7 +27,11 @@ struct Captured
         UiSeams s = UiSeams::framework();
         s.showMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done) { menu = done; };
         s.showMessageBox = [this] (const juce::MessageBoxOptions&, std::function<void (int)> done) { box = done; };
-        s.askName = [this] (const juce::String&, const juce::String&, std::function<void (const juce::String&)> done) { name = done; };
+        s.askName = [this] (const juce::String&, const juce::String&, juce::Component* owner, std::function<void (const juce::String&)> done)
+        {
+            name = done;
+            nameOwner = owner;
+        };
         s.chooseFile = [this] (const juce::String&, const juce::File&, const juce::String&, std::function<void (const juce::File&)> done) { file = done; };
         s.chooseFolderOrBundle = [this] (const juce::String&, std::function<void (const juce::File&)> done) { folder = done; };
         return s;
@@ -60,6 +69,8 @@ TEST (EditorLaunch, AnswersAfterTheWindowClosedAreDropped)
     rig.editor->launchMenu (juce::PopupMenu(), {}, [&] (int) { ++answered; });
     rig.editor->launchMessageBox (juce::MessageBoxOptions(), [&] (int) { ++answered; });
     rig.editor->launchAskName ("Name", "x", [&] (const juce::String&) { ++answered; });
+    // The name box sits over the window that asked.
+    EXPECT_EQ (captured.nameOwner, rig.editor.get());
     rig.editor->launchChooseFile ("File", {}, "*", [&] (const juce::File&) { ++answered; });
     rig.editor->launchChooseFolderOrBundle ("Folder", [&] (const juce::File&) { ++answered; });
 
@@ -86,6 +97,17 @@ TEST (EditorLaunch, ChildrenGetTheWindowsSeams)
     e.shareSeams();
     EXPECT_EQ (e.pianoScreen.seams.now(), 4242u);
     EXPECT_EQ (e.synthScreen.seams.now(), 4242u);
+
+    // The front panel, built later, and the strips it builds for itself get them too.
+    CorradoLookAndFeel::setSkin (2);
+    e.updateMode();
+    ASSERT_NE (e.panel, nullptr);
+    EXPECT_EQ (e.panel->seams.now(), 4242u);
+    EXPECT_EQ (e.panel->droneStrip->seams.now(), 4242u);
+    EXPECT_EQ (e.panel->midiLearnStrip->seams.now(), 4242u);
+    EXPECT_EQ (e.panel->transposeStrip->seams.now(), 4242u);
+    CorradoLookAndFeel::setSkin (0);
+    e.updateMode();
 }
 
 // Under a real display: a call-out, a menu and a message box open on the desktop while
@@ -131,4 +153,29 @@ TEST (EditorLaunch, ClosingTheWindowClosesWhatItOpened)
     EXPECT_FALSE (boxAnswered);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (modalCount(), 0);
+}
+
+TEST (EditorLaunch, AnOpenFileChooserBelongsToTheWindowAndGoesWithIt)
+{
+    Rig rig;
+    auto& e = *rig.editor;
+    testsupport::tolerateMissingWindowManager();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    testsupport::pumpMessages (50);
+
+    bool answered = false;
+    e.launchChooseFile ("Open a piano", juce::File(), "*.npno", [&] (const juce::File&) { answered = true; });
+    testsupport::pumpMessages (100);
+    ASSERT_NE (e.fileChooser, nullptr);
+
+    // A second chooser replaces the first.
+    const auto* first = e.fileChooser.get();
+    e.launchChooseFolderOrBundle ("Add a folder", [&] (const juce::File&) { answered = true; });
+    testsupport::pumpMessages (100);
+    EXPECT_NE (e.fileChooser.get(), first);
+
+    rig.editor.reset();
+    testsupport::pumpMessages (200);
+    EXPECT_FALSE (answered);
 }

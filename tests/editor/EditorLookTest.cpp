@@ -159,6 +159,44 @@ TEST (EditorLook, KnobArcStartsAtTheMiddleOnlyForARangeCentredOnZero)
     }
 }
 
+TEST (EditorLook, AKnobWithoutAFillColourOfItsOwnTakesItsTint)
+{
+    SkinGuard guard;
+    L::setSkin (1);
+    // Knobs outside the window's own children (a popup's) carry only their "tint".
+    const juce::Colour own (0xff20c0ff);
+    struct Case
+    {
+        const char* what;
+        juce::var tint;
+        bool ownColour;
+        juce::Colour arc;
+    };
+    const Case cases[] = {
+        { "no tint: the accent", juce::var(), false, L::accent },
+        { "tint 1: the organ colour", juce::var (1), false, L::organ },
+        { "tint 2: the synth colour", juce::var (2), false, L::synth },
+        { "another tint: the accent", juce::var (7), false, L::accent },
+        { "a colour of its own wins over the tint", juce::var (2), true, own },
+    };
+    const auto onArc = onKnob (43.0f, 1.7f * pi);
+    for (const auto& c : cases)
+    {
+        L lookAndFeel;
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setRange (0.0, 1.0);
+        slider.setValue (1.0, juce::dontSendNotification);
+        slider.setBounds (0, 0, 100, 100);
+        if (! c.tint.isVoid())
+            slider.getProperties().set ("tint", c.tint);
+        if (c.ownColour)
+            slider.setColour (juce::Slider::rotarySliderFillColourId, own);
+        EXPECT_TRUE (near (pixelAt (testsupport::renderComponent (slider), onArc.x, onArc.y), c.arc, 40)) << c.what;
+        slider.setLookAndFeel (nullptr);
+    }
+}
+
 TEST (EditorLook, KnobShowsAMorphMarkOnlyWhenItHasATarget)
 {
     SkinGuard guard;

@@ -45,3 +45,26 @@ struct Rig
     std::unique_ptr<CorradoEditor> editor;
 };
 } // namespace editortest
+
+namespace editortest
+{
+// Records every area of the window (or of a child, in window coordinates) that asks to
+// be repainted. The window owns it once installed; it paints nothing itself.
+struct RepaintLog : juce::CachedComponentImage
+{
+    static RepaintLog& installOn (juce::Component& c)
+    {
+        auto* log = new RepaintLog();
+        c.setCachedComponentImage (log);
+        log->areas.clear(); // installing it repaints the whole window once
+        return *log;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.push_back ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    void releaseResources() override {}
+
+    std::vector<juce::Rectangle<int>> areas;
+};
+} // namespace editortest

@@ -6,6 +6,7 @@
 #include "editor/widgets/NoteCombo.h"
 #include "processor/ParameterTreeHost.h"
 #include "support/ComponentImage.h"
+#include "support/MouseWheel.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,6 @@ juce::MouseEvent mouseAt (juce::Component& c, float y, int clicks = 1)
     const juce::Point<float> pos (19.0f, y);
     return juce::MouseEvent (source, pos, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
                              juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), clicks, false);
-}
-
-juce::MouseWheelDetails wheel (float deltaY)
-{
-    juce::MouseWheelDetails w;
-    w.deltaX = 0.0f;
-    w.deltaY = deltaY;
-    w.isReversed = false;
-    w.isSmooth = false;
-    w.isInertial = false;
-    return w;
 }
 
 // The flat layout's drawbar: 38 x 184, so the slot is 162 px high and the travel 146 px.
@@ -163,7 +153,7 @@ TEST (EditorDrawbar, DoubleClickAndWheel)
         if (c.doubleClick)
             rig.bar.mouseDoubleClick (mouseAt (rig.bar, 90.0f, 2));
         else
-            rig.bar.mouseWheelMove (mouseAt (rig.bar, 90.0f), wheel (c.wheelDelta));
+            rig.bar.mouseWheelMove (mouseAt (rig.bar, 90.0f), testsupport::wheelBy (c.wheelDelta));
         EXPECT_EQ (heard.text(), c.heard) << c.what;
     }
 }
@@ -176,7 +166,7 @@ TEST (EditorDrawbar, UnboundBarIgnoresTheMouse)
     bar.mouseDrag (mouseAt (bar, 120.0f));
     bar.mouseUp (mouseAt (bar, 120.0f));
     bar.mouseDoubleClick (mouseAt (bar, 120.0f, 2));
-    bar.mouseWheelMove (mouseAt (bar, 120.0f), wheel (-1.0f));
+    bar.mouseWheelMove (mouseAt (bar, 120.0f), testsupport::wheelBy (-1.0f));
     EXPECT_EQ (bar.value, 0.0f);
 }
 
@@ -234,7 +224,7 @@ TEST (EditorNoteCombo, ChoosingANoteWritesItAsOneGestureAndTheWheelLeavesItAlone
     EXPECT_EQ (juce::roundToInt (host.split->convertFrom0to1 (host.split->getValue())), 96);
 
     heard.events.clear();
-    box.mouseWheelMove (mouseAt (box, 12.0f), wheel (-1.0f));
-    box.mouseWheelMove (mouseAt (box, 12.0f), wheel (1.0f));
+    box.mouseWheelMove (mouseAt (box, 12.0f), testsupport::wheelBy (-1.0f));
+    box.mouseWheelMove (mouseAt (box, 12.0f), testsupport::wheelBy (1.0f));
     EXPECT_EQ (heard.text(), "");
 }

@@ -1,3 +1,4 @@
+// The shared library builds a processor with one stereo output and no input.
 #include <gtest/gtest.h>
 #include "processor/PluginProcessor.h"
 

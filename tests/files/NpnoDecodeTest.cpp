@@ -1,3 +1,4 @@
+// Decoding piano strokes from synthesized coded blocks.
 #include <gtest/gtest.h>
 
 #include "files/NpnoFile.h"

@@ -1,3 +1,4 @@
+// Parsing synthesized piano files, their damaged forms and their texts.
 #include <gtest/gtest.h>
 
 #include "files/NpnoFile.h"

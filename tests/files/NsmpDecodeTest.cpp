@@ -1,3 +1,4 @@
+// Decoding sample strokes of every stream variant, with loops.
 #include <gtest/gtest.h>
 
 #include "files/NsmpFile.h"

@@ -1,3 +1,4 @@
+// The sample file container across its generations.
 #include <gtest/gtest.h>
 
 #include "files/NsmpFile.h"

@@ -1,3 +1,4 @@
+// Sample zone maps of every layout, and the run search.
 #include <gtest/gtest.h>
 
 #include "files/NsmpFile.h"

@@ -1,3 +1,4 @@
+// Whole piano loads: zones, strokes, gains, workers, cancel, shared strokes, tuning.
 #include <gtest/gtest.h>
 
 #include "files/PianoData.h"
@@ -506,4 +507,80 @@ TEST (PianoData, DisplayNameTidiesNameAndSuffix)
         p.header.nameSuffix = c.suffix;
         EXPECT_EQ (p.displayName(), juce::String (c.shown)) << c.name;
     }
+}
+
+TEST (PianoData, StrokesThatNameTheSameDataShareOneRecording)
+{
+    TempFolder tmp;
+    // Two recordings, then 600 more directory entries that point at the first one's data:
+    // a small file that would hold 602 recordings if each were decoded.
+    auto w = pianoOf (1, { { 1, 0, 63 }, { 2, 64, 127 } },
+                      { { 0, 0, 0, { ramp (4000, 7) } }, { 1, 0, 0, { ramp (3000, 11) } } });
+    const auto first = w.strokes[0];
+    for (int k = 0; k < 600; ++k)
+    {
+        auto copy = first;
+        copy.data.clear();
+        copy.attenuationByte = 1 + k % 100; // the same recording at other levels of zone 2
+        w.strokes.push_back (copy);
+    }
+    // Offsets once the directory has its final size.
+    for (size_t i = 2; i < w.strokes.size(); ++i)
+        w.strokes[i].dataOffset = w.dataOffsetOf (0);
+    w.keyCounts = {};
+    const auto f = tmp.file ("Shared.npno");
+    ASSERT_TRUE (w.writeTo (f));
+
+    const auto r = loadFile (f);
+    ASSERT_NE (r.piano, nullptr) << r.error;
+    const auto& strokes = r.piano->strokes;
+    ASSERT_EQ (strokes.size(), 602u);
+    EXPECT_FALSE (strokes[1].sharesRecordingWith (strokes[0]));
+    for (size_t i = 2; i < strokes.size(); ++i)
+    {
+        ASSERT_TRUE (strokes[i].sharesRecordingWith (strokes[0])) << i;
+        EXPECT_EQ (strokes[i].pcm[0].data(), strokes[0].pcm[0].data()) << i;
+        EXPECT_EQ (strokes[i].info.index, (int) i) << "each stroke keeps its own directory entry";
+        EXPECT_EQ (strokes[i].info.attenuation, (double) (1 + (i - 2) % 100)) << i;
+        EXPECT_EQ (strokes[i].gain, strokes[0].gain) << i;
+    }
+    EXPECT_EQ (strokes[0].pcm[0][100], ramp (4000, 7)[100]);
+
+    // A copy of a stroke has a recording of its own.
+    auto copied = strokes[5];
+    EXPECT_FALSE (copied.sharesRecordingWith (strokes[5]));
+    EXPECT_EQ (copied.pcm[0], strokes[5].pcm[0]);
+}
+
+TEST (PianoData, StrokesThatAskForMoreAudioThanTheFileHoldsAreRefused)
+{
+    TempFolder tmp;
+    // One long recording at the narrowest width, then entries that each start one block
+    // later: every entry is inside the file, but together they overlap into far more
+    // decoded audio than the file's bytes can carry.
+    constexpr int blocks = 60;
+    const int words = 511;
+    const int perBlock = NpnoWriter::framesPerBlock (1, words, 1);
+    auto w = pianoOf (1, { { 1, 0, 127 } }, { { 0, 0, 0, { std::vector<std::int32_t> ((size_t) (blocks * perBlock), 0) }, { 1, 0 } },
+                                             { 0, 0, 10, { std::vector<std::int32_t> ((size_t) perBlock, 0) }, { 1, 0 } } });
+    const auto first = w.strokes[0];
+    for (int k = 1; k < blocks; ++k)
+    {
+        auto later = first;
+        later.data.clear();
+        later.blocks = (std::uint32_t) (blocks - k);
+        later.frames = (std::uint32_t) ((blocks - k) * perBlock);
+        later.attenuationByte = 20;
+        w.strokes.push_back (later);
+    }
+    for (int k = 1; k < blocks; ++k)
+        w.strokes[(size_t) (k + 1)].dataOffset = w.dataOffsetOf (0) + (std::uint32_t) (k * 2 * words);
+    w.keyCounts = {};
+    const auto f = tmp.file ("Overlapping.npno");
+    ASSERT_TRUE (w.writeTo (f));
+    ASSERT_LT (f.getSize(), 200000);
+
+    const auto r = loadFile (f);
+    EXPECT_EQ (r.piano, nullptr);
+    EXPECT_EQ (r.error, "Overlapping.npno: The piano's strokes ask for more audio than the file holds.");
 }

@@ -1,3 +1,4 @@
+// Whole sample loads from plain files and bundle entries.
 #include <gtest/gtest.h>
 
 #include "files/SampleData.h"

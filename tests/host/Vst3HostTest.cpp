@@ -1,3 +1,4 @@
+// The built VST3 module as a host sees it: factory, class, buses, parameters and state.
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -249,8 +250,14 @@ TEST (Vst3Host, APlayedInstanceComesBackWithItsProgramSoundsAndValues)
     programFile.getParentDirectory().createDirectory();
     ASSERT_TRUE (program.writeTo (programFile));
 
+    // The state names a sound as soon as it is asked for; the program's values come only
+    // once the switch has its sounds, so both together say the sounds have arrived.
     const auto arrived = [&] (const juce::XmlElement& s) {
-        return s.getStringAttribute ("pianoPath") == piano.getFullPathName()
+        bool applied = false;
+        for (const auto* e : s.getChildWithTagNameIterator ("PARAM"))
+            if (e->getStringAttribute ("id") == "cutoff_B")
+                applied = std::abs (e->getDoubleAttribute ("value") - 880.0) < 0.5;
+        return applied && s.getStringAttribute ("pianoPath") == piano.getFullPathName()
             && s.getStringAttribute ("samplePath_B") == sample.getFullPathName();
     };
 
@@ -284,7 +291,7 @@ TEST (Vst3Host, APlayedInstanceComesBackWithItsProgramSoundsAndValues)
     auto& p = *b.instance;
     p.prepareToPlay (48000.0, 256);
     p.setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
-    ASSERT_TRUE (playUntil (p, arrived)) << "the sounds are loaded again from their paths";
+    ASSERT_TRUE (playUntil (p, arrived)) << "the sounds and values come back";
     const auto restored = pluginState (p);
     ASSERT_NE (restored, nullptr);
     for (const char* property : { "programIndex", "programName", "programStored", "pianoPath", "samplePath_B" })

@@ -1,3 +1,4 @@
+// The shared main of the test executables: the framework with a message thread.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 

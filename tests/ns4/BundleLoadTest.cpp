@@ -1,3 +1,4 @@
+// Loading a bundle preset: its sounds from the bundle or the user's files, and what is missing.
 #include "BundleTestKit.h"
 
 #include "ns4/BundlePresets.h"
@@ -21,13 +22,6 @@ bundlepresets::Preset presetIn (const juce::File& bundle, const juce::String& en
                 return p;
     ADD_FAILURE() << "no preset " << entry;
     return {};
-}
-
-juce::File writeZip (const juce::File& f, const ZipWriter& z)
-{
-    f.getParentDirectory().createDirectory();
-    EXPECT_TRUE (z.writeTo (f));
-    return f;
 }
 } // namespace
 

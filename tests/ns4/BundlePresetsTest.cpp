@@ -1,3 +1,4 @@
+// Listing the NS4 programs of the sound folders' bundles and resolving the sounds they name.
 #include "BundleTestKit.h"
 
 #include "files/Bundles.h"
@@ -19,13 +20,6 @@ juce::String presetList (const std::vector<bundlepresets::Bank>& banks)
         for (const auto& p : b.presets)
             out.add (b.name + ":" + p.folder + "/" + p.name);
     return out.joinIntoString (", ");
-}
-
-juce::File writeZip (const juce::File& f, const ZipWriter& z)
-{
-    f.getParentDirectory().createDirectory();
-    EXPECT_TRUE (z.writeTo (f));
-    return f;
 }
 } // namespace
 

@@ -1,8 +1,11 @@
+// Synthesized bundles with NS4 programs, "meta.xml" listings, pianos and samples for the tests.
 #pragma once
 
 #include "support/Ns4ImageWriter.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -75,5 +78,13 @@ inline std::vector<std::uint8_t> metaXml (const std::vector<MetaFile>& files)
 inline std::vector<std::uint8_t> filler (const std::string& text)
 {
     return testsupport::ZipWriter::bytes (text);
+}
+
+// Writes the bundle, its folder first.
+inline juce::File writeZip (const juce::File& f, const testsupport::ZipWriter& z)
+{
+    f.getParentDirectory().createDirectory();
+    EXPECT_TRUE (z.writeTo (f));
+    return f;
 }
 } // namespace bundletest

@@ -1,3 +1,4 @@
+// NS4 effect chains translated into effect sets: divisions, times, units and notes.
 #include "Ns4TestImages.h"
 
 #include "processor/Parameters.h"

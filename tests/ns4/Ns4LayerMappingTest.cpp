@@ -1,3 +1,4 @@
+// NS4 piano and synth layers translated into this instrument's layers.
 #include "Ns4TestImages.h"
 
 #include <functional>

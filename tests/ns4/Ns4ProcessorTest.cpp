@@ -1,3 +1,4 @@
+// Translated NS4 programs applied in the processor, with their sounds, and heard.
 #include "Ns4TestImages.h"
 
 #include "../processor/LoadFixtures.h"

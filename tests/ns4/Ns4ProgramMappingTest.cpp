@@ -1,3 +1,4 @@
+// NS4 program scenes, split, zones, organ layers and reverb translated.
 #include "Ns4TestImages.h"
 
 using namespace ns4test;

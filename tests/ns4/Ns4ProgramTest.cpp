@@ -1,3 +1,4 @@
+// Decoding NS4 program images: header checks, bit addressing, versions, qualifiers, texts.
 #include <gtest/gtest.h>
 
 #include "ns4/Ns4Program.h"

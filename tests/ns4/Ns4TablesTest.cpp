@@ -1,3 +1,4 @@
+// The structure of the generated NS4 tables: widths, shared bits, morph records, counts.
 #include <gtest/gtest.h>
 
 #include "ns4/Ns4Tables.h"

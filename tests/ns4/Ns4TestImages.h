@@ -1,3 +1,4 @@
+// Helpers of the NS4 translation tests: raw values by text, translated values and morphs.
 #pragma once
 
 #include "ns4/Ns4Program.h"

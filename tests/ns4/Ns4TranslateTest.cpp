@@ -1,3 +1,4 @@
+// The NS4 translation driver: rejections, parameter order and form, morph passes, the sweep.
 #include "Ns4TestImages.h"
 
 #include "processor/Parameters.h"

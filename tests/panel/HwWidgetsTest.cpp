@@ -306,6 +306,43 @@ struct DrawbarRig
 };
 } // namespace
 
+namespace
+{
+// What an LED of a widget shows at a pixel, painted over the dark plate.
+enum class Led
+{
+    Off,
+    Red,
+    Green
+};
+
+Led ledAt (juce::Component& widget, int x, int y)
+{
+    paneltest::Backdrop plate (hw::plate);
+    plate.setSize (widget.getWidth(), widget.getHeight());
+    plate.addAndMakeVisible (widget);
+    const auto c = testsupport::pixelAt (testsupport::renderComponent (plate), x, y);
+    plate.removeChildComponent (&widget);
+    if (c.getRed() > 0xc0 && c.getRed() > c.getGreen() + 0x60)
+        return Led::Red;
+    if (c.getGreen() > 0xc0 && c.getGreen() > c.getBlue() + 0x60)
+        return Led::Green;
+    return Led::Off;
+}
+} // namespace
+
+// A 118 px drawbar has 10 px steps: LED i centred at y = 19 + 10 (i - 0.5), x = W - 5.5.
+TEST (HwLedDrawbar, LadderLightsUpToTheValue)
+{
+    for (const float value : { 0.0f, 3.0f, 8.0f })
+    {
+        DrawbarRig rig (value);
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_EQ (ledAt (rig.bar, 24, 14 + 10 * (i - 1) + 10), i <= (int) value ? Led::Red : Led::Off)
+                << "value " << value << ", LED " << i;
+    }
+}
+
 TEST (HwLedDrawbar, MouseHeightMapsToSteps)
 {
     struct Case
@@ -450,6 +487,22 @@ TEST (HwOctaveShift, ArrowKeysStepWithinTheFiveOctaves)
     }
 }
 
+// Five LEDs over a 40 px key pair sit at x = 4, 12 ... 36; the middle one is green.
+TEST (HwOctaveShift, OneLedShowsTheOctave)
+{
+    for (int octave = 0; octave < 5; ++octave)
+    {
+        StandIn host;
+        host.automate ("oct", (float) octave);
+        hw::OctaveShift shift;
+        shift.setSize (40, 24);
+        shift.rebind (host.param ("oct"));
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ (ledAt (shift, 4 + 8 * k, 4), k != octave ? Led::Off : k == 2 ? Led::Green : Led::Red)
+                << "octave " << octave << ", LED " << k;
+    }
+}
+
 TEST (HwOctaveShift, UnboundStillShowsThePressButSendsNothing)
 {
     hw::OctaveShift shift;
@@ -487,6 +540,27 @@ TEST (HwZoneSelect, StepsForwardOrBackWithCtrlOrRightButton)
         EXPECT_FALSE (zone.pressed);
         expectOneCompleteGesture (host, "zone", (float) c.sent, c.what);
         EXPECT_EQ (zone.value, c.sent) << c.what;
+    }
+}
+
+// The left LED stands for the keys below the split, the right one for those above it.
+TEST (HwZoneSelect, LedsShowWhichSideOfTheSplitPlays)
+{
+    struct Case
+    {
+        int zone;
+        Led left, right;
+    };
+    const Case cases[] = { { 0, Led::Green, Led::Green }, { 1, Led::Green, Led::Off }, { 2, Led::Off, Led::Green } };
+    for (const auto& c : cases)
+    {
+        StandIn host;
+        host.automate ("zone", (float) c.zone);
+        hw::ZoneSelect zone;
+        zone.setSize (40, 24);
+        zone.rebind (host.param ("zone"));
+        EXPECT_EQ (ledAt (zone, 10, 4), c.left) << c.zone;
+        EXPECT_EQ (ledAt (zone, 30, 4), c.right) << c.zone;
     }
 }
 

@@ -48,6 +48,32 @@ inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y, Click cli
     return mouseAt (c, { x, y }, click);
 }
 
+// A menu as an indented text tree, one item a line: "id text", then " (off)" when
+// disabled and " (ticked)" when ticked; separators as "---", submenus indented by two.
+inline juce::String menuTree (const juce::PopupMenu& menu, int depth = 0)
+{
+    juce::String out;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        out << juce::String::repeatedString (" ", depth * 2);
+        if (item.isSeparator)
+            out << "---";
+        else
+        {
+            out << item.itemID << " " << item.text;
+            if (! item.isEnabled)
+                out << " (off)";
+            if (item.isTicked)
+                out << " (ticked)";
+        }
+        out << "\n";
+        if (item.subMenu != nullptr)
+            out << menuTree (*item.subMenu, depth + 1);
+    }
+    return out;
+}
+
 // A plain area of one colour holding the component under test, so pixel probes see
 // what the component draws over a known plate.
 struct Backdrop : juce::Component

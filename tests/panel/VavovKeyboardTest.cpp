@@ -5,12 +5,9 @@
 #include "panel/VavovKeyboard.h"
 #include "processor/ProcessorRig.h"
 #include "support/ComponentImage.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
-
-#if defined(__linux__)
- #include <dlfcn.h>
-#endif
 
 using paneltest::mouseAt;
 using processortest::Rig;
@@ -41,20 +38,6 @@ struct KeyboardRig
     }
 };
 
-// A window without a window manager draws X errors that would end the process by
-// default; the keyboard needs a real window only to find the key under the mouse.
-void toleratePeerErrors()
-{
-#if defined(__linux__)
-    if (void* x = dlopen ("libX11.so.6", RTLD_NOW))
-    {
-        using Handler = int (*) (void*, void*);
-        if (auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-    }
-#endif
-}
-
 bool litRed (juce::Colour c) { return c.getRed() > c.getGreen() + 0x40 && c.getRed() > 0xb0; }
 } // namespace
 
@@ -68,7 +51,7 @@ TEST (VavovKeyboard, AClickedKeyIsANoteOnInTheNextBlock)
     keys.setSize (520, 118);
     keys.setKeyWidth (10.0f);
     // The framework's keyboard finds the key under the mouse only in a real window.
-    toleratePeerErrors();
+    testsupport::tolerateMissingWindowManager();
     keys.addToDesktop (0);
     keys.setVisible (true);
     const auto key = keys.getRectangleForKey (60);

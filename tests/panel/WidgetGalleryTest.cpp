@@ -8,6 +8,9 @@
 TEST (WidgetGallery, WritesTheSheet)
 {
     processortest::Rig rig (48000.0, 512, false);
+    // The strips show the processor: a transpose, learn running, a learned control.
+    rig.p->transpose.store (3);
+    rig.p->setMidiLearn (true);
     WidgetGallery gallery (*rig.p);
     const auto image = testsupport::renderComponent (gallery);
     EXPECT_EQ (image.getWidth(), WidgetGallery::width);

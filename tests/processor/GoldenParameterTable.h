@@ -1,3 +1,4 @@
+// The host parameters as the product promises them, one row each.
 #pragma once
 
 // The host parameters as the product promises them, one row per parameter in host

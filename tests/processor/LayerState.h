@@ -1,3 +1,4 @@
+// Test reads of a sound slot's load status and loaded path.
 #pragma once
 
 #include "processor/PluginProcessor.h"

@@ -1,3 +1,4 @@
+// Small synthesized pianos and samples for loading, program and state tests.
 #pragma once
 
 #include "support/NpnoWriter.h"

@@ -1,3 +1,4 @@
+// The output leveler and limiter: look-ahead, gain, ceiling and non-finite input.
 #include "processor/OutputVavov.h"
 
 #include "engines/dsp/Shortcuts.h"

@@ -1,3 +1,4 @@
+// Value texts of the parameters and their parsing back.
 #include <gtest/gtest.h>
 
 #include "processor/ParameterText.h"

@@ -1,3 +1,4 @@
+// A processor that only owns a parameter tree, for tests of controls.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

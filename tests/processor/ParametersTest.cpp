@@ -1,3 +1,4 @@
+// The host parameters: order, ids, names, kinds, ranges, defaults, steps.
 #include <gtest/gtest.h>
 
 #include "processor/GoldenParameterTable.h"
@@ -116,6 +117,11 @@ TEST (Parameters, TreeMatchesGoldenTable)
 
         // Only the two pedal-noise switches were added later.
         EXPECT_EQ (p->getVersionHint(), g.id.startsWith ("pedalNoise") ? 2 : 1) << where;
+
+        // A host is told the steps of every whole-number kind (the split point's 61 keys).
+        EXPECT_EQ (p->isDiscrete(), g.kind != "float") << where;
+        if (g.kind == "int")
+            EXPECT_EQ (p->getNumSteps(), juce::roundToInt (range.end - range.start) + 1) << where;
 
         EXPECT_TRUE (p->isAutomatable()) << where;
         EXPECT_FALSE (p->isMetaParameter()) << where;

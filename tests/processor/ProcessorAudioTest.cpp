@@ -1,3 +1,4 @@
+// The audio callback: notes heard, chunking at events, tempo and beat, no allocation.
 #include "ProcessorRig.h"
 
 #include "support/AllocationProbe.h"
@@ -220,3 +221,27 @@ TEST (CorradoProcessorAudio, SteadyStateBlocksDoNotAllocate)
     EXPECT_EQ (allocations, 0);
 }
 #endif
+
+TEST (AllocationProbe, SeesTheCHeapAsWellAsOperatorNew)
+{
+    if (! testsupport::AllocationProbe::seesTheCHeap())
+        GTEST_SKIP() << "a sanitizer build owns malloc; only operator new is counted here";
+    // Every block passes through a volatile pointer, so the compiler cannot leave the
+    // calls out as a pair that does nothing.
+    static void* volatile kept = nullptr;
+    struct Case { const char* what; void (*call)(); long expected; };
+    const Case cases[] = {
+        { "malloc and free", [] { kept = std::malloc (64); std::free (kept); }, 2 },
+        { "calloc and free", [] { kept = std::calloc (64, 2); std::free (kept); }, 2 },
+        { "realloc", [] { kept = std::malloc (64); kept = std::realloc (kept, 256); std::free (kept); }, 3 },
+        { "a framework heap block", [] { juce::HeapBlock<float> b (64, true); kept = b.get(); }, 2 },
+        { "a framework array", [] { juce::Array<int> a; a.resize (64); kept = a.data(); }, 2 },
+        { "new and delete", [] { kept = new char[64]; delete[] static_cast<char*> (kept); }, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::AllocationProbe probe;
+        c.call();
+        EXPECT_EQ (probe.count(), c.expected) << c.what;
+    }
+}

@@ -1,3 +1,4 @@
+// Focused layers and effect sets, and the ids they give.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"
@@ -134,7 +135,7 @@ TEST (CorradoProcessorFocus, FavouritesDropBlankLines)
 {
     Rig rig (48000.0, 512, false);
     EXPECT_TRUE (rig.p->getFavourites().isEmpty());
-    tvlsettings::update (*rig.p->settings, [] (juce::PropertiesFile& s) {
+    tvlsettings::update (*rig.p->settings, [] (juce::PropertySet& s) {
         s.setValue ("favourites", "piano:Grand One\n   \nsample:Strings\n");
     });
     EXPECT_EQ (rig.p->getFavourites(), juce::StringArray ({ "piano:Grand One", "sample:Strings" }));

@@ -1,3 +1,4 @@
+// Sound and program hand-over to the audio thread, and scene switches.
 #include "ProcessorRig.h"
 
 #include "support/SynthSampleFixture.h"

@@ -1,7 +1,9 @@
+// MIDI learn: capture, assignments, the map in the settings file.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"
 #include "support/AllocationProbe.h"
+#include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +110,9 @@ TEST (CorradoProcessorLearn, TheStoredMapIsReadEntryByEntry)
           { { 0, 0, "cutoff", false }, { 15, 119, "reso", false } } },
         { "controller 120 and channel -1 are skipped", "0:120:reso:0;-1:3:reso:0", {} },
         { "three or five fields are skipped", "0:1:reso;0:2:reso:0:1;0:3:reso:1", { { 0, 3, "reso", true } } },
-        { "no leading digits read as 0", "x:y:reso:0", { { 0, 0, "reso", false } } },
+        { "a channel or controller that is no number is skipped", "x:y:reso:0;0:y:reso:0;x:0:reso:0", {} },
+        { "leading digits are read as C reads them", " 3x:7 :reso:0", { { 3, 7, "reso", false } } },
+        { "numbers beyond an int are skipped, not wrapped", "4294967296:1:reso:0;0:4294967303:reso:0", {} },
         { "a button only for exactly 1", "0:5:reso:yes;0:6:cutoff:01", { { 0, 5, "reso", false }, { 0, 6, "cutoff", false } } },
         { "ids compare exactly", "0:1:Reso:0", {} },
         { "empty items between separators", ";;2:9:db1:1;", { { 2, 9, "db1", true } } },
@@ -116,7 +120,7 @@ TEST (CorradoProcessorLearn, TheStoredMapIsReadEntryByEntry)
     for (const auto& c : cases)
     {
         testsupport::TempHome home;
-        tvlsettings::update (*tvlsettings::shared(), [&] (juce::PropertiesFile& s) { s.setValue ("midiMap", c.text); });
+        tvlsettings::update (*tvlsettings::shared(), [&] (juce::PropertySet& s) { s.setValue ("midiMap", c.text); });
         CorradoProcessor p;
         EXPECT_EQ (entries (p), c.expected) << c.what;
         EXPECT_EQ (p.ccMapCount.load(), (int) c.expected.size()) << c.what;
@@ -453,4 +457,21 @@ TEST (CorradoProcessorLearn, AControllerForgottenWhileLearningComesBackAsAKnob)
     p.handleLearnEvent ({ 0, 74, 20, 1030.0 });
     EXPECT_EQ (entries (p), (std::vector<Entry> { { 0, 74, "cutoff", false } }));
     EXPECT_EQ (storedMidiMap(), "0:74:cutoff:0");
+}
+
+TEST (CorradoProcessorLearn, AnAssignmentThatCannotBeSavedSaysSo)
+{
+    Rig rig (48000.0, 512, false);
+    auto& p = *rig.p;
+    p.setMidiLearn (true);
+    {
+        testsupport::FullDisk disk (10);
+        learn (p, "cutoff", 0, 74);
+        EXPECT_TRUE (p.learnStatus.endsWith ("The assignment couldn't be saved to the settings file.")) << p.learnStatus;
+        EXPECT_FALSE (p.saveMidiMap());
+    }
+    EXPECT_EQ (entries (p).size(), 1u) << "the assignment works for this session";
+    EXPECT_TRUE (p.saveMidiMap());
+    learn (p, "reso", 0, 71);
+    EXPECT_FALSE (p.learnStatus.contains ("couldn't"));
 }

@@ -1,3 +1,4 @@
+// Piano and sample loaders: progress, texts, cancel, replacement, publishing.
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
@@ -126,22 +127,35 @@ TEST (CorradoProcessorLoaders, ProgressGrowsWhileAPianoDecodes)
     big.zones = 8;
     big.normalPerZone = 8;
     big.releasePerZone = 0;
-    big.blocksPerStroke = 600; // long enough that the 5 ms progress updates land mid-decode on a fast machine
+    big.blocksPerStroke = 600;
     const auto f = loadtest::writePiano (rig.home.folder().getChildFile ("Big.npno"), big);
 
-    rig.p->startPianoLoad (f, 0, false);
+    // Holding the processor's lock keeps the finished piano from being published (the
+    // loader takes the lock to publish), so every reading below is of a load that still
+    // runs, however the threads are scheduled; the lock is recursive, so the status
+    // readings take it here too.
     std::vector<float> seen;
-    while (loading (*rig.p, 0))
     {
-        seen.push_back (rig.p->getStatus().progress);
-        juce::Thread::sleep (1);
+        const juce::ScopedLock held (rig.p->pathsLock);
+        rig.p->startPianoLoad (f, 0, false);
+        for (;;)
+        {
+            const auto s = rig.p->getStatus();
+            ASSERT_TRUE (s.loading);
+            seen.push_back (s.progress);
+            if (s.progress >= 1.0f)
+                break;
+            juce::Thread::sleep (1);
+        }
     }
-    ASSERT_FALSE (seen.empty());
+    ASSERT_GE (seen.size(), 2u);
     for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_GE (seen[i], seen[i - 1]);
-    EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [] (float v) { return v > 0.0f && v < 1.0f; }))
-        << seen.size() << " readings";
-    EXPECT_EQ (statusOf (*rig.p, 0).progress, 0.0f);
+        EXPECT_GE (seen[i], seen[i - 1]) << "reading " << i;
+    EXPECT_LT (seen.front(), 1.0f) << "the first reading, taken as the decode starts, is not yet complete";
+    EXPECT_EQ (seen.back(), 1.0f);
+
+    ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, 0); }));
+    EXPECT_EQ (statusOf (*rig.p, 0).progress, 0.0f) << "the stored status is not rewritten by the decode";
     EXPECT_EQ (statusOf (*rig.p, 0).message, "Loaded Big.npno");
 }
 

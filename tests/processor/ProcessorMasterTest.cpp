@@ -1,3 +1,4 @@
+// The global chain: reverb send and amount, master volume, tails ending in zeros.
 #include "ProcessorRig.h"
 
 #include "engines/dsp/Shortcuts.h"
@@ -124,4 +125,34 @@ TEST (CorradoProcessorMaster, BandsAtZeroDecibelsSkippedSoundAsProcessed)
     }
     EXPECT_GT (*std::max_element (takes[1].begin(), takes[1].end()), 0.05f);
     EXPECT_EQ (takes[0], takes[1]);
+}
+
+TEST (CorradoProcessorMaster, EveryTailEndsInExactZeros)
+{
+    // A note through the reverb, then silence: the tail decays and the output settles to
+    // zeros, not to a floor that circles for ever. Each reverb type, organ and synth.
+    struct Case { const char* what; const char* section; int type; };
+    const Case cases[] = { { "synth through the hall", "synth", 3 }, { "organ through the cathedral", "organ", 4 },
+                           { "synth through the spring", "synth", 0 } };
+    for (const auto& c : cases)
+    {
+        Rig rig (48000.0, 512);
+        rig.p->stopTimer();
+        rig.soloLayer (c.section, 0);
+        rig.set ("revOn", 1.0f);
+        rig.set ("revmix", 1.0f);
+        rig.set ("revType", (float) c.type);
+        rig.block (512, { { 0, Rig::on (60) } });
+        rig.blocks (90);
+        rig.block (512, { { 0, Rig::off (60) } });
+        rig.blocks (90);
+        EXPECT_GT (processortest::peak (rig.buffer), 1.0e-5f) << c.what << ": the tail still sounds half a second later";
+        float last = 1.0f;
+        for (int i = 0; i < 30 * 48000 / 512 && last > 0.0f; ++i)
+        {
+            rig.block (512);
+            last = processortest::peak (rig.buffer);
+        }
+        EXPECT_EQ (last, 0.0f) << c.what << ": after 30 s of silence";
+    }
 }

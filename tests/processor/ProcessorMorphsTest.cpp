@@ -1,3 +1,4 @@
+// Morph targets, recording, sources and effective values.
 #include "ProcessorRig.h"
 
 #include "support/AllocationProbe.h"

@@ -1,8 +1,11 @@
+// Program selection, recall, store, init and the parked switch.
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
 #include "processor/ProgramStore.h"
+#include "support/Fifo.h"
+#include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -439,7 +442,7 @@ TEST (CorradoProcessorPrograms, AStoredProgramComesBackByValue)
     rig.set ("organModel", 4.0f);
     rig.set ("db3", 6.0f);
     rig.p->setMorphTarget (0, rig.p->indexOf ("cutoff"), 0.125f);
-    rig.p->storeProgram ({ 2, 4, 7 }, "");
+    EXPECT_TRUE (rig.p->storeProgram ({ 2, 4, 7 }, ""));
     EXPECT_EQ (rig.p->programName, "Program");
     EXPECT_TRUE (ProgramStore::fileFor ({ 2, 4, 7 }).existsAsFile());
 
@@ -457,4 +460,73 @@ TEST (CorradoProcessorPrograms, AStoredProgramComesBackByValue)
     EXPECT_FALSE (rig.p->programEdited.load());
     rig.set ("cutoff", 1000.0f);
     EXPECT_TRUE (rig.p->programEdited.load());
+}
+
+TEST (CorradoProcessorPrograms, AStoreThatRunsOutOfSpaceSaysSoAndChangesNothing)
+{
+    ProgramRig rig;
+    rig.set ("cutoff", 1234.0f);
+    ASSERT_TRUE (rig.p->storeProgram ({ 0, 0, 1 }, "Kept"));
+    const auto before = ProgramStore::fileFor ({ 0, 0, 1 }).loadFileAsString();
+    rig.set ("cutoff", 900.0f);
+    {
+        testsupport::FullDisk disk (100);
+        EXPECT_FALSE (rig.p->storeProgram ({ 0, 0, 1 }, "Replaced"));
+        EXPECT_FALSE (rig.p->storeProgram ({ 5, 5, 5 }, "Elsewhere"));
+    }
+    EXPECT_EQ (ProgramStore::fileFor ({ 0, 0, 1 }).loadFileAsString(), before);
+    EXPECT_FALSE (ProgramStore::fileFor ({ 5, 5, 5 }).existsAsFile());
+    EXPECT_EQ (rig.p->programName, "Kept");
+    EXPECT_TRUE (rig.p->currentLocation == (ProgramLocation { 0, 0, 1 }));
+    EXPECT_TRUE (rig.p->programEdited.load()) << "the change is still unstored";
+}
+
+TEST (CorradoProcessorPrograms, AFifoInPlaceOfAProgramIsAnEmptySlot)
+{
+    ProgramRig rig;
+    const auto fifo = ProgramStore::fileFor ({ 1, 2, 3 });
+    fifo.getParentDirectory().createDirectory();
+    ASSERT_TRUE (testsupport::makeFifo (fifo));
+    rig.p->programName = "Before";
+    EXPECT_TRUE (testsupport::runWithin (2000.0, fifo, [&] { rig.p->selectProgram ({ 1, 2, 3 }); }));
+    EXPECT_TRUE (rig.p->programName.isEmpty());
+    EXPECT_FALSE (rig.p->programStored);
+}
+
+TEST (CorradoProcessorPrograms, PathsBeyondThePlatformsLimitsNameNoSound)
+{
+    ProgramRig rig;
+    const auto piano = rig.piano ("Kept.npno");
+    rig.loadNow (0, piano);
+    juce::String components;
+    for (int i = 0; i < 300; ++i)
+        components << "/a";
+    const juce::String paths[] = { "/" + juce::String::repeatedString ("x", 5000) + ".npno",
+                                   "/tmp/" + juce::String::repeatedString ("y", 300) + ".npno", components + "/x.npno" };
+    for (const auto& path : paths)
+    {
+        Program prog;
+        prog.sounds[0] = path;
+        prog.values = { { "cutoff", "880" } };
+        rig.set ("cutoff", 500.0f);
+        rig.p->recallProgram (xmlOf (prog));
+        EXPECT_FALSE (parked (*rig.p)) << path.substring (0, 40);
+        EXPECT_NEAR (raw (rig, "cutoff"), 880.0f, 0.5f) << "applied at once";
+        EXPECT_EQ (pathOf (*rig.p, 0), piano.getFullPathName());
+    }
+}
+
+TEST (CorradoProcessorPrograms, StoringWhileAPickedSoundLoadsStoresThatSound)
+{
+    ProgramRig rig;
+    const auto old = rig.sample ("Old.nsmp4");
+    rig.loadNow (2, old);
+    const auto picked = rig.slowSample ("Picked.nsmp4");
+    loadtest::startLoad (*rig.p, 2, picked);
+    ASSERT_TRUE (statusOf (*rig.p, 2).loading);
+    ASSERT_TRUE (rig.p->storeProgram ({ 1, 1, 1 }, "Picked"));
+    auto stored = ProgramStore::load ({ 1, 1, 1 });
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("sample"), picked.getFullPathName()) << "the sound the user just picked";
+    EXPECT_EQ (stored->getStringAttribute ("piano"), "");
 }

@@ -1,3 +1,4 @@
+// Parameters pushed to the engines only when they change.
 #include "ProcessorRig.h"
 
 #include <gtest/gtest.h>

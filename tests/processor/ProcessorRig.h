@@ -1,3 +1,4 @@
+// A processor in a fresh home, prepared and driven block by block.
 #pragma once
 
 #include "processor/PluginProcessor.h"

@@ -1,3 +1,4 @@
+// Notes routed by zone, split, octave and transpose to the layers.
 #include "ProcessorRig.h"
 
 #include <gtest/gtest.h>

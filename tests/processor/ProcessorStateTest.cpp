@@ -1,8 +1,11 @@
+// The host state: save, restore, hostile chunks and kept sounds.
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
+#include "processor/ProgramStore.h"
 #include "processor/UserFolder.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -395,4 +398,149 @@ TEST (CorradoProcessorState, ARestoreOffTheMessageThreadIsTakenOverByTheMessageT
     EXPECT_EQ (rig.p->transpose.load(), 3);
     EXPECT_NEAR (rig.p->apvts.getRawParameterValue ("cutoff")->load(), 321.0f, 0.5f);
     EXPECT_EQ (pathOf (*rig.p, 0), piano.getFullPathName());
+}
+
+TEST (CorradoProcessorState, HostileChunksAreIgnoredOrTheirValuesAbsent)
+{
+    Rig rig;
+    rig.p->stopTimer();
+    testsupport::TempFolder tmp;
+    const auto secret = tmp.file ("secret.txt");
+    secret.replaceWithText ("Stolen");
+
+    // Documents that attack the parser: the chunk is ignored as one of another kind.
+    for (const auto& doc : testsupport::hostileDocuments ("Corrado", "programName", secret))
+    {
+        SCOPED_TRACE (doc.what);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        rig.p->programName = "Mine";
+        const int count = rig.p->applyCount.load();
+        juce::MemoryBlock chunk;
+        const auto utf8 = doc.text.toRawUTF8();
+        const auto bytes = (juce::uint32) doc.text.getNumBytesAsUTF8();
+        chunk.append ("\x56\x43\x32\x21", 4); // the framework's wrapping, built by hand for a text it would not write
+        chunk.append (&bytes, 4);
+        chunk.append (utf8, bytes);
+        chunk.append ("\0", 1);
+        restore (*rig.p, chunk);
+        EXPECT_EQ (rig.p->programName, "Mine");
+        EXPECT_EQ (rig.p->applyCount.load(), count);
+        EXPECT_LT (testsupport::elapsedMs (start), 5000.0);
+    }
+
+    // Values: numbers out of an int's reach and non-numbers are absent, duplicates keep
+    // one value, paths beyond the platform's limits name no sound.
+    juce::String components;
+    for (int i = 0; i < 300; ++i)
+        components << "/a";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, juce::String>> attributes;
+        int flat, focus2, transpose, song;
+    };
+    const Case cases[] = {
+        { "beyond an int", { { "programIndex", "4294967807" }, { "focus2", "4294967298" }, { "transpose", "-2147483649" },
+                             { "songIndex", "99999999999" } }, 0, 0, 0, -1 },
+        { "not numbers", { { "programIndex", "last" }, { "focus2", "C" }, { "transpose", "up" }, { "songIndex", "x" } }, 0, 0, 0, -1 },
+        { "a long path", { { "pianoPath", "/" + juce::String::repeatedString ("x", 5000) + ".npno" } }, 0, 0, 0, -1 },
+        { "a component longer than a name", { { "pianoPath", "/tmp/" + juce::String::repeatedString ("y", 300) + ".npno" } }, 0, 0, 0, -1 },
+        { "too many components", { { "pianoPath", components + "/x.npno" } }, 0, 0, 0, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::XmlElement xml ("Corrado");
+        for (const auto& [name, value] : c.attributes)
+            xml.setAttribute (name, value);
+        restore (*rig.p, chunkOf (xml));
+        rig.p->handleUpdateNowIfNeeded();
+        EXPECT_EQ (rig.p->currentLocation.flatIndex(), c.flat);
+        EXPECT_EQ (rig.p->focusedLayer[2].load(), c.focus2);
+        EXPECT_EQ (rig.p->transpose.load(), c.transpose);
+        EXPECT_EQ (rig.p->songIndex, c.song);
+        EXPECT_EQ (rig.p->pianoLoaders[0], nullptr) << "no load of a path that names no file";
+        EXPECT_LT (testsupport::elapsedMs (start), 5000.0);
+    }
+
+    juce::XmlElement twice ("Corrado");
+    for (const char* value : { "700", "900", "1100" })
+    {
+        auto* e = twice.createNewChildElement ("PARAM");
+        e->setAttribute ("id", "cutoff");
+        e->setAttribute ("value", value);
+    }
+    restore (*rig.p, chunkOf (twice));
+    EXPECT_NEAR (rig.p->apvts.getRawParameterValue ("cutoff")->load(), 700.0f, 0.5f) << "the first entry, as the framework takes it";
+    juce::MemoryBlock saved;
+    rig.p->getStateInformation (saved);
+    auto back = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (back, nullptr);
+    int cutoffs = 0;
+    for (const auto* e : back->getChildWithTagNameIterator ("PARAM"))
+        cutoffs += e->getStringAttribute ("id") == "cutoff" ? 1 : 0;
+    EXPECT_EQ (cutoffs, 1) << "the state saved again holds the parameter once";
+    EXPECT_EQ (back->getNumChildElements(), rig.p->paramList.size() + 1) << "one PARAM per parameter and the morphs";
+}
+
+TEST (CorradoProcessorState, TheStateKeepsEverySoundAskedForLoadedOrNot)
+{
+    Rig rig;
+    rig.p->stopTimer();
+    testsupport::TempFolder sounds;
+    const auto missing = sounds.file ("Unmounted/Grand.npno");
+    const auto slow = loadtest::writeSample (sounds.file ("Slow.nsmp4"), "Slow", 400, 44100);
+    const auto pending = loadtest::writeSample (sounds.file ("Pending.nsmp4"), "Pending");
+    const auto parkedPiano = loadtest::writePiano (sounds.file ("Parked.npno"));
+
+    const auto saved = [&] {
+        juce::MemoryBlock b;
+        rig.p->getStateInformation (b);
+        return juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
+    };
+
+    // Failed: a library on a drive that is not mounted.
+    loadNow (*rig.p, 0, missing);
+    ASSERT_TRUE (statusOf (*rig.p, 0).failed);
+    // Running: a sample that takes seconds.
+    loadtest::startLoad (*rig.p, 2, slow);
+    // Pending: a restore the message thread has not taken over yet.
+    {
+        juce::XmlElement xml ("Corrado");
+        xml.setAttribute ("samplePath_B", pending.getFullPathName());
+        xml.setAttribute ("samplePath", slow.getFullPathName());
+        xml.setAttribute ("pianoPath", missing.getFullPathName());
+        restore (*rig.p, chunkOf (xml));
+    }
+    auto state = saved();
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("pianoPath"), missing.getFullPathName()) << "failed";
+    EXPECT_EQ (state->getStringAttribute ("samplePath"), slow.getFullPathName()) << "running";
+    EXPECT_EQ (state->getStringAttribute ("samplePath_B"), pending.getFullPathName()) << "not yet started";
+
+    // Parked: a program switch waiting for its piano B.
+    {
+        juce::XmlElement program ("CorradoProgram");
+        program.setAttribute ("piano_B", parkedPiano.getFullPathName());
+        program.setAttribute ("sample", slow.getFullPathName());
+        ASSERT_TRUE (ProgramStore::save ({ 0, 0, 5 }, program));
+    }
+    rig.p->handleUpdateNowIfNeeded();
+    rig.p->selectProgram ({ 0, 0, 5 });
+    state = saved();
+    EXPECT_EQ (state->getStringAttribute ("pianoPath_B"), parkedPiano.getFullPathName()) << "parked or loading for a switch";
+
+    // A cancelled switch leaves the layer with the sound it had asked for itself.
+    rig.p->cancelDeferred();
+    EXPECT_EQ (saved()->getStringAttribute ("pianoPath_B"), "");
+
+    // Restoring such a state tries the load again.
+    Rig other;
+    other.p->stopTimer();
+    restore (*other.p, chunkOf (*state));
+    other.p->handleUpdateNowIfNeeded();
+    ASSERT_TRUE (loadtest::waitFor (*other.p, [&] { return statusOf (*other.p, 0).failed; }));
+    EXPECT_EQ (statusOf (*other.p, 0).message, "Couldn't open Grand.npno");
+    EXPECT_EQ (saved()->getStringAttribute ("pianoPath"), missing.getFullPathName());
 }

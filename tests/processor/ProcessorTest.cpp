@@ -1,3 +1,4 @@
+// The processor's construction, host queries, latency, tables and settings members.
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"

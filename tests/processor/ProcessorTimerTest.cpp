@@ -1,3 +1,4 @@
+// The processor's timer: program changes, freeing, the first piano, learn, edits.
 #include "ProcessorRig.h"
 
 #include "processor/UserFolder.h"

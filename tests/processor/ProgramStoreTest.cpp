@@ -1,7 +1,11 @@
+// Program files: paths, writing, reading, listing and hostile files.
 #include <gtest/gtest.h>
 
 #include "processor/ProgramStore.h"
 #include "processor/UserFolder.h"
+#include "support/Fifo.h"
+#include "support/FullDisk.h"
+#include "support/HostileXml.h"
 #include "support/TempHome.h"
 
 namespace
@@ -109,4 +113,53 @@ TEST (ProgramStore, SaveFailureLeavesTheOldFileAndSaysSo)
     juce::XmlElement program ("CorradoProgram");
     EXPECT_FALSE (ProgramStore::save ({ 0, 0, 0 }, program));
     EXPECT_EQ (ProgramStore::folder().loadFileAsString(), juce::String ("in the way"));
+}
+
+TEST (ProgramStore, HostileProgramFilesAreNoPrograms)
+{
+    testsupport::TempHome home;
+    testsupport::TempFolder tmp;
+    const auto secret = tmp.file ("secret.txt");
+    secret.replaceWithText ("Stolen");
+    for (const auto& doc : testsupport::hostileDocuments ("CorradoProgram", "name", secret))
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        write ("A/11.crprog", doc.text.toRawUTF8());
+        EXPECT_EQ (ProgramStore::load ({ 0, 0, 0 }), nullptr) << doc.what;
+        const auto names = ProgramStore::names();
+        ASSERT_EQ (names.count (0u), 1u) << doc.what;
+        EXPECT_EQ (names.at (0u), "Program") << doc.what << ": listed as a file that does not parse";
+        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+    }
+}
+
+TEST (ProgramStore, AFifoInPlaceOfAProgramIsNeitherOpenedNorListed)
+{
+    testsupport::TempHome home;
+    const auto fifo = ProgramStore::fileFor ({ 0, 0, 0 });
+    fifo.getParentDirectory().createDirectory();
+    ASSERT_TRUE (testsupport::makeFifo (fifo));
+    write ("A/12.crprog", "<CorradoProgram name=\"Beside\"/>");
+    std::unique_ptr<juce::XmlElement> program;
+    std::map<unsigned int, juce::String> names;
+    EXPECT_TRUE (testsupport::runWithin (2000.0, fifo, [&] {
+        program = ProgramStore::load ({ 0, 0, 0 });
+        names = ProgramStore::names();
+    }));
+    EXPECT_EQ (program, nullptr);
+    EXPECT_EQ (names, (std::map<unsigned int, juce::String> { { 1u, "Beside" } }));
+}
+
+TEST (ProgramStore, ASaveThatRunsOutOfSpaceKeepsTheOldProgram)
+{
+    testsupport::TempHome home;
+    juce::XmlElement program ("CorradoProgram");
+    program.setAttribute ("name", "Old");
+    ASSERT_TRUE (ProgramStore::save ({ 0, 0, 0 }, program));
+    const auto before = ProgramStore::fileFor ({ 0, 0, 0 }).loadFileAsString();
+    program.setAttribute ("name", "New");
+    program.createNewChildElement ("PARAMS");
+    testsupport::FullDisk disk (50);
+    EXPECT_FALSE (ProgramStore::save ({ 0, 0, 0 }, program));
+    EXPECT_EQ (ProgramStore::fileFor ({ 0, 0, 0 }).loadFileAsString(), before);
 }

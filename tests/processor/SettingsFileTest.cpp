@@ -1,7 +1,11 @@
+// The settings file: keys, numbers, sharing between processes, unreadable files.
 #include <gtest/gtest.h>
 
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
+#include "support/Fifo.h"
+#include "support/FullDisk.h"
+#include "support/HostileXml.h"
 #include "support/TempHome.h"
 
 namespace
@@ -97,9 +101,9 @@ TEST (SettingsFile, WritersKeepEachOthersKeys)
     auto theirs = openSecondObject();
 
     // Each writer re-reads before it sets its own key, so neither undoes the other.
-    tvlsettings::update (*theirs, [] (juce::PropertiesFile& s) { s.setValue ("midiMap", "0:7:volume:0"); });
+    tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); });
     tvlsettings::toggleFavourite (*mine, "piano:Grand");
-    tvlsettings::update (*theirs, [] (juce::PropertiesFile& s) { s.setValue ("soundFolders", "/lib"); });
+    tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("soundFolders", "/lib"); });
     tvlsettings::setSkin (*mine, 2);
 
     auto reader = openSecondObject();
@@ -194,4 +198,112 @@ TEST (SettingsFile, ReadableFileGetsNoBackup)
     auto again = tvlsettings::shared();
     EXPECT_EQ (again->getIntValue ("skin"), 1);
     EXPECT_FALSE (tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable").exists());
+}
+
+TEST (SettingsFile, HostileFilesAreAnEmptySetOfKeysAndNumbersOutOfReachAreAbsent)
+{
+    testsupport::TempHome home;
+    testsupport::TempFolder tmp;
+    const auto secret = tmp.file ("secret.txt");
+    secret.replaceWithText ("4");
+    tvlsettings::file().getParentDirectory().createDirectory();
+    for (const auto& doc : testsupport::hostileDocuments ("PROPERTIES", "name", secret))
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        tvlsettings::file().replaceWithText (doc.text);
+        tvlsettings::SettingsFile settings (tvlsettings::file(), tvlsettings::options());
+        EXPECT_EQ (settings.getAllProperties().size(), 0) << doc.what;
+        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+    }
+
+    auto settings = tvlsettings::shared();
+    struct Case { const char* key; const char* stored; double expected; };
+    const Case cases[] = {
+        { "padVolume", "nan", -6 }, { "padVolume", "inf", -6 }, { "padVolume", "-1e999", -6 }, { "padVolume", "loud", -6 },
+        { "padKey", "-2147483649", 0 }, { "padKey", "4294967307", 0 }, { "padKey", "C#", 0 },
+        { "padLowCut", "abc", 20 }, { "padHighCut", "1e400", 20000 }, { "skin", "4294967298", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        settings->setValue (c.key, c.stored);
+        const auto p = tvlsettings::readPadSettings (*settings);
+        const juce::String key (c.key);
+        const double got = key == "padKey" ? p.key : key == "padVolume" ? p.volumeDb : key == "padLowCut" ? p.lowCutHz
+                         : key == "padHighCut" ? p.highCutHz : tvlsettings::skin (*settings);
+        EXPECT_EQ (got, c.expected) << c.key << " = " << c.stored;
+        settings->removeValue (c.key);
+    }
+}
+
+TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
+{
+    testsupport::TempHome home;
+    auto mine = tvlsettings::shared();
+    ASSERT_TRUE (tvlsettings::toggleFavourite (*mine, "piano:Grand"));
+    ASSERT_TRUE (tvlsettings::update (*mine, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); }));
+
+    // Another process turns the last favourite off and forgets the controller.
+    auto theirs = openSecondObject();
+    theirs->removeValue ("favourites");
+    theirs->removeValue ("midiMap");
+    ASSERT_TRUE (theirs->save());
+
+    ASSERT_TRUE (tvlsettings::setSkin (*mine, 2));
+    auto reader = openSecondObject();
+    EXPECT_FALSE (reader->containsKey ("favourites"));
+    EXPECT_FALSE (reader->containsKey ("midiMap"));
+    EXPECT_EQ (reader->getIntValue ("skin"), 2);
+
+    // A change of this object not yet saved survives a re-read.
+    mine->setValue ("litKeys", false);
+    mine->reload();
+    EXPECT_FALSE (tvlsettings::litKeys (*mine));
+    EXPECT_TRUE (mine->needsToBeSaved());
+}
+
+TEST (SettingsFile, AnUnreadableFileIsBackedUpOnceNotOncePerStart)
+{
+    testsupport::TempHome home;
+    tvlsettings::file().getParentDirectory().createDirectory();
+    tvlsettings::file().replaceWithText ("<PROPERTIES><VALUE name=\"midiMap\" val=\"0:7:vol");
+    for (int start = 0; start < 3; ++start)
+    {
+        auto settings = tvlsettings::shared(); // a start that saves nothing
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+    }
+    const auto backups = tvlsettings::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.unreadable");
+    EXPECT_EQ (backups.size(), 1);
+
+    // Different unreadable content is kept too.
+    tvlsettings::file().replaceWithText ("<PROPERTIES><VALUE");
+    tvlsettings::shared();
+    EXPECT_EQ (tvlsettings::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.unreadable").size(), 2);
+}
+
+TEST (SettingsFile, AFifoInPlaceOfTheFileIsNotOpened)
+{
+    testsupport::TempHome home;
+    tvlsettings::file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (testsupport::makeFifo (tvlsettings::file()));
+    std::shared_ptr<tvlsettings::SettingsFile> settings;
+    EXPECT_TRUE (testsupport::runWithin (2000.0, tvlsettings::file(), [&] { settings = tvlsettings::shared(); }));
+    EXPECT_EQ (settings->getAllProperties().size(), 0);
+    EXPECT_TRUE (tvlsettings::setSkin (*settings, 1)) << "a save puts a settings file in its place";
+    EXPECT_EQ (openSecondObject()->getIntValue ("skin"), 1);
+}
+
+TEST (SettingsFile, ASaveThatRunsOutOfSpaceReportsItAndKeepsTheFile)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    ASSERT_TRUE (tvlsettings::setSkin (*settings, 1));
+    const auto before = tvlsettings::file().loadFileAsString();
+    testsupport::FullDisk disk (30);
+    EXPECT_FALSE (tvlsettings::setSkin (*settings, 2));
+    EXPECT_FALSE (tvlsettings::toggleFavourite (*settings, "piano:Grand"));
+    bool saved = true;
+    tvlsettings::toggleLitKeys (*settings, &saved);
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (tvlsettings::file().loadFileAsString(), before);
+    EXPECT_EQ (disk.failures(), 3);
 }

@@ -1,7 +1,11 @@
+// The song list file: its cache, saving, hostile files and failures.
 #include "ProcessorRig.h"
 
 #include "processor/ProgramStore.h"
 #include "processor/SongStore.h"
+#include "support/Fifo.h"
+#include "support/FullDisk.h"
+#include "support/HostileXml.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +198,63 @@ TEST (SongStore, AFailedSaveClaimsNoSong)
     EXPECT_EQ (rig.p->addCurrentAsSong ("Three"), -1);
     EXPECT_EQ (rig.p->getSongIndex(), -1);
     EXPECT_EQ (rig.p->songIndex, -1);
+}
+
+TEST (SongStore, HostileListsReadAsEmptyOrAbsentQuickly)
+{
+    testsupport::TempHome home;
+    testsupport::TempFolder tmp;
+    const auto secret = tmp.file ("secret.txt");
+    secret.replaceWithText ("9");
+    for (const auto& doc : testsupport::hostileDocuments ("TavolinSongs", "name", secret))
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        writeList (doc.text);
+        EXPECT_TRUE (SongStore::load().empty()) << doc.what;
+        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+    }
+
+    struct Case { const char* what; const char* program; const char* transpose; int flat, semitones; };
+    const Case cases[] = {
+        { "beyond an int: absent, not wrapped", "4294967296", "-2147483649", 0, 0 },
+        { "one past the int range", "2147483648", "2147483648", 0, 0 },
+        { "the int range's ends are numbers", "2147483647", "-2147483648", 511, -12 },
+        { "not numbers", "twelve", "up", 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        writeList (juce::String ("<TavolinSongs><SONG name=\"s\" program=\"") + c.program + "\" transpose=\"" + c.transpose
+                   + "\"/></TavolinSongs>");
+        const auto songs = SongStore::load();
+        ASSERT_EQ (songs.size(), 1u) << c.what;
+        EXPECT_EQ (songs[0].program.flatIndex(), c.flat) << c.what;
+        EXPECT_EQ (songs[0].transpose, c.semitones) << c.what;
+    }
+}
+
+TEST (SongStore, AFifoInPlaceOfTheListIsNotOpened)
+{
+    testsupport::TempHome home;
+    SongStore::file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (testsupport::makeFifo (SongStore::file()));
+    std::vector<Song> songs { { "x", {}, 0 } };
+    EXPECT_TRUE (testsupport::runWithin (2000.0, SongStore::file(), [&] { songs = SongStore::load(); }));
+    EXPECT_TRUE (songs.empty());
+    EXPECT_TRUE (SongStore::save ({ { "New", { 0, 0, 1 }, 0 } })) << "a save puts a list in its place";
+    EXPECT_EQ (SongStore::load().size(), 1u);
+}
+
+TEST (SongStore, ASaveThatRunsOutOfSpaceKeepsTheOldList)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE (SongStore::save ({ { "Kept", { 0, 0, 1 }, 2 } }));
+    const auto before = SongStore::file().loadFileAsString();
+    {
+        testsupport::FullDisk disk (40);
+        EXPECT_FALSE (SongStore::save ({ { "Lost", { 1, 0, 1 }, 0 }, { "Also lost", { 1, 0, 2 }, 0 } }));
+        EXPECT_EQ (disk.failures(), 1);
+    }
+    EXPECT_EQ (SongStore::file().loadFileAsString(), before);
+    ASSERT_EQ (SongStore::load().size(), 1u);
+    EXPECT_EQ (SongStore::load()[0].name, "Kept");
 }

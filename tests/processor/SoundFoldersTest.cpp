@@ -1,8 +1,11 @@
+// Sound folders and the pianos and samples found in them.
 #include <gtest/gtest.h>
 
 #include "processor/SettingsFile.h"
 #include "processor/SoundFolders.h"
 #include "processor/UserFolder.h"
+#include "files/FolderWalk.h"
+#include "support/Fifo.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
 
@@ -174,4 +177,54 @@ TEST (SoundFolders, ABundleNamedAsAFolderListsItsEntries)
     const auto pianos = soundfolders::findPianos (*settings);
     ASSERT_EQ (pianos.size(), 1);
     EXPECT_EQ (pianos[0], bundle.getChildFile ("Rhodes.npno"));
+}
+
+TEST (SoundFolders, BundlesOfEveryExtensionThePatternsNameAreFound)
+{
+    testsupport::TempHome home;
+    testsupport::TempFolder lib;
+    auto settings = tvlsettings::shared();
+    const char* const names[] = { "A.nb", "B.nsmpbundle", "C.npnob", "D.NB", "E.zip", "F.bundle" };
+    for (const char* name : names)
+    {
+        testsupport::ZipWriter zip;
+        zip.add ((juce::String (name).upToFirstOccurrenceOf (".", false, false) + " Piano.npno").toStdString(), testsupport::ZipWriter::bytes ("a"));
+        ASSERT_TRUE (zip.writeTo (lib.file (juce::String ("sub/") + name)));
+    }
+    settings->setValue ("soundFolders", lib.folder().getFullPathName());
+    EXPECT_EQ (fileNames (soundfolders::findPianos (*settings)),
+               juce::StringArray ({ "A Piano.npno", "B Piano.npno", "C Piano.npno", "D Piano.npno" }));
+}
+
+TEST (SoundFolders, WalksStayOutOfSpecialFileSystemsAndEndAfterABound)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    settings->setValue ("soundFolders", "/proc\n/sys\n/dev");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (soundfolders::findPianos (*settings).isEmpty());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+
+    EXPECT_TRUE (folderwalk::isSpecialFileSystem (juce::File ("/proc")));
+    EXPECT_TRUE (folderwalk::isSpecialFileSystem (juce::File ("/sys")));
+    EXPECT_FALSE (folderwalk::isSpecialFileSystem (tvlpaths::userFolder().getParentDirectory()));
+
+    // A folder of many entries is walked up to the bound and no further.
+    testsupport::TempFolder lib;
+    for (int i = 0; i < 30; ++i)
+        touch (lib.file ("d" + juce::String (i / 10) + "/P" + juce::String (i) + ".npno"));
+    int seen = 0;
+    folderwalk::Options bound;
+    bound.maxEntries = 12;
+    EXPECT_FALSE (folderwalk::forEachFile (lib.folder(), bound, [&] (const juce::File&, int) { ++seen; }));
+    EXPECT_LT (seen, 12);
+    seen = 0;
+    EXPECT_TRUE (folderwalk::forEachFile (lib.folder(), {}, [&] (const juce::File&, int) { ++seen; }));
+    EXPECT_EQ (seen, 30);
+
+    // A FIFO is no sound file.
+    ASSERT_TRUE (testsupport::makeFifo (lib.file ("d1/F.npno")));
+    seen = 0;
+    folderwalk::forEachFile (lib.folder(), {}, [&] (const juce::File&, int) { ++seen; });
+    EXPECT_EQ (seen, 30);
 }

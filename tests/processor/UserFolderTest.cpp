@@ -1,3 +1,4 @@
+// The user data folder and the one-time move of the former one.
 #include <gtest/gtest.h>
 
 #include "processor/UserFolder.h"

@@ -1,8 +1,11 @@
+// Counts the heap calls a piece of code makes, for the real-time tests.
 #pragma once
 
-// Counts the heap allocations (operator new) that the calling thread makes while a
-// probe is alive: wrap audio-thread code in one and expect a count of 0. Linking this
-// file replaces the global operator new/delete of the test program.
+// Counts the heap calls (operator new and delete; malloc, calloc, realloc and free) that
+// the calling thread makes while a probe is alive: wrap audio-thread code in one and
+// expect a count of 0. Linking this file replaces the global operator new and delete of
+// the test program and, outside the sanitizer builds (whose runtime owns malloc), the C
+// library's allocation functions.
 namespace testsupport
 {
 class AllocationProbe
@@ -12,6 +15,9 @@ public:
     ~AllocationProbe();
 
     long count() const;
+
+    // Whether malloc, calloc, realloc and free are counted in this build.
+    static bool seesTheCHeap();
 
     AllocationProbe (const AllocationProbe&) = delete;
     AllocationProbe& operator= (const AllocationProbe&) = delete;

@@ -1,3 +1,4 @@
+// Writing synthesized piano files: header, key map, zones and coded strokes.
 #include "support/NpnoWriter.h"
 
 #include <algorithm>

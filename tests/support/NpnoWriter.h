@@ -1,3 +1,4 @@
+// Synthesized Nord Piano Library images for tests.
 #pragma once
 
 #include <juce_core/juce_core.h>

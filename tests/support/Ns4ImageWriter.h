@@ -1,3 +1,4 @@
+// Synthesized NS4 program images, set field by field.
 #pragma once
 
 #include <cstdint>

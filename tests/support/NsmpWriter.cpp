@@ -1,3 +1,4 @@
+// Writing synthesized sample files: headers, zone maps and coded streams.
 #include "support/NsmpWriter.h"
 
 #include <algorithm>

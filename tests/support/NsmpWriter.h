@@ -1,3 +1,4 @@
+// Synthesized Nord Sample Library files for tests and benchmarks.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Organ registrations shared by the organ tests and benchmarks.
 #pragma once
 
 #include "engines/organ/OrganCore.h"

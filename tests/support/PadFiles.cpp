@@ -1,12 +1,40 @@
+// Writing pad audio files in each format the pads read.
 #include "support/PadFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace testsupport
 {
+namespace
+{
+// The framework has no MP3 writer; the decoder library's encoder makes one.
+bool writeMp3 (const juce::File& file, double sampleRate, int channels, int frames,
+               const std::function<float (int, int)>& sample)
+{
+    SF_INFO info {};
+    info.samplerate = (int) sampleRate;
+    info.channels = channels;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    SNDFILE* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (out == nullptr)
+        return false;
+    std::vector<float> interleaved ((size_t) frames * (size_t) channels);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            interleaved[(size_t) (i * channels + ch)] = sample (ch, i);
+    const bool ok = sf_writef_float (out, interleaved.data(), frames) == frames;
+    return sf_close (out) == 0 && ok;
+}
+} // namespace
+
 bool writePadFile (const juce::File& file, double sampleRate, int channels, int frames,
                    const std::function<float (int, int)>& sample, int bits)
 {
@@ -21,6 +49,8 @@ bool writePadFile (const juce::File& file, double sampleRate, int channels, int 
         format = std::make_unique<juce::FlacAudioFormat>(), bits = std::min (bits, 24);
     else if (ext == ".ogg")
         format = std::make_unique<juce::OggVorbisAudioFormat>(), bits = 16, quality = 5;
+    else if (ext == ".mp3")
+        return writeMp3 (file, sampleRate, channels, frames, sample);
     else
         return false;
     if (ext != ".wav")

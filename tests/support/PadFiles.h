@@ -1,3 +1,4 @@
+// Pad audio files and pad folders for the drone tests.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -7,7 +8,8 @@
 namespace testsupport
 {
 // Writes a pad file with JUCE's own writers; the format follows the extension
-// (.wav, .aif/.aiff, .flac, .ogg). sample(channel, frame) gives each value.
+// (.wav, .aif/.aiff, .flac, .ogg; .mp3 through the decoder library's encoder).
+// sample(channel, frame) gives each value.
 // WAV at 32 bits is stored as float, so test signals come back exactly.
 bool writePadFile (const juce::File& file, double sampleRate, int channels, int frames,
                    const std::function<float (int channel, int frame)>& sample, int bitsPerSample = 32);

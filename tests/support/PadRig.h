@@ -1,3 +1,4 @@
+// A drone-pad player with its disk thread, driven by the tests.
 #pragma once
 
 #include "engines/pads/PadEngine.h"

@@ -1,3 +1,4 @@
+// Measurements over ranges of rendered audio.
 #include "support/Signal.h"
 
 #include "support/SignalMeasure.h"

@@ -1,3 +1,4 @@
+// Measurements over a range of a rendered take: level, pitch, envelope.
 #pragma once
 
 #include <cstddef>

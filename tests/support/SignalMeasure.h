@@ -1,3 +1,4 @@
+// Measurements of rendered audio for the engine tests.
 #pragma once
 
 #include <cstddef>

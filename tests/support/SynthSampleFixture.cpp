@@ -1,3 +1,4 @@
+// Sample instruments built in memory for the synth.
 #include "support/SynthSampleFixture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Sample instruments built in memory for the synth's tests and benchmarks.
 #pragma once
 
 #include "files/SampleData.h"

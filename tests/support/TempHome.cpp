@@ -1,3 +1,4 @@
+// Fresh home and temporary folders for tests.
 #include "support/TempHome.h"
 
 #include <cstdlib>

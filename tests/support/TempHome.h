@@ -1,3 +1,4 @@
+// A fresh home folder, and temporary folders, for the lifetime of a test.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// A piano built in memory from pure sine strokes.
 #include "support/TonePiano.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A piano built in memory whose strokes are pure sine tones.
 #pragma once
 
 #include "files/PianoData.h"

@@ -1,3 +1,4 @@
+// Writing stored ZIP archives with their damaged and unusual forms.
 #include "support/ZipWriter.h"
 
 namespace testsupport

@@ -1,3 +1,4 @@
+// Stored ZIP archives for the bundle tests.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -63,6 +63,11 @@ void CorradoLookAndFeel::refreshColours()
     setColour (juce::ToggleButton::tickColourId, accent);
 }
 
+juce::Colour CorradoLookAndFeel::tintColour (int tint)
+{
+    return tint == 1 ? organ : tint == 2 ? synth : accent;
+}
+
 void CorradoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                const juce::Colour& backgroundColour, bool highlighted, bool down)
 {
@@ -159,7 +164,11 @@ void CorradoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     juce::Path valueArc;
     valueArc.addCentredArc (cx, cy, r - 3.0f, r - 3.0f, 0.0f, juce::jmin (fromAngle, valueAngle),
                             juce::jmax (fromAngle, valueAngle), true);
-    g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+    // The window colours its own knobs from their tint; a knob nobody coloured (a popup's)
+    // still shows the accent its tint names.
+    const auto& tint = slider.getProperties()["tint"];
+    const bool tinted = ! tint.isVoid() && ! slider.isColourSpecified (juce::Slider::rotarySliderFillColourId);
+    g.setColour (tinted ? tintColour ((int) tint) : slider.findColour (juce::Slider::rotarySliderFillColourId));
     g.strokePath (valueArc, stroke);
 
     const float b = r - 8.0f;

@@ -20,6 +20,9 @@ public:
     static void setSkin (int index);
     // Writes the skin colours into this look-and-feel's colour table.
     void refreshColours();
+    // The accent a control's "tint" stands for: 1 the organ colour, 2 the synth colour,
+    // anything else the piano and global accent.
+    static juce::Colour tintColour (int tint);
 
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;

@@ -1,14 +1,47 @@
-// The section display: item cache, content and painting.
+// The section display: item cache, content, arrow zones, stepping, wheel and the pop-ups.
 #include "editor/screens/SectionScreen.h"
 
+#include "editor/screens/SectionScreenDetail.h"
+
 #include <cmath>
+
+namespace sectionscreen
+{
+// Every text of the screens that is not plain ASCII, built from UTF-8 here only.
+juce::String searchEntryText() { return juce::String::fromUTF8 ("Search\xe2\x80\xa6"); }
+juce::String favouritesText() { return juce::String::fromUTF8 ("\xe2\x98\x85 Favourites"); }
+juce::String middleDot() { return juce::String::fromUTF8 ("\xc2\xb7"); }
+
+int zoneWidth (int w) { return w < 112 ? 14 : juce::jmin (w / 8, 26); }
+
+int zoneAt (int x, int w)
+{
+    const int dc = juce::jmin (zoneWidth (w), w);
+    if (x >= 0 && x < dc)
+        return -1;
+    if (x >= w - dc && x < w)
+        return 1;
+    return 0;
+}
+
+juce::String counterText (int cur, size_t count, const char* separator)
+{
+    return (cur < 0 ? juce::String ("-") : juce::String (cur + 1)) + separator + juce::String ((juce::int64) count);
+}
+} // namespace sectionscreen
 
 SectionScreen::SectionScreen (juce::Colour accent) : colour (accent)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-SectionScreen::~SectionScreen() = default;
+SectionScreen::~SectionScreen()
+{
+    // The browser's items load sounds into the editor that owns this screen: it must not
+    // outlive it with anything it could still run.
+    if (auto* browser = dynamic_cast<sectionscreen::SoundBrowser*> (openBrowser.getComponent()))
+        browser->screenGone();
+}
 
 void SectionScreen::refresh (bool force)
 {
@@ -33,12 +66,117 @@ void SectionScreen::setContent (const Content& c)
     repaint();
 }
 
-void SectionScreen::showMenu() {}
-
-void SectionScreen::showBrowser() {}
-
-void SectionScreen::paint (juce::Graphics& g)
+int SectionScreen::currentIndex() const
 {
-    g.setColour (juce::Colour (0xff0b0c0f));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 5.0f);
+    return getCurrentIndex ? getCurrentIndex (items) : -1;
+}
+
+void SectionScreen::stepBy (int s)
+{
+    const int n = (int) items.size();
+    const int cur = currentIndex();
+    const int target = cur < 0 ? (s > 0 ? 0 : n - 1) : ((cur + s) % n + n) % n;
+    if (target != cur)
+    {
+        // A copy: the action may replace the item list.
+        if (auto action = items[(size_t) target].action)
+            action();
+    }
+}
+
+void SectionScreen::step (int s)
+{
+    refresh (false);
+    if (items.empty())
+    {
+        showMenu();
+        return;
+    }
+    stepBy (s);
+    repaint();
+}
+
+void SectionScreen::mouseMove (const juce::MouseEvent& e)
+{
+    const int z = sectionscreen::zoneAt (e.x, getWidth());
+    if (z != hover)
+    {
+        hover = z;
+        repaint();
+    }
+}
+
+void SectionScreen::mouseExit (const juce::MouseEvent&)
+{
+    hover = 2;
+    repaint();
+}
+
+void SectionScreen::mouseDown (const juce::MouseEvent& e)
+{
+    const int z = sectionscreen::zoneAt (e.x, getWidth());
+    if (z != 0)
+    {
+        step (z);
+        return;
+    }
+    // Right button or ctrl: the pop-up click.
+    if ((e.mods.getRawFlags() & 0x22) != 0)
+    {
+        refresh (false);
+        if (getFavourites && setFavourite && items.size() >= 13)
+            showBrowser();
+        else
+            showMenu();
+        return;
+    }
+    showMenu();
+}
+
+void SectionScreen::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    wheelTotal += wheel.deltaY;
+    if (std::abs (wheelTotal) < 0.1f)
+        return;
+    refresh (false);
+    if (items.empty())
+        showMenu();
+    else
+    {
+        // Wheel up goes back.
+        stepBy (wheelTotal > 0.0f ? -1 : 1);
+        repaint();
+    }
+    wheelTotal = 0.0f;
+}
+
+void SectionScreen::showMenu()
+{
+    refresh (true);
+    auto snapshot = std::make_shared<sectionscreen::MenuSnapshot>();
+    const auto menu = sectionscreen::buildMenu (*this, *snapshot);
+    if (! seams.showMenu)
+        return;
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth());
+    seams.showMenu (menu, options, [safe = juce::Component::SafePointer<SectionScreen> (this), snapshot] (int result)
+    {
+        sectionscreen::handleMenuResult (safe, result, *snapshot);
+    });
+}
+
+void SectionScreen::showBrowser()
+{
+    refresh (true);
+    if (items.empty())
+    {
+        showMenu();
+        return;
+    }
+    if (! seams.launchCallout)
+        return;
+    auto browser = std::make_unique<sectionscreen::SoundBrowser> (*this, colour);
+    openBrowser = browser.get();
+    const auto area = calloutParent != nullptr ? calloutParent->getLocalArea (this, getLocalBounds())
+                                               : getScreenBounds();
+    seams.launchCallout (std::move (browser), area, calloutParent);
 }

@@ -43,6 +43,10 @@ public:
     void showMenu();
     void showBrowser();
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
 
     // Written directly by the owner, which repaints after changing colour or panelLook.
@@ -70,5 +74,15 @@ public:
     UiSeams seams = UiSeams::framework();
 
 private:
+    // Steps through the cached items by s (+1 or -1), wrapping; no refresh.
+    void stepBy (int s);
+    void step (int s);
+    int currentIndex() const;
+    void paintFlat (juce::Graphics& g);
+    void paintDisplay (juce::Graphics& g);
+
+    // The browser this screen opened, while it is open: told when the screen goes.
+    juce::Component::SafePointer<juce::Component> openBrowser;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionScreen)
 };

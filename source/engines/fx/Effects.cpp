@@ -67,6 +67,13 @@ void Effects::reset()
 
 void Effects::processModAndDelay (float* left, float* right, int n)
 {
+    if (! isPrepared())
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        return;
+    }
+
     // Off and faded out: buffer, lines and every state stay exactly as they are.
     if (! params.mod1On && ! params.mod2On && ! params.dlyOn
         && mod1Ramp.value <= 0.0f && mod2Ramp.value <= 0.0f && dlyRamp.value <= 0.0f)

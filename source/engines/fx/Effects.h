@@ -69,6 +69,8 @@ public:
     // Empties every line and filter state; an effect that is on starts at full level.
     void reset();
 
+    // Before prepare there are no lines to read or write: each of these then leaves
+    // the buffers silent.
     void processModAndDelay (float* left, float* right, int n);
     void processAmp (float* left, float* right, int n);
     void processComp (float* left, float* right, int n);
@@ -80,6 +82,8 @@ public:
     // as the three calls above would, and produces nothing.
     void clearTails() noexcept;
     void advanceIdle (int n) noexcept;
+
+    bool isPrepared() const noexcept { return ! modLine[0].empty() && ! dlyLine[0].empty(); }
 
     // All state is open to the owner and its tests; the audio thread owns it.
     double sampleRate = 48000.0;

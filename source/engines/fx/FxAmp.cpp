@@ -12,6 +12,8 @@
 #include "engines/fx/FxMath.h"
 #include "engines/dsp/Stereo.h"
 
+#include <algorithm>
+
 namespace fx
 {
 namespace
@@ -108,6 +110,13 @@ int Effects::ampModelForBlock()
 
 void Effects::processAmp (float* left, float* right, int n)
 {
+    if (! isPrepared())
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        return;
+    }
+
     const bool on = params.ampType != 0;
     const int model = ampModelForBlock();
     if (model == 0)

@@ -11,10 +11,19 @@
 #include "engines/dsp/FastMath.h"
 #include "engines/fx/FxMath.h"
 
+#include <algorithm>
+
 namespace fx
 {
 void Effects::processComp (float* left, float* right, int n)
 {
+    if (! isPrepared())
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        return;
+    }
+
     const bool on = params.compOn;
     if (! on && compRamp.value <= 0.0f)
         return;

@@ -140,6 +140,8 @@ public:
     // keeps them to the portable loop (for tests that compare the two). Not for the
     // audio thread.
     static void allowWideVectors (bool allowed);
+    // Whether this build on this processor has the wide loop at all.
+    static bool hasWideVectors();
 
     static const Voicing& voicing (Model model);
 

@@ -432,6 +432,15 @@ void OrganCore::allowWideVectors (bool allowed)
 #endif
 }
 
+bool OrganCore::hasWideVectors()
+{
+#if TAVOLIN_WIDE_OSCILLATORS
+    return cpufeatures::hasAvx2Fma();
+#else
+    return false;
+#endif
+}
+
 void OrganCore::renderOutput (float* out, int len)
 {
     const float* kernel = resample::tables().row (0);

@@ -306,6 +306,11 @@ void Rotary::allowWideVectors (bool allowed)
     pickUpsBest = allowed ? bestPickUps() : readPickUps;
 }
 
+bool Rotary::hasWideVectors()
+{
+    return bestAntiderivatives() != antiderivatives;
+}
+
 void Rotary::prepare (double rate)
 {
     sampleRate = rate;

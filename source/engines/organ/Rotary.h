@@ -49,6 +49,8 @@ public:
     // offers; false keeps them to the portable form (for tests that compare the two).
     // Not for the audio thread.
     static void allowWideVectors (bool allowed);
+    // Whether this build on this processor has the wide form at all.
+    static bool hasWideVectors();
 
     // For an instance at rest: empties the lines, rings and sections (what is left in
     // them by then lies far below hearing). process then finds the rotary at rest and

@@ -35,7 +35,7 @@ void DronePad::setStatus (const juce::String& text)
     statusText = text;
 }
 
-void DronePad::postMaster (bool startIt)
+bool DronePad::postMaster (bool startIt)
 {
     palisade::PadCommand c;
     c.type = startIt ? palisade::PadCommand::MasterStart : palisade::PadCommand::MasterStop;
@@ -43,7 +43,7 @@ void DronePad::postMaster (bool startIt)
     c.fadeSeconds = kMasterFade;
     if (startIt)
         masterResetCount = engine.resetCount.load();
-    engine.post (c);
+    return engine.post (c);
 }
 
 void DronePad::start()
@@ -81,7 +81,8 @@ void DronePad::start()
 
 void DronePad::stop()
 {
-    postMaster (false);
+    if (! postMaster (false))
+        return;
     playing = false;
     if (onStatus)
         onStatus();
@@ -156,9 +157,10 @@ void DronePad::setFolder (const juce::File& folder)
         setStatus ("Pads: " + padSet.folderName + " (" + padSet.describe() + ")");
     }
 
-    if (playing && ! playKey (key, kKeyFade) && playing)
+    // A stop the full command ring refused leaves the old pad sounding: it stays playing,
+    // as stop() does, rather than show a drone that still sounds as off.
+    if (playing && ! playKey (key, kKeyFade) && playing && postMaster (false))
     {
-        postMaster (false);
         playing = false;
         if (onStatus)
             onStatus();

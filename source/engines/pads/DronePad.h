@@ -34,6 +34,8 @@ public:
 
     void start();
     // Drone strip's stop: a 3 s master fade, the engine then releases every slot.
+    // With the command ring full nothing is posted and the drone stays playing, so
+    // whoever shows it can ask again rather than show a drone that still sounds as off.
     void stop();
     bool playKey (int pitchClass, float fadeSeconds);
     void setFolder (const juce::File& folder);
@@ -101,7 +103,7 @@ private:
     int masterResetCount = 0;
 
     void setStatus (const juce::String& text);
-    void postMaster (bool startIt);
+    bool postMaster (bool startIt); // false: the ring was full
     static juce::String noteName (int pitchClass);
 
     JUCE_DECLARE_NON_COPYABLE (DronePad)

@@ -2,6 +2,7 @@
 #include "engines/pads/PadEngine.h"
 
 #include "engines/dsp/Shortcuts.h"
+#include "files/SndfileFormat.h"
 
 #include <cmath>
 
@@ -9,7 +10,9 @@ namespace palisade
 {
 PadEngine::PadEngine()
 {
-    formats.registerBasicFormats();
+    // Pad files come from anywhere: they are read by a decoder built for that, not by
+    // the framework's own readers, which trust the lengths a file states.
+    registerPadFormats (formats);
     for (auto& stream : streams)
     {
         stream = std::make_unique<PadStream> (formats);
@@ -28,7 +31,13 @@ PadEngine::PadEngine()
 
 PadEngine::~PadEngine()
 {
-    diskThread.stopThread (4000);
+    // Asked to stop and waited for, never killed: a killed thread could leave a stream's
+    // lock held or its reader half-used. Every time slice is bounded, so the thread
+    // normally ends at once; one that outlasts the first wait is waited out.
+    diskThread.signalThreadShouldExit();
+    diskThread.notify();
+    if (! diskThread.waitForThreadToExit (4000))
+        diskThread.waitForThreadToExit (-1);
     for (auto& stream : streams)
         diskThread.removeTimeSliceClient (stream.get());
 }

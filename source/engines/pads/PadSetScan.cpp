@@ -1,8 +1,12 @@
 // The scan of a drone-pad folder for one file per pitch class.
 #include "engines/pads/PadSetScan.h"
 
+#include "files/FolderWalk.h"
+#include "files/RegularFile.h"
+#include "files/SndfileFormat.h"
+
 #include <algorithm>
-#include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace palisade
@@ -97,54 +101,36 @@ int kindOfExtension (const juce::String& extensionWithDot)
 // not enter folders beyond it.
 constexpr int kDeepestUsedLevel = 3;
 
-juce::String canonicalPath (const juce::File& dir)
+// Whether this platform's pad readers open the file (its header only); a FIFO or a
+// device is never opened. Message thread.
+bool isPlayable (const juce::String& path)
 {
-    std::error_code error;
-    auto canonical = std::filesystem::canonical (std::filesystem::path (dir.getFullPathName().toStdString()), error);
-    if (error)
-        return dir.getFullPathName();
-    return juce::String (canonical.string());
+    static juce::AudioFormatManager& formats = *[] {
+        auto* m = new juce::AudioFormatManager(); // lives as long as the process
+        registerPadFormats (*m);
+        return m;
+    }();
+    const juce::File file (path);
+    if (! regularfile::isRegular (file))
+        return false;
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
 }
 
-// ancestors: canonical paths of the folders on the way down, so a symbolic link
-// that leads back into one of them is not entered again.
-void walk (const juce::File& dir, int depth, std::vector<juce::String>& ancestors,
-           std::array<std::vector<Candidate>, 12>& candidates)
+void collect (const juce::File& file, int depth, std::array<std::vector<Candidate>, 12>& candidates)
 {
-    const auto children = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                              juce::File::FollowSymlinks::yes);
-    for (const auto& child : children)
-    {
-        if (child.isDirectory())
-        {
-            if (depth >= kDeepestUsedLevel)
-                continue;
-            const auto real = canonicalPath (child);
-            if (std::find (ancestors.begin(), ancestors.end(), real) != ancestors.end())
-                continue;
-            ancestors.push_back (real);
-            walk (child, depth + 1, ancestors, candidates);
-            ancestors.pop_back();
-            continue;
-        }
+    const auto fileName = file.getFileName();
+    if (fileName.startsWithChar ('.') || file.isHidden())
+        return;
 
-        if (! child.existsAsFile())
-            continue; // a dangling link, a socket ...
+    const int kind = kindOfExtension (file.getFileExtension());
+    if (kind < 0)
+        return;
 
-        const auto fileName = child.getFileName();
-        if (fileName.startsWithChar ('.') || child.isHidden())
-            continue;
+    const int pc = pitchClassOfName (file.getFileNameWithoutExtension());
+    if (pc < 0)
+        return;
 
-        const int kind = kindOfExtension (child.getFileExtension());
-        if (kind < 0)
-            continue;
-
-        const int pc = pitchClassOfName (child.getFileNameWithoutExtension());
-        if (pc < 0)
-            continue;
-
-        candidates[(size_t) pc].push_back ({ child.getFullPathName(), kind, depth });
-    }
+    candidates[(size_t) pc].push_back ({ file.getFullPathName(), kind, depth });
 }
 } // namespace
 
@@ -156,23 +142,35 @@ PadSetInfo scanPadSet (const juce::File& folder)
     if (! folder.isDirectory())
         return info;
 
+    // The walk keeps out of special file systems, enters no folder twice through a link
+    // and ends after a bound on the entries it looks at, so a folder chosen as "/" does
+    // not hold the window.
     std::array<std::vector<Candidate>, 12> candidates;
-    std::vector<juce::String> ancestors { canonicalPath (folder) };
-    walk (folder, 0, ancestors, candidates);
+    folderwalk::Options options;
+    options.maxDepth = kDeepestUsedLevel;
+    folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int depth) { collect (f, depth, candidates); });
 
     for (size_t pc = 0; pc < 12; ++pc)
     {
         auto& list = candidates[pc];
         if (list.empty())
             continue;
-        const auto best = std::min_element (list.begin(), list.end(), [] (const Candidate& a, const Candidate& b) {
+        std::sort (list.begin(), list.end(), [] (const Candidate& a, const Candidate& b) {
             if (a.kind != b.kind)
                 return a.kind < b.kind;
             if (a.depth != b.depth)
                 return a.depth < b.depth;
             return a.path.compareNatural (b.path, false) < 0;
         });
-        info.files[pc] = best->path;
+        // The first this platform can play; a key none of whose files it can play keeps
+        // the first, so that playing it says why it is silent.
+        info.files[pc] = list.front().path;
+        if (list.size() > 1)
+        {
+            const auto playable = std::find_if (list.begin(), list.end(), [] (const Candidate& c) { return isPlayable (c.path); });
+            if (playable != list.end())
+                info.files[pc] = playable->path;
+        }
     }
     return info;
 }

@@ -25,7 +25,9 @@ struct PadSetInfo
 };
 
 // Never fails: a folder that is missing or not a directory gives no files.
-// Runs on the message thread and reads no file contents.
+// Runs on the message thread. Where a pitch class has several files, the first in the
+// order of preference that this platform's readers open is chosen (their headers are
+// read); a folder walk keeps out of special file systems and is bounded.
 PadSetInfo scanPadSet (const juce::File& folder);
 
 // The pitch class a pad file name stands for, or -1 when it names no pad.

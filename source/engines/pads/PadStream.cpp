@@ -1,6 +1,8 @@
 // One disk-streaming, looping, resampling drone-pad voice.
 #include "engines/pads/PadStream.h"
 
+#include "files/RegularFile.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -185,8 +187,10 @@ void PadStream::open (const Request& taken, int generation)
     if (taken.path.isEmpty() || ::access (taken.path.toRawUTF8(), F_OK) != 0 || file.isDirectory())
         return fail (taken, generation, "file not found");
 
+    // Only a regular file is opened: a FIFO named like a pad would block the open, and
+    // with it the disk thread, until something writes to it; a device never ends.
     std::unique_ptr<juce::AudioFormatReader> opened;
-    if (file.existsAsFile())
+    if (regularfile::isRegular (file))
         opened.reset (formats.createReaderFor (file));
     if (opened == nullptr)
         return fail (taken, generation, "not a readable audio file");

@@ -137,6 +137,8 @@ public:
     // The voices read with the widest vectors the processor offers; false keeps
     // them to four lanes (for tests that compare the two). Not for the audio thread.
     static void allowWideVectors (bool allowed);
+    // Whether this build on this processor has the eight-lane form at all.
+    static bool hasWideVectors();
 
     // Decay factor that brings a level down by 60 dB in `seconds`.
     double decayFor (double seconds) const;

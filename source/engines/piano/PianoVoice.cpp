@@ -302,6 +302,11 @@ bool PianoEngine::atRest() const
     return true;
 }
 
+bool PianoEngine::hasWideVectors()
+{
+    return bestVoiceLoop() != runVoice4;
+}
+
 void PianoEngine::render (float* left, float* right, int n)
 {
     if (piano == nullptr)

@@ -86,14 +86,28 @@ void hw::Button::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
+bool hw::Button::ledShown() const
+{
+    if (! hasLed)
+        return false;
+    const int state = ledState ? ledState() : (value > 0.5f ? ledLit : ledOff);
+    return ledShowsLit (state, juce::Time::getMillisecondCounter());
+}
+
 void hw::Button::paint (juce::Graphics& g)
+{
+    // The LED's state is read once per paint, so a blinking one moves on each repaint.
+    const bool lit = ledShown();
+    sprite.paint (g, *this, std::make_tuple (hasLed, ledBeside, lit, pressed, label),
+                  [this, lit] (juce::Graphics& target) { draw (target, lit); });
+}
+
+void hw::Button::draw (juce::Graphics& g, bool lit) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     juce::Rectangle<float> face (0.0f, 0.0f, w, h);
     if (hasLed)
     {
-        const int state = ledState ? ledState() : (value > 0.5f ? ledLit : ledOff);
-        const bool lit = ledShowsLit (state, juce::Time::getMillisecondCounter());
         if (ledBeside)
         {
             const float lw = juce::jmin (w, 10.0f);

@@ -4,8 +4,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "panel/hw/HwSprite.h"
+
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace hw
 {
@@ -28,6 +31,10 @@ public:
     // A click steps the choice forwards, a secondary click backwards, wrapping at both ends.
     void bindCycle (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
 
+    // Whether the key's LED shows lit now: its hook's state, else the bound value; a
+    // blinking one by the clock. False for a key without an LED.
+    bool ledShown() const;
+
     std::function<void (bool secondary)> onClick; // called after every mouse-down
     bool hasLed = false;
     bool ledBeside = false;                       // LED left of the key instead of above it
@@ -41,6 +48,10 @@ public:
 
 private:
     void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
+    void draw (juce::Graphics& g, bool lit) const;
+
+    // The key as last drawn: LED shown, LED beside, lit, pressed, label.
+    Sprite<std::tuple<bool, bool, bool, bool, juce::String>> sprite;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Button)
 };

@@ -85,6 +85,13 @@ void hw::LedDrawbar::mouseWheelMove (const juce::MouseEvent&, const juce::MouseW
 
 void hw::LedDrawbar::paint (juce::Graphics& g)
 {
+    const bool hover = isMouseOverOrDragging();
+    sprite.paint (g, *this, std::make_tuple (value, hover, capColour.getARGB()),
+                  [this, hover] (juce::Graphics& target) { draw (target, hover); });
+}
+
+void hw::LedDrawbar::draw (juce::Graphics& g, bool hover) const
+{
     const float W = (float) getWidth(), H = (float) getHeight();
     // A component shorter than its two ends draws an empty ladder rather than a reversed one.
     const float tH = juce::jmax (H - 2.0f * kEnd, 0.0f), s = tH / 8.0f;
@@ -111,5 +118,5 @@ void hw::LedDrawbar::paint (juce::Graphics& g)
     g.drawLine (rx + 2.8f, 13.0f, rx + 2.8f, tH + 25.0f, 0.7f);
 
     const float cw = 2.0f * rx + 3.0f;
-    detail::drawCap (g, { rx - cw / 2.0f, juce::jlimit (0.0f, 8.0f, value) * s + 2.0f, cw, 34.0f }, capColour, isMouseOverOrDragging());
+    detail::drawCap (g, { rx - cw / 2.0f, juce::jlimit (0.0f, 8.0f, value) * s + 2.0f, cw, 34.0f }, capColour, hover);
 }

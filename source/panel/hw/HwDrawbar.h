@@ -4,8 +4,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "panel/hw/HwSprite.h"
+
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace hw
 {
@@ -35,8 +38,10 @@ public:
 
 private:
     void dragTo (float y);
+    void draw (juce::Graphics& g, bool hover) const;
 
     bool gestureOpen = false; // a mouse-down began a gesture on the attachment
+    Sprite<std::tuple<float, bool, juce::uint32>> sprite; // value, hover, cap colour as last drawn
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LedDrawbar)
 };

@@ -65,14 +65,41 @@ void hw::LedList::mouseDown (const juce::MouseEvent& e)
         }
 }
 
-void hw::LedList::paint (juce::Graphics& g)
+std::uint64_t hw::LedList::litMask() const
 {
     const int sel = getIndex ? getIndex() : -1;
+    std::uint64_t lit = 0;
+    for (int i = 0; i < juce::jmin (items.size(), maskItems); ++i)
+        if (litAt (i, sel))
+            lit |= std::uint64_t (1) << i;
+    return lit;
+}
+
+void hw::LedList::paint (juce::Graphics& g)
+{
+    // A list too long for the lit mask is drawn straight each time.
+    if (items.size() > maskItems)
+    {
+        draw (g, getIndex ? getIndex() : -1, std::nullopt);
+        return;
+    }
+    const auto lit = litMask();
+    if (items != drawnItems)
+    {
+        drawnItems = items;
+        ++itemsRevision;
+    }
+    sprite.paint (g, *this, std::make_tuple (lit, itemsRevision, columns, onLight, ledColour.getARGB()),
+                  [this, lit] (juce::Graphics& target) { draw (target, -1, lit); });
+}
+
+void hw::LedList::draw (juce::Graphics& g, int sel, std::optional<std::uint64_t> mask) const
+{
     g.setFont (labelFont (8.0f));
     for (int i = 0; i < items.size(); ++i)
     {
         const auto cell = cellOf (i);
-        const bool lit = isLit ? isLit (i) : i == sel;
+        const bool lit = mask ? ((*mask >> i) & 1u) != 0 : litAt (i, sel);
         drawLed (g, { (float) cell.getX() + 4.5f, (float) (cell.getY() + cell.getHeight() / 2) }, lit, ledColour, onLight, 3.0f);
         g.setColour (onLight ? printDark : printLight);
         g.drawFittedText (items[i], { cell.getX() + 11, cell.getY(), juce::jmax (cell.getWidth() - 11, 0), cell.getHeight() },

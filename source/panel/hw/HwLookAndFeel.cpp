@@ -3,8 +3,11 @@
 
 #include "panel/hw/HwDrawDetail.h"
 #include "panel/hw/HwLook.h"
+#include "panel/hw/HwSliders.h"
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 hw::LookAndFeel::~LookAndFeel() = default;
 
@@ -16,11 +19,25 @@ double hw::morphTargetOf (const juce::Component& c)
 
 int hw::LookAndFeel::getSliderThumbRadius (juce::Slider&) { return 15; }
 
-void hw::LookAndFeel::drawLinearSlider (juce::Graphics& g, int xi, int yi, int wi, int hi, float sliderPos,
-                                        float, float, juce::Slider::SliderStyle, juce::Slider& slider)
+namespace
 {
-    const float x = (float) xi, y = (float) yi, w = (float) wi, h = (float) hi;
-    const double p = slider.valueToProportionOfLength (slider.getValue());
+// What the fader shows, read from the slider once per paint.
+struct FaderLook
+{
+    float x, y, w, h;
+    float sliderPos;
+    double p;                    // the value as a proportion of the travel
+    std::optional<float> morphY; // where the morph target's mark sits
+    bool hover;
+
+    auto key() const { return std::make_tuple (x, y, w, h, sliderPos, p, morphY, hover); }
+};
+
+void drawFader (juce::Graphics& g, const FaderLook& f)
+{
+    using namespace hw;
+    const float x = f.x, y = f.y, w = f.w, h = f.h, sliderPos = f.sliderPos;
+    const double p = f.p;
 
     const float lw = juce::jlimit (5.0f, 9.0f, w * 0.24f);
     const juce::Rectangle<float> well (x + w - lw - 1.0f, y - 4.0f, lw, h + 8.0f);
@@ -42,10 +59,9 @@ void hw::LookAndFeel::drawLinearSlider (juce::Graphics& g, int xi, int yi, int w
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
     g.drawLine (cx + 2.8f, y - 2.0f, cx + 2.8f, y + h + 2.0f, 0.7f);
 
-    const double morph = morphTargetOf (slider);
-    if (morph >= 0.0)
+    if (f.morphY)
     {
-        const float my = slider.getPositionOfValue (slider.proportionOfLengthToValue (juce::jlimit (0.0, 1.0, morph)));
+        const float my = *f.morphY;
         g.setColour (ledGreen.withAlpha ((juce::uint8) 0x66));
         g.drawLine (cx, sliderPos, cx, my, 4.0f);
         g.setColour (ledGreen);
@@ -55,13 +71,13 @@ void hw::LookAndFeel::drawLinearSlider (juce::Graphics& g, int xi, int yi, int w
         g.fillPath (mark);
     }
 
-    detail::drawCap (g, { cx - tw / 2.0f, sliderPos - 14.0f, tw, 28.0f }, capGrey, slider.isMouseOverOrDragging());
+    detail::drawCap (g, { cx - tw / 2.0f, sliderPos - 14.0f, tw, 28.0f }, capGrey, f.hover);
 }
 
-void hw::LookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, int hi, float s,
-                                        float a0, float a1, juce::Slider& slider)
+// The knob's scale, shadow, skirt and cap: everything but the pointer and the morph arc.
+void drawKnobBody (juce::Graphics& g, int xi, int yi, int wi, int hi, float a0, float a1, bool onLight)
 {
-    const bool onLight = (bool) slider.getProperties().getWithDefault ("onLight", false);
+    using namespace hw;
     const juce::Colour ink = onLight ? printDark : printLight;
 
     const float R = (float) juce::jmin (wi, hi) / 2.0f - 1.0f;
@@ -105,6 +121,43 @@ void hw::LookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int w
     g.fillEllipse (cap);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
     g.drawEllipse (cap.reduced (0.4f), 0.6f);
+}
+} // namespace
+
+void hw::LookAndFeel::drawLinearSlider (juce::Graphics& g, int xi, int yi, int wi, int hi, float sliderPos,
+                                        float, float, juce::Slider::SliderStyle, juce::Slider& slider)
+{
+    FaderLook look { (float) xi, (float) yi, (float) wi, (float) hi, sliderPos,
+                     slider.valueToProportionOfLength (slider.getValue()), std::nullopt, slider.isMouseOverOrDragging() };
+    if (const double morph = morphTargetOf (slider); morph >= 0.0)
+        look.morphY = slider.getPositionOfValue (slider.proportionOfLengthToValue (juce::jlimit (0.0, 1.0, morph)));
+
+    // A fader moves only while it is dragged or automated: it is kept whole and drawn
+    // again when anything of it moves.
+    if (auto* fader = dynamic_cast<Fader*> (&slider))
+        fader->sprite.paint (g, slider, look.key(), [&look] (juce::Graphics& target) { drawFader (target, look); });
+    else
+        drawFader (g, look);
+}
+
+void hw::LookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, int hi, float s,
+                                        float a0, float a1, juce::Slider& slider)
+{
+    const bool onLight = (bool) slider.getProperties().getWithDefault ("onLight", false);
+    // The body is the same at every value: a turning or morphing knob draws only its
+    // pointer and arc over the kept body.
+    const auto body = [=] (juce::Graphics& target) { drawKnobBody (target, xi, yi, wi, hi, a0, a1, onLight); };
+    if (auto* knob = dynamic_cast<Knob*> (&slider))
+        knob->bodySprite.paint (g, slider, std::make_tuple (xi, yi, wi, hi, a0, a1, onLight), body);
+    else
+        body (g);
+
+    const float R = (float) juce::jmin (wi, hi) / 2.0f - 1.0f;
+    const float cx = (float) xi + (float) wi / 2.0f, cy = (float) yi + (float) hi / 2.0f;
+    const auto at = [] (float px, float py, float angle, float radius)
+    { return juce::Point<float> (px + radius * std::sin (angle), py - radius * std::cos (angle)); };
+    const float kr = R - 4.0f;
+    const float cr = 0.74f * kr, ccy = cy - 0.05f * kr;
 
     const float av = a0 + s * (a1 - a0);
     const double m = morphTargetOf (slider);

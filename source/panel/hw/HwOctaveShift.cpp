@@ -36,6 +36,11 @@ void hw::OctaveShift::mouseUp (const juce::MouseEvent&)
 
 void hw::OctaveShift::paint (juce::Graphics& g)
 {
+    sprite.paint (g, *this, std::make_pair (value, pressedSide), [this] (juce::Graphics& target) { draw (target); });
+}
+
+void hw::OctaveShift::draw (juce::Graphics& g) const
+{
     const float W = (float) getWidth(), H = (float) getHeight();
     const float lh = juce::jmin (H, 9.0f);
     for (int k = 0; k < 5; ++k)

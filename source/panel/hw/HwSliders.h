@@ -4,7 +4,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "panel/hw/HwSprite.h"
+
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace hw
 {
@@ -27,6 +31,10 @@ public:
     void rebind (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
 
     std::unique_ptr<SliderAttachment> attachment;
+    // The knob's body (scale, shadow, skirt, cap) as hw::LookAndFeel last drew it, for the
+    // rotary area and angles and the plate it sits on; the pointer and morph arc are drawn
+    // over it on every paint.
+    Sprite<std::tuple<int, int, int, int, float, float, bool>> bodySprite;
 };
 
 // A layer's volume fader, bound once to that layer's volume through attachSlider.
@@ -37,5 +45,8 @@ public:
     ~Fader() override;
 
     std::unique_ptr<SliderAttachment> attachment;
+    // The whole fader as hw::LookAndFeel last drew it: track area, cap position, value,
+    // morph mark and hover.
+    Sprite<std::tuple<float, float, float, float, float, double, std::optional<float>, bool>> sprite;
 };
 } // namespace hw

@@ -37,6 +37,11 @@ void hw::ZoneSelect::mouseUp (const juce::MouseEvent&)
 
 void hw::ZoneSelect::paint (juce::Graphics& g)
 {
+    sprite.paint (g, *this, std::make_pair (value, pressed), [this] (juce::Graphics& target) { draw (target); });
+}
+
+void hw::ZoneSelect::draw (juce::Graphics& g) const
+{
     const float W = (float) getWidth(), H = (float) getHeight();
     const float lh = juce::jmin (H, 9.0f);
     drawLed (g, { 0.25f * W, lh / 2.0f }, value == 0 || value == 1, ledGreen, false, 2.7f);

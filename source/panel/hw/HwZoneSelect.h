@@ -4,7 +4,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "panel/hw/HwSprite.h"
+
 #include <memory>
+#include <utility>
 
 namespace hw
 {
@@ -26,6 +29,10 @@ public:
     std::unique_ptr<juce::ParameterAttachment> attachment;
 
 private:
+    void draw (juce::Graphics& g) const;
+
+    Sprite<std::pair<int, bool>> sprite; // value and pressed as last drawn
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoneSelect)
 };
 } // namespace hw

@@ -7,49 +7,62 @@
 
 namespace
 {
-float targetFor (CorradoProcessor& p, int index)
+struct Pass
 {
-    const size_t n = (size_t) p.paramList.size();
-    auto at = [&] (int source) { return p.morphTargets[(size_t) source * n + (size_t) index].load (std::memory_order_relaxed); };
-    if (p.morphEditSource >= 0 && p.morphEditSource < 3)
-    {
-        const float t = at (p.morphEditSource);
-        if (t >= 0.0f)
-            return t;
-    }
-    for (int s = 0; s < 3; ++s)
-        if (const float t = at (s); t >= 0.0f)
-            return t;
-    return -1.0f;
-}
+    CorradoProcessor& processor;
+    int source; // being recorded, or -1
+    int count;  // parameters
 
-void visit (juce::Component& c, CorradoProcessor& p)
-{
-    for (auto* child : c.getChildren())
+    float target (int s, int index) const
     {
-        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+        if (index >= count)
+            return -1.0f;
+        return processor.morphTargets[(size_t) s * (size_t) count + (size_t) index].load (std::memory_order_relaxed);
+    }
+
+    double markFor (const juce::String& id) const
+    {
+        const int index = processor.indexOf (id);
+        if (index < 0)
+            return -1.0;
+        if (source >= 0 && source < 3)
+            if (const float t = target (source, index); t >= 0.0f)
+                return t;
+        for (int s = 0; s < 3; ++s)
+            if (const float t = target (s, index); t >= 0.0f)
+                return t;
+        return -1.0;
+    }
+
+    void visit (juce::Component& parent) const
+    {
+        for (auto* child : parent.getChildren())
         {
-            const auto& id = slider->getProperties()["paramId"];
-            if (! id.isVoid())
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
             {
-                const int index = p.indexOf (id.toString());
-                const float t = index >= 0 ? targetFor (p, index) : -1.0f;
-                const auto& old = slider->getProperties()["morphT"];
-                const double before = old.isVoid() ? -1.0 : (double) old;
-                if (std::abs (before - (double) t) > 0.0001 || old.isVoid())
+                auto& properties = slider->getProperties();
+                const auto& id = properties["paramId"];
+                if (id.isString() && id.toString().isNotEmpty())
                 {
-                    slider->getProperties().set ("morphT", (double) t);
-                    if (std::abs (before - (double) t) > 0.0001)
+                    const double mark = markFor (id.toString());
+                    const auto* current = properties.getVarPointer ("morphT");
+                    const double shown = current != nullptr ? (double) *current : -1.0;
+                    // A slider without a mark reads as -1; it gets one written, so whoever
+                    // reads the property finds a number, and repaints only if that moved.
+                    if (current == nullptr || std::abs (shown - mark) > 1.0e-4)
+                        properties.set ("morphT", mark);
+                    if (std::abs (shown - mark) > 1.0e-4)
                         slider->repaint();
                 }
             }
+            visit (*child);
         }
-        visit (*child, p);
     }
-}
+};
 } // namespace
 
 void updateMorphMarks (juce::Component& root, CorradoProcessor& processor)
 {
-    visit (root, processor);
+    const Pass pass { processor, processor.morphEditSource, processor.paramList.size() };
+    pass.visit (root);
 }

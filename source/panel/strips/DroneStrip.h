@@ -6,17 +6,67 @@
 #include "panel/UiSeams.h"
 
 class CorradoProcessor;
+class DronePad;
 
-// Sets itself up completely from the processor; message thread only.
-class DroneStrip : public juce::Component
+// The DRONE key with its level LED, twelve key cells C..B, the volume as a level meter,
+// the low and high cuts and the "Pads..." button, over the processor's drone-pad
+// player; mirrors the player on a 66 ms poll. Message thread only.
+class DroneStrip : public juce::Component,
+                   public juce::SettableTooltipClient,
+                   private juce::Timer
 {
 public:
     explicit DroneStrip (CorradoProcessor& processor);
     ~DroneStrip() override;
 
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    // The poll, callable without a running timer.
+    void tick();
+
+    // -1 the DRONE key, 0..11 a key cell, -2 elsewhere (strip coordinates).
+    int keyAt (juce::Point<int> p) const;
+    void refreshTooltips();
+    // Opens the pad-folder chooser (the "Pads..." button).
+    void chooseFolder();
+
+    // The cut texts as their pop-ups show them.
+    static juce::String lowCutText (double hz);
+    static juce::String highCutText (double hz);
+
+    static constexpr int neededWidth = 658;
+
     CorradoProcessor& processor;
+    DronePad& pad;
     UiSeams seams = UiSeams::framework();
+    juce::Rectangle<int> droneArea;
+    juce::Slider volumeSlider;
+    juce::Slider lowCutSlider;
+    juce::Slider highCutSlider;
+    juce::TextButton padsButton;
+    int hover = -2;
+    bool shownPlaying = false;
+    int shownKey = -1;
+    float shownLevel = -1.0f;
+    float shownLowCut = -1.0f, shownHighCut = -1.0f;
+    juce::String shownFolder, shownStatus;
+    // A stop the command ring had no room for; the poll posts it again.
+    bool stopPending = false;
 
 private:
+    void timerCallback() override { tick(); }
+    void stopDrone();
+    // Writes the pad settings; tells when they could not be written.
+    void saveSettings();
+
+    // A slider drag saves at every step: while one box about a failed save is open, the
+    // failures after it are not told again.
+    bool failureShown = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DroneStrip)
 };

@@ -3,6 +3,8 @@
 
 #include "FxTestSignals.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstring>
 #include <functional>
 
@@ -324,4 +326,31 @@ TEST (Effects, AtRestTheBlockCarriesOnAsOverSilence)
                                   &fx::Effects::compRamp, &fx::Effects::ampRamp })
             EXPECT_EQ ((blocks[0].*ramp).value, (blocks[1].*ramp).value) << c.what;
     }
+}
+
+TEST (Effects, ABlockNotYetPreparedIsSilentAndStaysInItsMemory)
+{
+    // Every effect on, its lines not yet sized: each stage leaves silence and reads or
+    // writes nothing (a line of no length has nothing to read).
+    fx::Effects e;
+    for (const auto& s : switches)
+        s.set (e.params, true);
+    e.params.dlyOn = true;
+    e.params.dlyMix = 1.0f;
+    ASSERT_FALSE (e.isPrepared());
+    for (const auto* stage : { "mod and delay", "amp", "comp" })
+    {
+        std::vector<float> left (512, 0.5f), right (512, -0.5f);
+        const juce::String which (stage);
+        if (which == "amp")
+            e.processAmp (left.data(), right.data(), 512);
+        else if (which == "comp")
+            e.processComp (left.data(), right.data(), 512);
+        else
+            e.processModAndDelay (left.data(), right.data(), 512);
+        EXPECT_TRUE (bitwiseEqual (left, std::vector<float> (512, 0.0f))) << stage;
+        EXPECT_TRUE (bitwiseEqual (right, std::vector<float> (512, 0.0f))) << stage;
+    }
+    e.prepare (48000.0);
+    EXPECT_TRUE (e.isPrepared());
 }

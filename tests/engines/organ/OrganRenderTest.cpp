@@ -562,6 +562,8 @@ TEST (OrganRender, KeyClickFollowsItsSettingOnTheTonewheelModels)
 
 TEST (OrganRender, WideAndPortableOscillatorsRenderTheSame)
 {
+    if (! OrganCore::hasWideVectors())
+        GTEST_SKIP() << "no wide oscillator loop in this build on this processor";
     // Every model with the full registration: attacks, steady tones, percussion and a
     // release, each rendered with the widest vectors and with the portable loop.
     for (int model = 0; model < organ::kModels; ++model)

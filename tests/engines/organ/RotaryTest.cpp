@@ -222,10 +222,11 @@ TEST (Rotary, EachPickUpSwingsInPitchAndIsQuietestWhenHighest)
         const char* what;
         double toneHz;
         double deviation; // Doppler swing: depth x 2 pi x rotor rate
+        double quietest;  // the level at its lowest over its highest: 1 - the AM depth
     };
     const Case cases[] = {
-        { "horn, fast", 3000.0, 0.55e-3 * 2.0 * organtest::kPi * 6.75 },
-        { "drum, fast", 200.0, 0.3e-3 * 2.0 * organtest::kPi * 5.9 },
+        { "horn, fast", 3000.0, 0.55e-3 * 2.0 * organtest::kPi * 6.75, 1.0 - 0.45 },
+        { "drum, fast", 200.0, 0.3e-3 * 2.0 * organtest::kPi * 5.9, 1.0 - 0.22 },
     };
     for (const auto& c : cases)
     {
@@ -262,6 +263,9 @@ TEST (Rotary, EachPickUpSwingsInPitchAndIsQuietestWhenHighest)
             const double lowest = *std::min_element (pitch.begin(), pitch.end());
             EXPECT_NEAR (highest, c.deviation, c.deviation * 0.1);
             EXPECT_NEAR (-lowest, c.deviation, c.deviation * 0.1);
+            const double loudest = *std::max_element (level.begin(), level.end());
+            const double softest = *std::min_element (level.begin(), level.end());
+            EXPECT_NEAR (softest / loudest, c.quietest, 0.015) << "the amplitude modulation's depth";
 
             double mp = 0.0, ml = 0.0;
             for (size_t j = 0; j < pitch.size(); ++j)
@@ -285,6 +289,8 @@ TEST (Rotary, EachPickUpSwingsInPitchAndIsQuietestWhenHighest)
 
 TEST (Rotary, WideAndPortableDriveRenderTheSame)
 {
+    if (! Rotary::hasWideVectors())
+        GTEST_SKIP() << "no wide drive in this build on this processor";
     struct Case
     {
         const char* what;

@@ -348,3 +348,28 @@ TEST (PadEngine, AtRestTheGainAndCutsMoveOnInSilence)
     ASSERT_GT (level, 0.1);
     EXPECT_LT (worst, level * 1e-6);
 }
+
+TEST (PadEngine, ItsDiskThreadIsAskedToStopAndWaitedForNeverKilled)
+{
+    // A time slice that outlasts the first wait of the engine's destructor: the thread
+    // must be let finish it, not killed in the middle.
+    struct Slow : juce::TimeSliceClient
+    {
+        std::atomic<bool> started { false }, finished { false };
+        int useTimeSlice() override
+        {
+            if (finished.load())
+                return 1000;
+            started.store (true);
+            juce::Thread::sleep (4500);
+            finished.store (true);
+            return 1000;
+        }
+    } slow;
+    {
+        PadEngine engine;
+        engine.diskThread.addTimeSliceClient (&slow);
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return slow.started.load(); }));
+    }
+    EXPECT_TRUE (slow.finished.load()) << "the slice ran to its end";
+}

@@ -1,5 +1,7 @@
 // Tests of the drone-pad folder scan.
 #include "engines/pads/PadSetScan.h"
+#include "support/Fifo.h"
+#include "support/PadFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -166,4 +168,34 @@ TEST (PadSetScan, DeepTreesAreNotWalkedBeyondTheUsedLevels)
     EXPECT_EQ (chosen (info, 5, root), "d/d/F.wav");
     EXPECT_EQ (chosen (info, 7, root), "G.wav");
     EXPECT_EQ (info.getNumKeys(), 2);
+}
+
+TEST (PadSetScan, ChoosesAmongTheFilesThisPlatformCanPlay)
+{
+    testsupport::TempFolder tmp;
+    const auto root = tmp.folder();
+    // C: a core-audio file this platform cannot read, and a WAV it can: the WAV plays.
+    tmp.file ("C.caf").replaceWithData ("caff\0\x01\0\0desc", 12);
+    ASSERT_TRUE (testsupport::writeSinePad (tmp.file ("C.wav"), 44100.0, 4410, 261.6, 0.5f));
+    // D: a FIFO first in order, and a readable file after it.
+    ASSERT_TRUE (testsupport::makeFifo (tmp.file ("D.aif")));
+    ASSERT_TRUE (testsupport::writeSinePad (tmp.file ("D.wav"), 44100.0, 4410, 293.7, 0.5f));
+    // E: nothing readable: the first in order stays, so playing it says why it is silent.
+    touch (tmp.file ("E.aif"));
+    touch (tmp.file ("E.wav"));
+    palisade::PadSetInfo info;
+    EXPECT_TRUE (testsupport::runWithin (5000.0, tmp.file ("D.aif"), [&] { info = scanPadSet (root); }));
+    EXPECT_EQ (chosen (info, 0, root), "C.wav");
+    EXPECT_EQ (chosen (info, 2, root), "D.wav");
+    EXPECT_EQ (chosen (info, 4, root), "E.aif");
+}
+
+TEST (PadSetScan, AFolderOfASpecialFileSystemGivesNothingAtOnce)
+{
+    for (const char* folder : { "/proc", "/sys" })
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (scanPadSet (juce::File (folder)).getNumKeys(), 0) << folder;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << folder;
+    }
 }

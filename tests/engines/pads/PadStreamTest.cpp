@@ -1,5 +1,7 @@
 // Tests of a drone-pad stream's looping and resampling.
 #include "engines/pads/PadStream.h"
+#include "files/SndfileFormat.h"
+#include "support/Fifo.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
 
@@ -17,7 +19,7 @@ namespace
 {
 struct Fixture
 {
-    Fixture() { formats.registerBasicFormats(); }
+    Fixture() { registerPadFormats (formats); } // the pad engine's readers
     juce::AudioFormatManager formats;
     testsupport::TempFolder tmp;
 };
@@ -63,6 +65,7 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
     fx.tmp.file ("system.m4a").replaceWithData ("\0\0\0\x18" "ftypM4A \0\0\0\0M4A mp42", 24);
     fx.tmp.file ("system.caf").replaceWithData ("caff\0\x01\0\0desc", 12);
     fx.tmp.file ("folder.wav").createDirectory();
+    ASSERT_TRUE (testsupport::makeFifo (fx.tmp.file ("fifo.wav")));
     // A header that promises 48000 frames over a file cut to a fifth of them.
     testsupport::writeSinePad (fx.tmp.file ("cut.wav"), 48000.0, 48000, 440.0, 0.5f);
     {
@@ -83,6 +86,7 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
         { "text with an audio extension", "text.wav", "text.wav: not a readable audio file" },
         { "format of the macOS decoder only", "system.m4a", "system.m4a: not a readable audio file" },
         { "core audio file", "system.caf", "system.caf: not a readable audio file" },
+        { "a FIFO named like a pad, never opened", "fifo.wav", "fifo.wav: not a readable audio file" },
         { "1000 frames", "short.wav", "short.wav: file is empty or too short" },
         { "1024 frames plays", "minimum.wav", "" },
         { "a cut-off file plays (its missing part silent)", "cut.wav", "" },
@@ -92,8 +96,11 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
         PadStream s (fx.formats);
         const int g = s.postRequest (requestFor (fx.tmp.file (c.name)));
         EXPECT_NE (g, 0) << c.what;
-        for (int i = 0; i < 20; ++i)
-            s.useTimeSlice();
+        // An open that blocked would hold the disk thread: each case must come back.
+        EXPECT_TRUE (testsupport::runWithin (5000.0, fx.tmp.file ("fifo.wav"), [&] {
+            for (int i = 0; i < 20; ++i)
+                s.useTimeSlice();
+        })) << c.what;
         if (juce::String (c.error).isEmpty())
         {
             EXPECT_EQ (s.getErrorText(), "") << c.what;
@@ -110,15 +117,13 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
     }
 }
 
-TEST (PadStream, ReadsEveryFormatTheFrameworkDecodes)
+TEST (PadStream, ReadsEveryPadFormat)
 {
     Fixture fx;
-    // MP3 has no writer here, so its reader is only checked to be switched on;
     // .m4a and .caf have no reader on this platform.
-    EXPECT_NE (fx.formats.findFormatForFileExtension ("mp3"), nullptr);
     EXPECT_EQ (fx.formats.findFormatForFileExtension ("m4a"), nullptr);
     EXPECT_EQ (fx.formats.findFormatForFileExtension ("caf"), nullptr);
-    for (const char* name : { "C.wav", "C.aiff", "C.flac", "C.ogg" })
+    for (const char* name : { "C.wav", "C.aiff", "C.flac", "C.ogg", "C.mp3" })
     {
         const auto f = fx.tmp.file (name);
         ASSERT_TRUE (testsupport::writeSinePad (f, 48000.0, 48000, 480.0, 0.5f, 1)) << name;

@@ -146,6 +146,8 @@ TEST (PianoVoice, LoopJoinsWithoutAClick)
     for (const bool wide : { true, false })
     for (const auto& c : cases)
     {
+        if (wide && ! PianoEngine::hasWideVectors())
+            continue; // no eight-lane form here: the four lanes are all there is
         SCOPED_TRACE (wide ? "widest vectors" : "four lanes");
         PianoEngine::allowWideVectors (wide);
         ToneZone z { 65, 40, 100, {} };

@@ -353,22 +353,38 @@ TEST (SynthVoice, UnisonCopiesAreDetunedAndPannedLeftToRight)
     EXPECT_LT (testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate), 0.002) << "no copy at the key itself";
 }
 
-TEST (SynthVoice, NoiseColour)
+TEST (SynthVoice, ShapeControls)
 {
-    // Uniform white noise has an RMS of 1/sqrt 3; a one-pole low-pass of factor a keeps
-    // sqrt(a / (2 - a)) of it, and Colour 1 (a = 0.03) raises the gain to 3.
-    struct Case { const char* what; float shape; double rms; };
+    // Noise: uniform white noise has an RMS of 1/sqrt 3; a one-pole low-pass of factor a
+    // keeps sqrt(a / (2 - a)) of it, and Colour 1 (a = 0.03) raises the gain to 3.
+    // Pulse: the share of each period spent above the wave's mean is its width,
+    // 0.33 - 0.28 x for the shape x; the square's is one half.
+    enum Measure { rmsLevel, width };
+    struct Case { const char* what; int wave; float shape; Measure measure; double expected; };
     const Case cases[] = {
-        { "white", 0.0f, 1.0 / std::sqrt (3.0) },
-        { "colour 1", 1.0f, 3.0 * std::sqrt (0.03 / 1.97) / std::sqrt (3.0) },
+        { "white noise", 5, 0.0f, rmsLevel, 0.1 / std::sqrt (3.0) },
+        { "noise colour 1", 5, 1.0f, rmsLevel, 0.1 * 3.0 * std::sqrt (0.03 / 1.97) / std::sqrt (3.0) },
+        { "pulse at shape 0", 2, 0.0f, width, 0.33 },
+        { "pulse at shape 0.5", 2, 0.5f, width, 0.19 },
+        { "pulse at shape 1", 2, 1.0f, width, 0.05 },
+        { "square", 1, 0.0f, width, 0.5 },
     };
     for (const auto& c : cases)
     {
         auto e = makeEngine();
-        plain (*e, 5);
+        plain (*e, c.wave);
         e->params.shape = c.shape;
-        const auto out = play (*e, 60, 4800, 4 * 48000);
-        EXPECT_NEAR (testsupport::rms (out.l.data(), out.l.size()), 0.1 * c.rms, 0.1 * c.rms * 0.04) << c.what;
+        if (c.measure == rmsLevel)
+        {
+            const auto out = play (*e, 60, 4800, 4 * 48000);
+            EXPECT_NEAR (testsupport::rms (out.l.data(), out.l.size()), c.expected, c.expected * 0.04) << c.what;
+        }
+        else
+        {
+            const auto out = play (*e, 45, 4800, 48000); // 110 Hz: 436 samples a period
+            const auto above = std::count_if (out.l.begin(), out.l.end(), [] (float v) { return v > 0.0f; });
+            EXPECT_NEAR ((double) above / (double) out.l.size(), c.expected, 0.01) << c.what;
+        }
     }
 }
 
@@ -696,6 +712,8 @@ TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
         { "stereo sample unison HP", 6, 4, 2, stereoData.get() },
     };
     const bool saved = synth::detail::vectorPaths;
+    if (! saved)
+        GTEST_SKIP() << "no AVX2 forms in this build on this processor";
     for (const auto& c : cases)
     {
         Stereo outs[2];

@@ -14,5 +14,13 @@ std::unique_ptr<juce::Component> buildEditor (CorradoProcessor& processor, const
     return editor;
 }
 
+std::unique_ptr<juce::Component> buildDragging (CorradoProcessor& processor, const snapshot::Options& options)
+{
+    auto editor = buildEditor (processor, options);
+    dynamic_cast<CorradoEditor&> (*editor).fileDragEnter ({ "Felt Grand.npno" }, 0, 0);
+    return editor;
+}
+
 const snapshot::Registration window { "editor", "the whole window as it opens", buildEditor };
+const snapshot::Registration dragging { "editor-dragging", "the window while files are dragged over it", buildDragging };
 } // namespace

@@ -1,0 +1,155 @@
+// Bounded walks of user-named folders that keep out of special file systems.
+#include "files/FolderWalk.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <dirent.h>
+ #include <sys/stat.h>
+ #if JUCE_LINUX || JUCE_BSD
+  #include <sys/vfs.h>
+ #else
+  #include <sys/mount.h>
+  #include <sys/param.h>
+ #endif
+#endif
+
+namespace folderwalk
+{
+namespace
+{
+#if ! JUCE_WINDOWS
+bool isSpecialPath (const char* path)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    struct statfs fs {};
+    if (::statfs (path, &fs) != 0)
+        return false;
+    switch ((unsigned long) fs.f_type)
+    {
+        case 0x9fa0ul:      // proc
+        case 0x62656572ul:  // sysfs
+        case 0x64626720ul:  // debugfs
+        case 0x74726163ul:  // tracefs
+        case 0x73636673ul:  // securityfs
+        case 0x27e0ebul:    // cgroup
+        case 0x63677270ul:  // cgroup2
+        case 0x1cd1ul:      // devpts
+        case 0x6165676cul:  // pstore
+        case 0xcafe4a11ul:  // bpf
+        case 0x62656570ul:  // configfs
+        case 0x65735543ul:  // fusectl
+        case 0x19800202ul:  // mqueue
+        case 0x958458f6ul:  // hugetlbfs
+        case 0x42494e4dul:  // binfmt_misc
+        case 0xf97cff8cul:  // selinuxfs
+        case 0xde5e81e4ul:  // efivarfs
+        case 0x0187ul:      // autofs: entering it mounts
+        case 0x6e736673ul:  // nsfs
+        case 0x67596969ul:  // rpc_pipefs
+            return true;
+        default:
+            return false;
+    }
+   #else
+    struct statfs fs {};
+    if (::statfs (path, &fs) != 0)
+        return false;
+    const juce::String type (fs.f_fstypename);
+    return type == "devfs" || type == "autofs" || type == "fdesc" || type == "nullfs";
+   #endif
+}
+
+struct Walk
+{
+    const Options& options;
+    const std::function<void (const juce::File&, int)>& found;
+    std::set<std::pair<dev_t, ino_t>> visited;
+    std::size_t entries = 0;
+    bool stopped = false;
+
+    void folder (const juce::String& path, int depth, dev_t device)
+    {
+        DIR* dir = ::opendir (path.toRawUTF8());
+        if (dir == nullptr)
+            return;
+
+        const auto prefix = path.endsWithChar ('/') ? path : path + "/";
+        std::vector<juce::String> subfolders;
+        while (auto* e = ::readdir (dir))
+        {
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (++entries > options.maxEntries)
+            {
+                stopped = true;
+                break;
+            }
+
+            const auto child = prefix + juce::String::fromUTF8 (name);
+            struct stat st {};
+            if (::stat (child.toRawUTF8(), &st) != 0)
+                continue; // dangling link
+            if (S_ISREG (st.st_mode))
+                found (juce::File (child), depth);
+            else if (S_ISDIR (st.st_mode) && (options.maxDepth < 0 || depth < options.maxDepth))
+                if (visited.insert ({ st.st_dev, st.st_ino }).second
+                    && (st.st_dev == device || ! isSpecialPath (child.toRawUTF8())))
+                    subfolders.push_back (child);
+        }
+        ::closedir (dir);
+
+        // Sub-folders after the folder is closed, so a deep tree holds one handle at a time.
+        for (const auto& sub : subfolders)
+        {
+            if (stopped)
+                return;
+            struct stat st {};
+            if (::stat (sub.toRawUTF8(), &st) == 0)
+                folder (sub, depth + 1, st.st_dev);
+        }
+    }
+};
+#endif
+} // namespace
+
+bool isSpecialFileSystem (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (folder);
+    return false;
+   #else
+    return isSpecialPath (folder.getFullPathName().toRawUTF8());
+   #endif
+}
+
+bool forEachFile (const juce::File& folder, const Options& options,
+                  const std::function<void (const juce::File&, int)>& found)
+{
+   #if JUCE_WINDOWS
+    std::size_t entries = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (++entries > options.maxEntries)
+            return false;
+        found (entry.getFile(), 0);
+    }
+    return true;
+   #else
+    const auto path = folder.getFullPathName();
+    struct stat st {};
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode)
+        || isSpecialPath (path.toRawUTF8()))
+        return true;
+
+    Walk walk { options, found, {}, 0, false };
+    walk.visited.insert ({ st.st_dev, st.st_ino });
+    walk.folder (path, 0, st.st_dev);
+    return ! walk.stopped;
+   #endif
+}
+} // namespace folderwalk

@@ -1,0 +1,173 @@
+// What the window tells when a change it makes cannot be written: one warning box per
+// change on a full disk, none when the disk has room, and the change kept in the session.
+#include "EditorRig.h"
+
+#include "editor/popups/ProgramMenuId.h"
+#include "editor/popups/SettingsMenu.h"
+#include "editor/popups/SongListPopup.h"
+#include "processor/SongStore.h"
+#include "support/FullDisk.h"
+#include "support/TempHome.h"
+#include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+// A window whose desktop doors record what they are asked; menus, name boxes, folder
+// choosers and call-outs wait for the test to answer them.
+struct Desk : editortest::Rig
+{
+    Desk()
+    {
+        auto& s = editor->seams;
+        s.showMessageBox = [this] (const juce::MessageBoxOptions& o, std::function<void (int)>) { boxes.push_back (o); };
+        s.showMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done)
+        {
+            chooseItem = std::move (done);
+        };
+        s.askName = [this] (const juce::String&, const juce::String&, juce::Component*, std::function<void (const juce::String&)> done)
+        {
+            giveName = std::move (done);
+        };
+        s.chooseFolderOrBundle = [this] (const juce::String&, std::function<void (const juce::File&)> done)
+        {
+            chooseFolder = std::move (done);
+        };
+        s.launchCallout = [this] (std::unique_ptr<juce::Component> content, juce::Rectangle<int>, juce::Component*) -> juce::Component*
+        {
+            callouts.push_back (std::move (content));
+            return nullptr;
+        };
+        editor->shareSeams();
+    }
+
+    juce::File bundle (const juce::String& name)
+    {
+        testsupport::ZipWriter zip;
+        zip.add ("Pianos/Felt.npno", testsupport::ZipWriter::bytes ("x"));
+        const auto f = folder.file (name);
+        EXPECT_TRUE (zip.writeTo (f));
+        return f;
+    }
+
+    // The song-list editor, opened from the program menu.
+    SongListPopup& songList()
+    {
+        editor->showProgramMenu ({});
+        chooseItem (programEditSongs);
+        auto* popup = callouts.empty() ? nullptr : dynamic_cast<SongListPopup*> (callouts.back()->getChildComponent (0));
+        EXPECT_NE (popup, nullptr);
+        return *popup;
+    }
+
+    bool hasFolder (const juce::File& f) const { return processor->getSoundFolders().contains (f); }
+
+    testsupport::TempFolder folder;
+    std::vector<juce::MessageBoxOptions> boxes;
+    std::function<void (int)> chooseItem;
+    std::function<void (const juce::String&)> giveName;
+    std::function<void (const juce::File&)> chooseFolder;
+    std::vector<std::unique_ptr<juce::Component>> callouts; // before the window, so they go first
+};
+
+std::vector<Song> twoSongs()
+{
+    return { { "Ballad", ProgramLocation::fromFlatIndex (0), 0 }, { "Rock", ProgramLocation::fromFlatIndex (9), 0 } };
+}
+} // namespace
+
+TEST (EditorSaveFailures, EveryChangeThatCannotBeWrittenIsToldOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Desk&)> prepare; // with room on the disk
+        std::function<void (Desk&)> change;
+        // The change holds in the session whether or not it was written (null: nothing to hold).
+        std::function<bool (Desk&)> held;
+    };
+    const juce::String felt ("piano:Felt");
+    const Case cases[] = {
+        { "choosing a skin", nullptr, [] (Desk& d) { d.editor->chooseSkin (1); },
+          [] (Desk&) { return CorradoLookAndFeel::currentSkin == 1; } },
+        { "lighting played keys", nullptr,
+          [] (Desk& d)
+          {
+              d.editor->showFoldersMenu (nullptr);
+              d.chooseItem (settingsLitKeys);
+          },
+          [] (Desk& d) { return ! d.editor->keyboard.litKeys; } },
+        { "removing a sound folder", [] (Desk& d) { d.processor->addSoundFolder (d.folder.folder()); },
+          [] (Desk& d)
+          {
+              d.editor->showFoldersMenu (nullptr);
+              d.chooseItem (2 * 2 + 2); // "Remove" of the first folder after Pianos and Samples
+          },
+          [] (Desk& d) { return ! d.hasFolder (d.folder.folder()); } },
+        { "adding a sound folder", nullptr,
+          [] (Desk& d)
+          {
+              d.editor->chooseSoundFolder();
+              d.chooseFolder (d.folder.folder());
+          },
+          [] (Desk& d) { return d.hasFolder (d.folder.folder()); } },
+        { "dropping two bundles", nullptr,
+          [] (Desk& d) { d.editor->filesDropped ({ d.bundle ("A.nbundle").getFullPathName(), d.bundle ("B.nbundle").getFullPathName() }, 10, 10); },
+          [] (Desk& d) { return d.hasFolder (d.folder.file ("A.nbundle")) && d.hasFolder (d.folder.file ("B.nbundle")); } },
+        { "starring a sound", nullptr, [felt] (Desk& d) { d.editor->pianoScreen.setFavourite (felt, true); },
+          [felt] (Desk& d) { return d.processor->getFavourites().contains (felt); } },
+        { "adding the program as a song from the menu", nullptr,
+          [] (Desk& d)
+          {
+              d.editor->showProgramMenu ({});
+              d.chooseItem (programAddSong);
+              d.giveName ("Encore");
+          },
+          nullptr },
+        { "adding the program in the song list", nullptr, [] (Desk& d) { d.songList().addCurrent(); }, nullptr },
+        { "transposing a song", [] (Desk&) { SongStore::save (twoSongs()); },
+          [] (Desk& d) { d.songList().rowAction (0, SongListPopup::transposeUp); }, nullptr },
+        { "moving a song", [] (Desk&) { SongStore::save (twoSongs()); },
+          [] (Desk& d) { d.songList().rowAction (0, SongListPopup::moveDown); }, nullptr },
+        { "taking off the song playing", [] (Desk& d) { SongStore::save (twoSongs()); d.processor->selectSong (1); },
+          [] (Desk& d) { d.songList().rowAction (1, SongListPopup::takeOff); }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool full : { false, true })
+        {
+            Desk d;
+            if (c.prepare)
+                c.prepare (d);
+            {
+                std::optional<testsupport::FullDisk> disk;
+                if (full)
+                    disk.emplace (0);
+                c.change (d);
+            }
+            SCOPED_TRACE (juce::String (c.what) + (full ? ", disk full" : ", room on the disk"));
+            if (! full)
+            {
+                EXPECT_TRUE (d.boxes.empty()) << d.boxes.front().getTitle();
+                continue;
+            }
+            EXPECT_EQ (d.boxes.size(), 1u);
+            if (d.boxes.size() != 1)
+                continue;
+            const auto& box = d.boxes.front();
+            EXPECT_EQ (box.getIconType(), juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (box.getNumButtons(), 1);
+            EXPECT_EQ (box.getButtonText (0), juce::String ("OK"));
+            EXPECT_TRUE (box.getTitle().contains ("not")) << box.getTitle();
+            EXPECT_NE (box.getAssociatedComponent(), nullptr);
+            if (c.held)
+            {
+                EXPECT_TRUE (c.held (d));
+            }
+        }
+    }
+}

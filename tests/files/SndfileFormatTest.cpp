@@ -1,0 +1,167 @@
+// Pad audio files read through the decoder library, damaged ones included.
+#include <gtest/gtest.h>
+
+#include "files/SndfileFormat.h"
+#include "support/HostileXml.h"
+#include "support/PadFiles.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
+{
+    SndfileAudioFormat format;
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new juce::FileInputStream (file), true));
+}
+
+std::unique_ptr<juce::AudioFormatReader> openBytes (const juce::MemoryBlock& bytes)
+{
+    SndfileAudioFormat format;
+    return std::unique_ptr<juce::AudioFormatReader> (
+        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+}
+
+float rms (const juce::AudioBuffer<float>& b, int channel, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
+    return (float) std::sqrt (sum / (to - from));
+}
+
+void put32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + (size_t) k] = (char) ((v >> (8 * k)) & 0xff);
+}
+
+// A 16-bit mono WAV of `frames` frames, header and all, built byte by byte.
+juce::MemoryBlock wav (int frames)
+{
+    juce::MemoryBlock b (44 + (size_t) frames * 2, true);
+    std::memcpy (b.getData(), "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data", 40);
+    put32 (b, 4, (juce::uint32) (36 + frames * 2));
+    put32 (b, 40, (juce::uint32) (frames * 2));
+    return b;
+}
+} // namespace
+
+TEST (SndfileFormat, ReadsEveryPadFormatByItsContent)
+{
+    testsupport::TempFolder tmp;
+    struct Case { const char* file; float tolerance; };
+    const Case cases[] = {
+        { "C.wav", 1e-7f }, { "D.aif", 1e-6f }, { "E.flac", 1e-6f }, { "F.ogg", 0.0f }, { "G.mp3", 0.0f },
+    };
+    constexpr int frames = 48000;
+    const auto sine = [] (int ch, int i) { return (ch == 0 ? 0.5f : 0.25f) * (float) std::sin (2.0 * M_PI * 440.0 * i / 48000.0); };
+    for (const auto& c : cases)
+    {
+        const auto file = tmp.file (c.file);
+        ASSERT_TRUE (testsupport::writePadFile (file, 48000.0, 2, frames, sine)) << c.file;
+        // The name does not decide: the same bytes under a name of no format read too.
+        const auto renamed = tmp.file (juce::String (c.file) + ".pad");
+        ASSERT_TRUE (file.copyFileTo (renamed));
+        for (const auto& f : { file, renamed })
+        {
+            auto reader = open (f);
+            ASSERT_NE (reader, nullptr) << f.getFileName();
+            EXPECT_EQ (reader->sampleRate, 48000.0) << c.file;
+            EXPECT_EQ (reader->numChannels, 2u) << c.file;
+            EXPECT_GE (reader->lengthInSamples, frames) << c.file;
+            EXPECT_LE (reader->lengthInSamples, frames + 4096) << c.file;
+
+            juce::AudioBuffer<float> buffer (2, frames);
+            ASSERT_TRUE (reader->read (&buffer, 0, frames, 0, true, true)) << c.file;
+            if (c.tolerance > 0.0f)
+            {
+                for (int i = 0; i < frames; i += 97)
+                {
+                    ASSERT_NEAR (buffer.getSample (0, i), sine (0, i), c.tolerance) << c.file << " frame " << i;
+                    ASSERT_NEAR (buffer.getSample (1, i), sine (1, i), c.tolerance) << c.file << " frame " << i;
+                }
+            }
+            else
+            {
+                // Lossy codes: the level of each channel, away from the ends.
+                EXPECT_NEAR (rms (buffer, 0, 8000, 40000), 0.5f / std::sqrt (2.0f), 0.02f) << c.file;
+                EXPECT_NEAR (rms (buffer, 1, 8000, 40000), 0.25f / std::sqrt (2.0f), 0.02f) << c.file;
+            }
+        }
+    }
+}
+
+TEST (SndfileFormat, ReadsAnywhereAndSilenceBeyondTheEnd)
+{
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("A.wav");
+    ASSERT_TRUE (testsupport::writePadFile (file, 44100.0, 1, 1000, [] (int, int i) { return (float) i / 1000.0f; }));
+    auto reader = open (file);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> b (2, 300);
+    b.clear();
+    ASSERT_TRUE (reader->read (&b, 0, 300, 900, true, true));
+    EXPECT_FLOAT_EQ (b.getSample (0, 0), 0.9f);
+    EXPECT_FLOAT_EQ (b.getSample (0, 99), 0.999f);
+    for (int i = 100; i < 300; ++i)
+        ASSERT_EQ (b.getSample (0, i), 0.0f) << i;
+    ASSERT_TRUE (reader->read (&b, 0, 10, 500, true, true)) << "back again";
+    EXPECT_FLOAT_EQ (b.getSample (0, 0), 0.5f);
+}
+
+TEST (SndfileFormat, HostileFilesAreRefusedOrReadSafely)
+{
+    juce::MemoryBlock hugeData = wav (64);
+    put32 (hugeData, 40, 0xfffffff0u); // the data chunk claims 4 GB
+    juce::MemoryBlock hugeRiff = wav (64);
+    put32 (hugeRiff, 4, 0xfffffff0u);
+    juce::MemoryBlock hugeFmt = wav (64);
+    put32 (hugeFmt, 16, 0xfffffff0u); // the fmt chunk claims 4 GB
+    juce::MemoryBlock manyChannels = wav (64);
+    manyChannels[22] = (char) 0xff, manyChannels[23] = (char) 0xff;
+    juce::MemoryBlock shortMp3;
+    shortMp3.append ("\xff\xfb\x90\x64\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 19);
+    juce::MemoryBlock id3Only;
+    id3Only.append ("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10);
+    juce::MemoryBlock noise;
+    juce::Random random (7);
+    for (int i = 0; i < 5000; ++i)
+        noise.append ("\0", 1), noise[(size_t) i] = (char) random.nextInt (256);
+
+    testsupport::TempFolder tmp;
+    juce::MemoryBlock truncated[3];
+    const char* names[3] = { "t.flac", "t.ogg", "t.mp3" };
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto f = tmp.file (names[k]);
+        ASSERT_TRUE (testsupport::writePadFile (f, 44100.0, 2, 20000, [] (int, int i) { return 0.1f * (float) std::sin (i * 0.05); }));
+        f.loadFileAsData (truncated[k]);
+        truncated[k].setSize (truncated[k].getSize() / 3);
+    }
+
+    struct Case { const char* what; const juce::MemoryBlock* bytes; };
+    const Case cases[] = {
+        { "a data chunk of 4 GB", &hugeData }, { "a RIFF of 4 GB", &hugeRiff }, { "a fmt chunk of 4 GB", &hugeFmt },
+        { "65535 channels", &manyChannels }, { "a 19-byte MP3", &shortMp3 }, { "a tag and nothing else", &id3Only },
+        { "noise", &noise }, { "a FLAC cut short", &truncated[0] }, { "an Ogg cut short", &truncated[1] },
+        { "an MP3 cut short", &truncated[2] },
+    };
+    for (const auto& c : cases)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto reader = openBytes (*c.bytes);
+        if (reader != nullptr)
+        {
+            // Whatever it claims, reading a second of it stays in bounds and ends.
+            juce::AudioBuffer<float> b ((int) juce::jmin (2u, reader->numChannels), 48000);
+            reader->read (&b, 0, 48000, 0, true, b.getNumChannels() > 1);
+            reader->read (&b, 0, 4096, reader->lengthInSamples / 2, true, b.getNumChannels() > 1);
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                for (int i = 0; i < 48000; i += 53)
+                    ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << c.what;
+        }
+        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << c.what;
+    }
+}

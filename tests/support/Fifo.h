@@ -1,0 +1,20 @@
+// A FIFO in place of a file, for tests of files that must never be opened.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// A FIFO in place of a file the system reads. Opening one for reading blocks until a
+// writer appears, so a reader that opens it would hang: runWithin runs the reading on a
+// thread of its own and, should it still be running after the bound, opens the FIFO for
+// writing to let it go, so that a fault fails the test instead of hanging it.
+namespace testsupport
+{
+// Makes a FIFO at the path (which must not exist). False when the system has none.
+bool makeFifo (const juce::File& path);
+
+// Runs `work` and reports whether it returned within `boundMs`. A FIFO given in
+// `fifo` is opened for writing after the bound, releasing a reader stuck on it.
+bool runWithin (double boundMs, const juce::File& fifo, const std::function<void()>& work);
+} // namespace testsupport

@@ -1,0 +1,113 @@
+// Snapshot scenes of the section screens: both looks in every state, and the sound browser.
+#include "../Scenes.h"
+
+#include "editor/look/CorradoLookAndFeel.h"
+#include "editor/screens/ScreenProviders.h"
+#include "editor/screens/SectionScreenDetail.h"
+
+namespace
+{
+std::vector<SectionScreen::Item> library()
+{
+    const char* names[][2] = { { "Bright Grand", "Grand" }, { "Felt Grand", "Grand" }, { "Studio Upright", "Upright" },
+                               { "Suitcase EP", "Electric" }, { "Warm Pad", "Samples: Pads" },
+                               { "String Ensemble", "Samples: Strings Ensemble" }, { "Choir Aahs", "Samples" },
+                               { "Saw", "Analog Waves" }, { "Square", "Analog Waves" }, { "Harpsichord", "Clav & Harpsichord" },
+                               { "Digital Stage", "Digital" }, { "Old Tack", "Other" }, { "Mellow Grand", "Grand" },
+                               { "Concert Grand with a very long name indeed", "Grand" } };
+    std::vector<SectionScreen::Item> items;
+    for (const auto& n : names)
+        items.push_back ({ n[0], n[1], {}, juce::String ("piano:") + n[0] });
+    return items;
+}
+
+// A screen with a fixed list, whose third item plays.
+void fill (SectionScreen& screen, int current = 2)
+{
+    screen.getItems = [] { return library(); };
+    screen.getCurrentIndex = [current] (const std::vector<SectionScreen::Item>&) { return current; };
+    screen.getFavourites = [] { return juce::StringArray { "piano:Felt Grand", "piano:Warm Pad" }; };
+    screen.setFavourite = [] (const juce::String&, bool) {};
+    screen.refresh (true);
+}
+
+SectionScreen::Content content (const char* title, const char* kind, const char* info, const char* message)
+{
+    SectionScreen::Content c;
+    c.title = title;
+    c.detail = juce::String ("A  ") + kind + screenproviders::separator() + info;
+    c.message = message;
+    return c;
+}
+
+// Rows of screens in the states they go through, in both looks.
+struct ScreenSheet : juce::Component
+{
+    ScreenSheet()
+    {
+        auto loading = content ("Bright Grand", "Grand", "2 zones, 24 recordings, stereo", "Loading Felt Grand...");
+        loading.loading = true;
+        loading.progress = 0.6f;
+        auto failed = content ("Bright Grand", "Grand", "2 zones, 24 recordings, stereo", "Not a piano file");
+        failed.failed = true;
+        auto off = content ("B3", "Tonewheel", "88 8000 000", "Perc 3rd");
+        off.layerOff = true;
+        SectionScreen::Content none;
+        none.title = "No piano";
+        none.detail = "B  " + screenproviders::separator() + "Click to choose a piano";
+        none.message = "No piano on layer B yet";
+        none.nothingLoaded = true;
+        const SectionScreen::Content states[] = { content ("Bright Grand", "Grand", "2 zones, 24 recordings, stereo", "Loaded Bright Grand.npno"),
+                                                  loading, failed, off, none };
+        int y = 10;
+        for (const auto& c : states)
+        {
+            for (int look = 0; look < 2; ++look)
+            {
+                auto* s = screens.add (new SectionScreen (CorradoLookAndFeel::accent));
+                fill (*s);
+                s->panelLook = look == 1;
+                s->setContent (c);
+                s->setBounds (look == 0 ? 10 : 270, y, look == 0 ? 240 : 140, look == 0 ? 78 : 62);
+                addAndMakeVisible (s);
+            }
+            y += 88;
+        }
+        screens[0]->hover = -1;
+        setSize (420, y);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff16181d)); }
+
+    juce::OwnedArray<SectionScreen> screens;
+};
+
+std::unique_ptr<juce::Component> buildScreens (CorradoProcessor&, const snapshot::Options&)
+{
+    return std::make_unique<ScreenSheet>();
+}
+
+// The browser as its call-out shows it, over a stand-in for the call-out's background.
+struct BrowserScene : juce::Component
+{
+    BrowserScene() : screen (CorradoLookAndFeel::accent)
+    {
+        fill (screen);
+        screen.searchHint = "Search pianos";
+        browser = std::make_unique<sectionscreen::SoundBrowser> (screen, screen.colour);
+        addAndMakeVisible (*browser);
+        setSize (browser->getWidth(), browser->getHeight());
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1d1f24)); }
+
+    SectionScreen screen;
+    std::unique_ptr<sectionscreen::SoundBrowser> browser;
+};
+
+std::unique_ptr<juce::Component> buildBrowser (CorradoProcessor&, const snapshot::Options&)
+{
+    return std::make_unique<BrowserScene>();
+}
+
+const snapshot::Registration screensScene { "screens", "the section screens in every state, flat and display look", buildScreens };
+const snapshot::Registration browserScene { "browser", "the sound browser of a screen", buildBrowser };
+} // namespace
