@@ -1,3 +1,4 @@
+// A fuzzing process's own user folder, fresh and removed when it exits.
 #pragma once
 
 #include <juce_events/juce_events.h>
