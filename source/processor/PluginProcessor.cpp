@@ -1,6 +1,7 @@
 // The processor's construction, pointer tables, layer chains and destruction.
 #include "processor/PluginProcessor.h"
 
+#include "engines/dsp/Shortcuts.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 
@@ -240,6 +241,9 @@ void CorradoProcessor::buildTables()
 
 void CorradoProcessor::publishEffective()
 {
+    if (shortcuts::enabled() && ! scratchUnpublished)
+        return;
+    scratchUnpublished = false;
     const auto n = effectiveScratch.size();
     for (size_t i = 0; i < n; ++i)
         effectiveValues[i].store (effectiveScratch[i], std::memory_order_relaxed);

@@ -368,6 +368,13 @@ public:
     std::atomic<bool> bulkChange { false };
     std::atomic<int> publishedCount { 0 };
     std::vector<float> effectiveScratch;                // audio thread (and prepare)
+    // Raised by the parameter listener after a raw value has changed. The audio thread
+    // reads the raw values again only when it has moved since its last pass, or while
+    // morphs pull; otherwise the scratch still holds what a pass would give.
+    std::atomic<unsigned> rawChangeCount { 0 };
+    unsigned rawChangeSeen = 0;
+    bool rawValuesRead = false;     // a full pass has run since construction
+    bool scratchUnpublished = true; // the scratch holds values not yet published
     juce::CriticalSection pathsLock;
     // Per sound slot (piano A, B, synth A, B, C): the sound the slot was last asked to
     // play, whether its load is still pending, running, parked or has failed; empty
