@@ -15,6 +15,7 @@
 #include "files/PianoData.h"
 #include "files/SampleData.h"
 #include "ns4/BundlePresets.h"
+#include "processor/EqSection.h"
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
 #include "processor/ProgramLocation.h"
@@ -56,7 +57,7 @@ public:
         fx::Effects effects;
         // bass L, bass R, mid L, mid R, treble L, treble R; each band's pair shares
         // one second-order coefficient object that the push rewrites in place.
-        juce::dsp::IIR::Filter<float> eq[6];
+        EqSection eq[6];
         float lastEqDb[3] { -100.0f, -100.0f, -100.0f };
         bool eqBypass = true;
     };
@@ -78,7 +79,7 @@ public:
         bool layerOn[7] {};
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> layerGains[7];
         // piano layer l, band b, channel c at l * 6 + b * 2 + c
-        juce::dsp::IIR::Filter<float> timbreEq[12];
+        EqSection timbreEq[12];
         int timbreSetting[2] { -1, -1 };
         int timbreCategory[2] { -1, -1 };
         LayerFx layerFx[7];
