@@ -19,6 +19,7 @@
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
 #include "processor/ProgramLocation.h"
+#include "processor/RoomReverb.h"
 #include "processor/SettingsFile.h"
 
 #include <array>
@@ -426,7 +427,7 @@ public:
     bool midiMapUnsaved = false; // the last save of the MIDI-learn map failed (message thread)
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     StereoIir eqLow, eqMid, eqHigh;
-    juce::Reverb reverb;
+    RoomReverb reverb;
     std::vector<float> reverbIn[2];
     std::vector<float> preDelayLine[2];
     int preDelayWrite = 0;
