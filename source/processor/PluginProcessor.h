@@ -377,6 +377,21 @@ public:
     unsigned rawChangeSeen = 0;
     bool rawValuesRead = false;     // a full pass has run since construction
     bool scratchUnpublished = true; // the scratch holds values not yet published
+    unsigned effectivePasses = 0;   // full passes over the raw values so far
+    // What the last parameter push was made from. While the instance is idle (no MIDI,
+    // no sound arriving), a push from the same inputs would write what the engines
+    // already hold, and is skipped.
+    struct PushInputs
+    {
+        unsigned passes = 0;
+        double bpm = 0.0;
+        bool wheelRotaryFast = false;
+        float expressionGain = 0.0f;
+        int categories[2] {};
+        int scene = -1;
+        bool operator== (const PushInputs&) const = default;
+    };
+    PushInputs lastPush;
     juce::CriticalSection pathsLock;
     // Per sound slot (piano A, B, synth A, B, C): the sound the slot was last asked to
     // play, whether its load is still pending, running, parked or has failed; empty

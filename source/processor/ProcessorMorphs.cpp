@@ -51,6 +51,7 @@ bool CorradoProcessor::computeEffective()
     rawChangeSeen = changes;
     rawValuesRead = ! anyTargets;
     scratchUnpublished = true;
+    ++effectivePasses;
     for (size_t i = 0; i < n; ++i)
     {
         const float raw = rawValues[i]->load (std::memory_order_relaxed);
