@@ -1,6 +1,7 @@
 // The processor's construction, pointer tables, layer chains and destruction.
 #include "processor/PluginProcessor.h"
 
+#include "engines/dsp/Shortcuts.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 
@@ -81,13 +82,7 @@ void CorradoProcessor::LayerFx::process (float* left, float* right, int n)
     effects.processModAndDelay (left, right, n);
     effects.processAmp (left, right, n);
     if (! eqBypass)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = eq[4].processSample (eq[2].processSample (eq[0].processSample (left[i])));
-            right[i] = eq[5].processSample (eq[3].processSample (eq[1].processSample (right[i])));
-        }
-    }
+        EqSection::runBands (eq, left, right, n, shortcuts::enabled());
     effects.processComp (left, right, n);
 }
 
@@ -240,6 +235,9 @@ void CorradoProcessor::buildTables()
 
 void CorradoProcessor::publishEffective()
 {
+    if (shortcuts::enabled() && ! scratchUnpublished)
+        return;
+    scratchUnpublished = false;
     const auto n = effectiveScratch.size();
     for (size_t i = 0; i < n; ++i)
         effectiveValues[i].store (effectiveScratch[i], std::memory_order_relaxed);

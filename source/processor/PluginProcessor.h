@@ -15,9 +15,11 @@
 #include "files/PianoData.h"
 #include "files/SampleData.h"
 #include "ns4/BundlePresets.h"
+#include "processor/EqSection.h"
 #include "processor/OutputVavov.h"
 #include "processor/Parameters.h"
 #include "processor/ProgramLocation.h"
+#include "processor/RoomReverb.h"
 #include "processor/SettingsFile.h"
 
 #include <array>
@@ -56,7 +58,7 @@ public:
         fx::Effects effects;
         // bass L, bass R, mid L, mid R, treble L, treble R; each band's pair shares
         // one second-order coefficient object that the push rewrites in place.
-        juce::dsp::IIR::Filter<float> eq[6];
+        EqSection eq[6];
         float lastEqDb[3] { -100.0f, -100.0f, -100.0f };
         bool eqBypass = true;
     };
@@ -78,7 +80,7 @@ public:
         bool layerOn[7] {};
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> layerGains[7];
         // piano layer l, band b, channel c at l * 6 + b * 2 + c
-        juce::dsp::IIR::Filter<float> timbreEq[12];
+        EqSection timbreEq[12];
         int timbreSetting[2] { -1, -1 };
         int timbreCategory[2] { -1, -1 };
         LayerFx layerFx[7];
@@ -368,6 +370,28 @@ public:
     std::atomic<bool> bulkChange { false };
     std::atomic<int> publishedCount { 0 };
     std::vector<float> effectiveScratch;                // audio thread (and prepare)
+    // Raised by the parameter listener after a raw value has changed. The audio thread
+    // reads the raw values again only when it has moved since its last pass, or while
+    // morphs pull; otherwise the scratch still holds what a pass would give.
+    std::atomic<unsigned> rawChangeCount { 0 };
+    unsigned rawChangeSeen = 0;
+    bool rawValuesRead = false;     // a full pass has run since construction
+    bool scratchUnpublished = true; // the scratch holds values not yet published
+    unsigned effectivePasses = 0;   // full passes over the raw values so far
+    // What the last parameter push was made from. While the instance is idle (no MIDI,
+    // no sound arriving), a push from the same inputs would write what the engines
+    // already hold, and is skipped.
+    struct PushInputs
+    {
+        unsigned passes = 0;
+        double bpm = 0.0;
+        bool wheelRotaryFast = false;
+        float expressionGain = 0.0f;
+        int categories[2] {};
+        int scene = -1;
+        bool operator== (const PushInputs&) const = default;
+    };
+    PushInputs lastPush;
     juce::CriticalSection pathsLock;
     // Per sound slot (piano A, B, synth A, B, C): the sound the slot was last asked to
     // play, whether its load is still pending, running, parked or has failed; empty
@@ -418,7 +442,7 @@ public:
     bool midiMapUnsaved = false; // the last save of the MIDI-learn map failed (message thread)
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     StereoIir eqLow, eqMid, eqHigh;
-    juce::Reverb reverb;
+    RoomReverb reverb;
     std::vector<float> reverbIn[2];
     std::vector<float> preDelayLine[2];
     int preDelayWrite = 0;

@@ -1,6 +1,8 @@
 // The audio callback and its steps.
 #include "processor/PluginProcessor.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 #include <cmath>
 #include <tuple>
 
@@ -53,7 +55,12 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     takeEffectiveValuesAndSounds();
     updateTempo (n);
     const auto reverbBefore = std::make_tuple (lastReverbMix, lastReverbSize, lastReverbType, lastReverbTone);
-    updateDsp();
+    PushInputs inputs { effectivePasses, currentBpm.load (std::memory_order_relaxed), wheelRotaryFast, expressionGain,
+                        { pianoTimbreCategory[0].load (std::memory_order_relaxed), pianoTimbreCategory[1].load (std::memory_order_relaxed) },
+                        activeScene };
+    if (! (idle && shortcuts::enabled() && inputs == lastPush && ! scenes[activeScene].justPrepared))
+        updateDsp();
+    lastPush = inputs;
     if (idle && reverbBefore != std::make_tuple (lastReverbMix, lastReverbSize, lastReverbType, lastReverbTone))
         idle = false; // the reverb's own smoothing follows its new settings only while it runs
     lockClockPhases();

@@ -3,6 +3,7 @@
 // thread and read by the audio thread; the sources are written by the audio thread.
 #include "processor/PluginProcessor.h"
 
+#include "engines/dsp/Shortcuts.h"
 #include "files/TextNumbers.h"
 
 #include <cmath>
@@ -42,6 +43,15 @@ bool CorradoProcessor::computeEffective()
 
     const size_t n = effectiveScratch.size();
     const bool anyTargets = morphCount[0].load() != 0 || morphCount[1].load() != 0 || morphCount[2].load() != 0;
+    // With no morph pulling, the scratch depends on the raw values alone, and none has
+    // changed since the last pass unless the listener has counted it.
+    const unsigned changes = rawChangeCount.load (std::memory_order_acquire);
+    if (shortcuts::enabled() && rawValuesRead && ! anyTargets && changes == rawChangeSeen)
+        return (a & 1) == 0 && applyCount.load() == a;
+    rawChangeSeen = changes;
+    rawValuesRead = ! anyTargets;
+    scratchUnpublished = true;
+    ++effectivePasses;
     for (size_t i = 0; i < n; ++i)
     {
         const float raw = rawValues[i]->load (std::memory_order_relaxed);

@@ -1,6 +1,8 @@
 // The rendering of one scene: its layers, their chains and gains.
 #include "processor/PluginProcessor.h"
 
+#include "engines/dsp/Shortcuts.h"
+
 namespace
 {
 using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -28,14 +30,7 @@ void CorradoProcessor::renderSections (Scene& scene, float* left, float* right, 
         if (engine.piano != nullptr)
             engine.render (workL, workR, n);
         if (scene.timbreSetting[l] > 0)
-        {
-            auto* eq = &scene.timbreEq[l * 6];
-            for (int i = 0; i < n; ++i)
-            {
-                workL[i] = eq[4].processSample (eq[2].processSample (eq[0].processSample (workL[i])));
-                workR[i] = eq[5].processSample (eq[3].processSample (eq[1].processSample (workR[i])));
-            }
-        }
+            EqSection::runBands (&scene.timbreEq[l * 6], workL, workR, n, shortcuts::enabled());
         scene.layerFx[2 + l].process (workL, workR, n);
         auto& gain = scene.layerGains[l];
         if (silent (gain))

@@ -72,6 +72,8 @@ void CorradoProcessor::handleAsyncUpdate()
 
 void CorradoProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // After the raw value was stored: the audio thread's next pass reads it.
+    rawChangeCount.fetch_add (1, std::memory_order_release);
     // Changes that a bulk change or the end of a morph recording makes themselves.
     if (applying.load() || finishingMorph.load())
         return;

@@ -1,11 +1,13 @@
 // Morph targets, recording, sources and effective values.
 #include "ProcessorRig.h"
 
+#include "engines/dsp/Shortcuts.h"
 #include "support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 
 using processortest::Rig;
@@ -381,4 +383,59 @@ TEST (CorradoProcessorMorphs, BlocksWithMorphsPlayingDoNotAllocate)
         EXPECT_EQ (probe.count(), 0) << "block " << b;
     }
     EXPECT_NE (rig.effective ("cutoff"), p.rawValues[(size_t) p.indexOf ("cutoff")]->load()) << "the morphs did play";
+}
+
+TEST (CorradoProcessorMorphs, ASkippedPassPublishesWhatAFullPassWould)
+{
+    // Two instances take the same changes, one reading every raw value each block, the
+    // other only when the parameter listener has counted a change or a morph pulls:
+    // after every block their effective values are the same, bit for bit.
+    Rig rigs[2];
+    Rig other;
+    other.set ("cutoff", 3000.0f);
+    other.set ("db3", 2.0f);
+    juce::MemoryBlock otherState;
+    other.p->getStateInformation (otherState);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void (CorradoProcessor&)> change;
+    };
+    const Step steps[] = {
+        { "nothing", [] (CorradoProcessor&) {} },
+        { "a host edit", [] (CorradoProcessor& p) { setNormalised (p, "reso", 0.8f); } },
+        { "a morph target and its source", [] (CorradoProcessor& p) {
+              p.setMorphTarget (0, p.indexOf ("cutoff"), 0.9f);
+              p.morphSource[0].store (1.0f);
+          } },
+        { "the source let go", [] (CorradoProcessor& p) { p.morphSource[0].store (0.0f); } },
+        { "the target cleared", [] (CorradoProcessor& p) { p.setMorphTarget (0, p.indexOf ("cutoff"), -1.0f); } },
+        { "an edit inside a bulk change", [] (CorradoProcessor& p) {
+              p.applyCount.fetch_add (1);
+              setNormalised (p, "db1", 0.25f);
+          } },
+        { "the bulk change ended", [] (CorradoProcessor& p) { p.applyCount.fetch_add (1); } },
+        { "a saved state", [&otherState] (CorradoProcessor& p) { p.setStateInformation (otherState.getData(), (int) otherState.getSize()); } },
+    };
+    for (const auto& step : steps)
+    {
+        for (int k = 0; k < 2; ++k)
+            step.change (*rigs[k].p);
+        for (int b = 0; b < 6; ++b)
+        {
+            for (int k = 0; k < 2; ++k)
+            {
+                shortcuts::setEnabled (k == 0);
+                rigs[k].block (64);
+            }
+            shortcuts::setEnabled (true);
+            const auto n = (size_t) rigs[0].p->paramList.size();
+            int differing = 0;
+            for (size_t i = 0; i < n; ++i)
+                differing += rigs[0].p->effectiveValues[i].load() != rigs[1].p->effectiveValues[i].load() ? 1 : 0;
+            EXPECT_EQ (differing, 0) << step.what << ", block " << b;
+        }
+    }
+    EXPECT_NEAR (rigs[0].effective ("cutoff"), 3000.0f, 1.0f) << "the saved state arrived";
 }

@@ -25,6 +25,28 @@ void Effects::prepare (double rate)
     reset();
 }
 
+const Effects::RateConstants& Effects::rateConstants() noexcept
+{
+    if (rateCache.rate != sampleRate)
+    {
+        const double sr = sampleRate;
+        rateCache.rate = sr;
+        // About 80 ms to follow a new delay time, which bends the pitch of the echoes on the way.
+        rateCache.dlyTime = (float) (1.0 - std::exp (-1.0 / (0.08 * sr)));
+        // One-pole low-pass at 4500 Hz in the echo path: each repeat is duller.
+        rateCache.dlyDamp = (float) (1.0 - std::exp (-kTwoPi * 4500.0 / sr));
+        for (int fast = 0; fast < 2; ++fast)
+        {
+            const double attack = fast ? 0.001 : 0.01; // seconds
+            const double release = fast ? 0.08 : 0.25; // seconds
+            rateCache.compAttack[fast] = (float) std::exp (-1.0 / (attack * sr));
+            rateCache.compRelease[fast] = (float) std::exp (-1.0 / (release * sr));
+        }
+        rateCache.compHoldRelease = (float) (1.0 - std::exp (-1.0 / (0.005 * sr)));
+    }
+    return rateCache;
+}
+
 void Effects::clearLines() noexcept
 {
     for (int c = 0; c < 2; ++c)

@@ -87,6 +87,19 @@ public:
 
     // All state is open to the owner and its tests; the audio thread owns it.
     double sampleRate = 48000.0;
+
+    // The smoothing and detector coefficients that depend on the rate alone, worked
+    // out again only when the rate has changed (a block would otherwise spend a
+    // handful of exponentials on them, an idle one most of its time).
+    struct RateConstants
+    {
+        double rate = -1.0;
+        float dlyTime = 0.0f, dlyDamp = 0.0f;
+        float compAttack[2] {}, compRelease[2] {}; // [compFast]
+        float compHoldRelease = 0.0f;
+    };
+    const RateConstants& rateConstants() noexcept;
+    RateConstants rateCache;
     Params params;
     Ramp mod1Ramp, mod2Ramp, dlyRamp, compRamp;
     double mod1Phase = 0.0; // 0..1

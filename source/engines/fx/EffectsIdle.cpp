@@ -79,8 +79,6 @@ void Effects::idleModulation1 (int n) noexcept
     const int type = params.mod1Type;
     const float narrowRate = clampTo (params.mod1Rate, 0.1f, 12.0f);
     const double ringStep = (25.0 + 80.0 * narrowRate) / sr;
-    const auto envelopeK = (float) (1.0 - std::exp (-4.0 * narrowRate / sr));
-
     if (settled (mod1Ramp, on) && ! (type == 4 && wahEnvelope != 0.0f))
     {
         if (mod1Ramp.value > 0.0f && type == 2)
@@ -88,6 +86,7 @@ void Effects::idleModulation1 (int n) noexcept
         advancePhaseBy (mod1Phase, phaseStep, n);
         return;
     }
+    const auto envelopeK = (float) (1.0 - std::exp (-4.0 * narrowRate / sr));
     for (int j = 0; j < n; ++j)
     {
         const float v = mod1Ramp.advance (on);
@@ -138,9 +137,8 @@ void Effects::idleModulation2 (int n) noexcept
 // processDelay on silence with its lines empty.
 void Effects::idleDelay (int n) noexcept
 {
-    const double sr = sampleRate;
     const float time = clampTo (params.dlyTime, 0.01f, 1.99f);
-    const auto kTime = (float) (1.0 - std::exp (-1.0 / (0.08 * sr)));
+    const float kTime = rateConstants().dlyTime;
     const bool on = params.dlyOn;
     const int length = (int) dlyLine[0].size();
     if (length <= 0)
@@ -182,11 +180,10 @@ void Effects::idleComp (int n) noexcept
     const int hold = (int) (0.025 * sr);
     if (settled (compRamp, on) && compEnvelope == 0.0f && compHold == 0.0f && compHoldCount == hold)
         return;
-    const double attack = params.compFast ? 0.001 : 0.01;
-    const double release = params.compFast ? 0.08 : 0.25;
-    const auto kAttack = (float) std::exp (-1.0 / (attack * sr));
-    const auto kRelease = (float) std::exp (-1.0 / (release * sr));
-    const auto holdRelease = (float) (1.0 - std::exp (-1.0 / (0.005 * sr)));
+    const auto& constants = rateConstants();
+    const float kAttack = constants.compAttack[params.compFast ? 1 : 0];
+    const float kRelease = constants.compRelease[params.compFast ? 1 : 0];
+    const float holdRelease = constants.compHoldRelease;
     for (int j = 0; j < n; ++j)
     {
         compRamp.advance (on);

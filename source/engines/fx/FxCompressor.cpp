@@ -30,12 +30,11 @@ void Effects::processComp (float* left, float* right, int n)
 
     const double sr = sampleRate;
     const float amount = clampTo (params.compAmt, 0.0f, 1.0f);
-    const double attack = params.compFast ? 0.001 : 0.01;  // seconds
-    const double release = params.compFast ? 0.08 : 0.25;  // seconds
-    const auto kAttack = (float) std::exp (-1.0 / (attack * sr));
-    const auto kRelease = (float) std::exp (-1.0 / (release * sr));
+    const auto& constants = rateConstants();
+    const float kAttack = constants.compAttack[params.compFast ? 1 : 0];
+    const float kRelease = constants.compRelease[params.compFast ? 1 : 0];
     const int hold = (int) (0.025 * sr); // samples the peak is held before it may fall
-    const auto holdRelease = (float) (1.0 - std::exp (-1.0 / (0.005 * sr)));
+    const float holdRelease = constants.compHoldRelease;
     const float q = 1.0f - 1.0f / (6.0f * amount + 2.0f); // ratio 2:1 .. 8:1
     const float threshold = -6.0f - 24.0f * amount;       // dB
     const float makeUp = -0.5f * q * threshold;           // dB

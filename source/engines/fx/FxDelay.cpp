@@ -11,10 +11,9 @@ void Effects::processDelay (float* left, float* right, int n)
     const float time = clampTo (params.dlyTime, 0.01f, 1.99f); // seconds
     const float fb = clampTo (params.dlyFb, 0.0f, 0.95f);
     const float mix = clampTo (params.dlyMix, 0.0f, 1.0f);
-    // About 80 ms to follow a new time, which bends the pitch of the echoes on the way.
-    const auto kTime = (float) (1.0 - std::exp (-1.0 / (0.08 * sr)));
-    // One-pole low-pass at 4500 Hz in the echo path: each repeat is duller.
-    const auto kDamp = (float) (1.0 - std::exp (-kTwoPi * 4500.0 / sr));
+    const auto& constants = rateConstants();
+    const float kTime = constants.dlyTime;
+    const float kDamp = constants.dlyDamp;
     const bool on = params.dlyOn;
     const bool ping = params.dlyPing;
     float* lineL = dlyLine[0].data();

@@ -354,3 +354,36 @@ TEST (Effects, ABlockNotYetPreparedIsSilentAndStaysInItsMemory)
     e.prepare (48000.0);
     EXPECT_TRUE (e.isPrepared());
 }
+
+TEST (Effects, ABlockPreparedAgainAtAnotherRateSoundsAsOneFreshAtThatRate)
+{
+    // The delay's glide and damping and the compressor's detector take coefficients
+    // of the rate: after a second prepare (or a rate set by hand) they must be those
+    // of the new rate, not of the first.
+    fx::Params p;
+    p.dlyOn = true;
+    p.dlyTime = 0.05f;
+    p.dlyFb = 0.6f;
+    p.dlyMix = 0.5f;
+    p.compOn = true;
+    p.compAmt = 0.8f;
+    for (const bool fast : { false, true })
+    {
+        p.compFast = fast;
+        auto fresh = prepared (p, 96000.0);
+        auto again = prepared (p, 44100.0);
+        auto signal = noise (4096);
+        run (again, Stage::modAndDelay, signal);
+        run (again, Stage::comp, signal);
+        again.prepare (96000.0);
+
+        Stereo a = noise (20000, 9), b = noise (20000, 9);
+        for (auto* e : { &fresh, &again })
+        {
+            Stereo& s = e == &fresh ? a : b;
+            run (*e, Stage::modAndDelay, s);
+            run (*e, Stage::comp, s);
+        }
+        EXPECT_TRUE (bitwiseEqual (a.left, b.left) && bitwiseEqual (a.right, b.right)) << (fast ? "fast" : "slow");
+    }
+}
