@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -76,14 +77,29 @@ struct DecodeJob
     std::mutex errorLock;
     std::string firstError; // guarded by errorLock
 
+    // Wakes the loading thread when the last stroke is done or the job stops, so the
+    // load ends when its work does, not at its next poll.
+    std::mutex finishedLock;
+    std::condition_variable finished;
+
     DecodeJob (const bundles::Mapped& m, PianoData& p) : image (m), piano (p) {}
 
     void fail (const std::string& message)
     {
-        const std::lock_guard<std::mutex> lock (errorLock);
-        if (firstError.empty())
-            firstError = message.empty() ? std::string ("couldn't be decoded") : message;
-        stop.exchange (true);
+        {
+            const std::lock_guard<std::mutex> lock (errorLock);
+            if (firstError.empty())
+                firstError = message.empty() ? std::string ("couldn't be decoded") : message;
+            stop.exchange (true);
+        }
+        wake();
+    }
+
+    void wake()
+    {
+        // Taking the lock orders the wake after the waiter's test of its condition.
+        { const std::lock_guard<std::mutex> lock (finishedLock); }
+        finished.notify_all();
     }
 };
 
@@ -152,7 +168,8 @@ void work (DecodeJob& job, const std::function<void()>& between) noexcept
             if (! decodeOne (job, job.unique[(std::size_t) i], scratch))
                 return;
 
-            job.done.fetch_add (1);
+            if (job.done.fetch_add (1) + 1 == count)
+                job.wake();
             if (between)
                 between();
         }
@@ -251,6 +268,12 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
                     job.unique.push_back (i);
             }
         }
+        // The longest strokes go first, so that no worker starts a long one when the
+        // others are nearly done.
+        std::stable_sort (job.unique.begin(), job.unique.end(), [&] (std::size_t a, std::size_t b)
+        {
+            return piano->header.strokes[a].frames > piano->header.strokes[b].frames;
+        });
         const std::size_t count = job.unique.size();
         const auto isCancelled = [&] { return cancelled && cancelled(); };
 
@@ -287,14 +310,20 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
             }
             else
             {
+                std::unique_lock<std::mutex> lock (job.finishedLock);
                 while (job.done.load() < (std::int64_t) count)
                 {
                     if (job.stop.load())
                         break;
+                    lock.unlock();
                     if (isCancelled())
                         job.stop.exchange (true);
                     progress.exchange ((float) job.done.load() / (float) count);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    lock.lock();
+                    job.finished.wait_for (lock, std::chrono::milliseconds (5), [&]
+                    {
+                        return job.done.load() >= (std::int64_t) count || job.stop.load();
+                    });
                 }
             }
         }
