@@ -156,6 +156,9 @@ public:
     bool restingSostenuto = false;
     int restingUndamped = 128;
     double stringsTune = 1.0e9;        // tune the resonators were built for; 1e9 = never
+    // Room for the strings of one block that ring on the wide path, so the audio thread
+    // neither allocates them nor puts them on its stack (StringResonance.cpp).
+    alignas (32) unsigned char wideStringRoom[88 * 576];
 
     PedalNoise noise;
 
