@@ -422,11 +422,19 @@ void PianoEngine::stringPrePass (int n)
     keysHeldBySostenuto (held);
     const int undamped = piano->header.firstUndampedKey;
 
+    // A key no voice plays adds nothing to its output: its string needs no zeros to
+    // take away. (Voices start and end between blocks, so this holds for the block.)
+    const bool everyKey = ! shortcuts::enabled();
+    std::fill (std::begin (keyVoiced), std::end (keyVoiced), everyKey);
+    for (const auto& v : voices)
+        if (v.active && v.key >= 0 && v.key < 128)
+            keyVoiced[v.key] = true;
+
     for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
     {
         const bool open = strings[m].level > 0.0f || keyDown[m] || pedal >= kPedalOpens || m >= undamped || held[m];
         stringOpen[m] = open;
-        if (open && n > 0 && anyVoice)
+        if (open && n > 0 && anyVoice && keyVoiced[m])
             std::fill (keyOutput[m], keyOutput[m] + n, 0.0f);
     }
 }
@@ -544,7 +552,7 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
 
         const double damp = s.level > 0.5f ? 1.0 : 0.995;
         const double level = s.level;
-        const float* own = stringOpen[m] && anyVoice ? keyOutput[m] : nullptr;
+        const float* own = stringOpen[m] && anyVoice && keyVoiced[m] ? keyOutput[m] : nullptr;
 
         // The partials in use, gathered so the sample loop runs over them alone.
         Partial* use[8];
