@@ -103,54 +103,51 @@ struct DecodeJob
     }
 };
 
-// Decodes, scales and stores one stroke. The peak is taken in 64 bits: the magnitude of
-// the most negative 32-bit sample does not fit 32.
+// Decodes, scales and stores one stroke. Most strokes fit 16 bits as they are: those
+// are decoded straight into their recording. A louder one is decoded again in 32 bits
+// and scaled down.
 bool decodeOne (DecodeJob& job, std::size_t i, std::vector<std::int32_t> (&scratch)[2])
 {
     const auto& header = job.piano.header;
     const auto& info = header.strokes[i];
     std::string error;
+    auto& stroke = job.piano.strokes[i];
+    stroke.info = info;
 
-    if (! npno::decodeStroke (job.image.data, job.image.size, header, info, scratch, error))
+    std::int64_t peak = 0;
+    if (! npno::decodeStroke16 (job.image.data, job.image.size, header, info, stroke.pcm[0], stroke.pcm[1], peak, scratch,
+                                 error))
     {
         job.fail (error);
         return false;
     }
 
-    // Extremes in 32 bits (that loop vectorises), the magnitude in 64.
-    std::int32_t lowest = 0, highest = 0;
-    for (const auto& channel : scratch)
-        for (const std::int32_t s : channel)
-        {
-            lowest = std::min (lowest, s);
-            highest = std::max (highest, s);
-        }
-    const std::int64_t peak = std::max (-(std::int64_t) lowest, (std::int64_t) highest);
-
-    auto& stroke = job.piano.strokes[i];
-    stroke.info = info;
-    const double scale = peak < 32768 ? 1.0 : 32767.0 / (double) peak;
-    stroke.gain = peak > 0 ? (float) (1.0 / ((double) peak * scale)) : 0.0f;
-
-    const int channels = header.channels == 2 ? 2 : 1;
-    for (int c = 0; c < channels; ++c)
+    if (peak >= 32768)
     {
-        const auto& in = scratch[c];
-        auto& out = stroke.pcm[c];
-
-        if (scale == 1.0)
+        if (! npno::decodeStroke (job.image.data, job.image.size, header, info, scratch, error))
         {
-            out.assign (in.begin(), in.end()); // every value fits: the peak is below 32768
+            job.fail (error);
+            return false;
         }
-        else
+        const double scale = 32767.0 / (double) peak;
+        const int channels = header.channels == 2 ? 2 : 1;
+        for (int c = 0; c < channels; ++c)
         {
+            const auto& in = scratch[c];
+            auto& out = stroke.pcm[c];
             out.resize (in.size());
             // nearbyint rounds halves to even in the default rounding mode.
             for (std::size_t n = 0; n < in.size(); ++n)
                 out[n] = (std::int16_t) std::clamp (std::nearbyint ((double) in[n] * scale), -32768.0, 32767.0);
         }
+        // The whole stroke in 32 bits is not kept for the next one.
+        for (auto& s : scratch)
+            std::vector<std::int32_t>().swap (s);
+        stroke.gain = (float) (1.0 / ((double) peak * scale));
+        return true;
     }
 
+    stroke.gain = peak > 0 ? (float) (1.0 / (double) peak) : 0.0f;
     return true;
 }
 
