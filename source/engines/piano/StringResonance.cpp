@@ -175,8 +175,8 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideInput (cons
     }
 }
 
-// One sample through the resonators; the lanes of their weighted sum go to sum. Only
-// a1 w1 waits on the previous sample.
+// One sample through the resonators; their weighted sum goes to sum as two halves,
+// lanes 0 + 2 and 1 + 3. Only a1 w1 waits on the previous sample.
 template <std::size_t Groups>
 __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideStep (WideString<Groups>& s, const double* x, double* sum)
 {
@@ -189,15 +189,15 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideStep (WideS
         s.w1[q] = w;
         total = q == 0 ? _mm256_mul_pd (w, s.weight[q]) : _mm256_fmadd_pd (w, s.weight[q], total);
     }
-    _mm256_store_pd (sum, total);
+    // Halved before the store: two narrow stores go where one wide one does.
+    _mm_store_pd (sum, _mm_add_pd (_mm256_castpd256_pd128 (total), _mm256_extractf128_pd (total, 1)));
 }
 
 // The string's output over samples [start, start + m) added to both buffers, four
-// samples' lane sums at a time: (lanes 0 + 1) + (lanes 2 + 3). The compiler may fuse
-// the last multiply and add, which can move an output sample by a unit in the last
-// place of a float.
+// samples' half sums at a time. The compiler may fuse the last multiply and add, which
+// can move an output sample by a unit in the last place of a float.
 __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideOutput (const StringRun& r, int start, int m,
-                                                                            const double (*sums)[4])
+                                                                            const double (*sums)[2])
 {
     float* const L = r.left + start;
     float* const R = r.right + start;
@@ -205,16 +205,16 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideOutput (con
     int i = 0;
     for (; i + 4 <= m; i += 4)
     {
-        const __m256d h0 = _mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 1]));
-        const __m256d h1 = _mm256_hadd_pd (_mm256_load_pd (sums[i + 2]), _mm256_load_pd (sums[i + 3]));
-        const __m256d s = _mm256_add_pd (_mm256_permute2f128_pd (h0, h1, 0x20), _mm256_permute2f128_pd (h0, h1, 0x31));
+        // sums[i .. i + 3] lie side by side: one add of pairs gives samples i, i + 2,
+        // i + 1, i + 3, put back in order.
+        const __m256d s = _mm256_permute4x64_pd (_mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 2])), 0xd8);
         const __m128 v = _mm_mul_ps (_mm256_cvtpd_ps (s), u);
         _mm_storeu_ps (L + i, _mm_add_ps (_mm_loadu_ps (L + i), _mm_mul_ps (v, gainLeft)));
         _mm_storeu_ps (R + i, _mm_add_ps (_mm_loadu_ps (R + i), _mm_mul_ps (v, gainRight)));
     }
     for (; i < m; ++i)
     {
-        const double s = (sums[i][0] + sums[i][1]) + (sums[i][2] + sums[i][3]);
+        const double s = sums[i][0] + sums[i][1];
         const float v = _mm_cvtss_f32 (_mm_mul_ss (_mm_set_ss ((float) s), u));
         L[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (L[i]), _mm_mul_ss (_mm_set_ss (v), gainLeft)));
         R[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (R[i]), _mm_mul_ss (_mm_set_ss (v), gainRight)));
@@ -245,7 +245,7 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void startChunk (Wid
 template <std::size_t Groups>
 __attribute__ ((target ("avx2,fma"), always_inline)) inline void finishChunk (WideString<Groups>& s, WideRun& w, int start,
                                                                              int m, int from, const double* x,
-                                                                             double (*sums)[4])
+                                                                             double (*sums)[2])
 {
     for (int i = from; i < m; ++i)
         wideStep (s, x + i, sums[i]);
@@ -262,7 +262,7 @@ __attribute__ ((target ("avx2,fma"))) void ringChunks (WideRun* const* runs, con
     static_assert (Count >= 1 && Count <= 4);
     WideString<Groups> s0, s1, s2, s3;
     alignas (32) double x[Count][kWideChunk];
-    alignas (32) double sums[Count][kWideChunk][4];
+    alignas (32) double sums[Count][kWideChunk][2];
     int together = kWideChunk;
     for (std::size_t k = 0; k < Count; ++k)
         together = std::min (together, lengths[k]);
