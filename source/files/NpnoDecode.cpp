@@ -261,14 +261,19 @@ struct NarrowSink
         {
             const std::int32_t* const in = scratch[c].data();
             std::int16_t* const o = out[c]->data() + n;
-            // Extremes in 32 bits and the narrowed copy, both in one vectorised pass; a
-            // value that does not fit shows in the extremes, and the caller decodes again.
+            // Extremes in 32 bits, then the narrowed copy, from the block still in the
+            // cache; each loop on its own vectorises. A value that does not fit shows in
+            // the extremes, and the caller decodes again.
+            std::int32_t low = lowest, high = highest;
             for (std::size_t k = 0; k < take; ++k)
             {
-                lowest = std::min (lowest, in[k]);
-                highest = std::max (highest, in[k]);
-                o[k] = (std::int16_t) in[k];
+                low = std::min (low, in[k]);
+                high = std::max (high, in[k]);
             }
+            lowest = low;
+            highest = high;
+            for (std::size_t k = 0; k < take; ++k)
+                o[k] = (std::int16_t) in[k];
         }
     }
     void clearFrom (std::size_t n)
