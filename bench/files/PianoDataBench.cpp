@@ -1,6 +1,9 @@
 // Loading a whole piano: decode throughput per worker count and peak memory.
 //
-//   tavolin_bench --benchmark_filter=PianoData --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   tavolin_bench --benchmark_filter="PianoData|MachineScaling" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// BM_MachineScaling gives the machine's own ceiling beside the decode's speed-up: the
+// same amount of work per thread at 1, 4 and 12 threads, "speedup" over 1 thread.
 //
 // Counters: "MB/s" file data decoded per second (from the start of the load until the
 // workers are joined, which is when the load asks its cancel test the last time),
@@ -16,13 +19,18 @@
 #include "support/NpnoWriter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if defined(__linux__)
  #include <malloc.h>
+ #include <sys/mman.h>
 #endif
 
 namespace
@@ -189,6 +197,103 @@ void BM_PianoDataLoad (benchmark::State& state)
     state.counters["peak/budget"] = peakRatio;
     state.counters["machine load"] = loadAverage();
 }
+
+// The machine's own scaling, for reading the decode's beside it: every thread does the
+// same fixed work and the wall time of the slowest is taken. Kinds: 0 compute (a chain
+// of multiply-adds in registers), 1 memory (reads a 64 MB buffer of its own and writes
+// another), 2 fresh pages (allocates 64 MB, writes every page once, frees it: what the
+// decode's destination costs the kernel), 3 the same with the pages populated by one
+// call first, 4 the same in huge pages where the kernel grants them.
+double scalingOneThread[5] {};
+
+void machineWork (int kind, std::vector<char>& from, std::vector<char>& to, double& sink)
+{
+    constexpr std::size_t bytes = std::size_t (64) << 20;
+    if (kind == 0)
+    {
+        double a = 1.0, b = 1.0, c = 1.0, d = 1.0;
+        for (int i = 0; i < 40'000'000; ++i)
+        {
+            a = a * 0.9999999 + 1e-7;
+            b = b * 0.9999998 + 2e-7;
+            c = c * 0.9999997 + 3e-7;
+            d = d * 0.9999996 + 4e-7;
+            benchmark::DoNotOptimize (a);
+            benchmark::DoNotOptimize (b);
+            benchmark::DoNotOptimize (c);
+            benchmark::DoNotOptimize (d);
+        }
+        sink += a + b + c + d;
+    }
+    else if (kind == 1)
+    {
+        for (int pass = 0; pass < 4; ++pass)
+            std::memcpy (to.data(), from.data(), bytes);
+        sink += to[(std::size_t) sink % bytes];
+    }
+    else
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            auto* p = static_cast<char*> (std::malloc (bytes));
+            if (p == nullptr)
+                return;
+           #if defined(__linux__) && defined(MADV_POPULATE_WRITE) && defined(MADV_HUGEPAGE)
+            void* const pages = (void*) (((std::uintptr_t) p + 4095) & ~(std::uintptr_t) 4095);
+            if (kind == 3)
+                madvise (pages, bytes - 8192, MADV_POPULATE_WRITE);
+            if (kind == 4)
+                madvise (pages, bytes - 8192, MADV_HUGEPAGE);
+           #endif
+            for (std::size_t n = 0; n < bytes; n += 4096)
+                p[n] = (char) n;
+            sink += p[4096 * 7];
+            std::free (p);
+        }
+    }
+}
+
+// args: kind (0 compute, 1 memory, 2 fresh pages, 3 populated, 4 huge pages), threads
+void BM_MachineScaling (benchmark::State& state)
+{
+    const int kind = (int) state.range (0);
+    const int threads = (int) state.range (1);
+    constexpr std::size_t bytes = std::size_t (64) << 20;
+    std::vector<std::vector<char>> from ((std::size_t) threads), to ((std::size_t) threads);
+    if (kind == 1)
+        for (int t = 0; t < threads; ++t)
+        {
+            from[(size_t) t].assign (bytes, (char) t);
+            to[(size_t) t].assign (bytes, 0);
+        }
+
+    std::vector<double> sinks ((std::size_t) threads);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back ([&, t] { machineWork (kind, from[(size_t) t], to[(size_t) t], sinks[(size_t) t]); });
+        for (auto& t : pool)
+            t.join();
+        seconds += std::chrono::duration<double> (Clock::now() - start).count();
+    }
+    benchmark::DoNotOptimize (sinks.data());
+
+    const double perRun = seconds / (double) state.iterations();
+    if (threads == 1)
+        scalingOneThread[kind] = perRun;
+    // Work done is threads times one thread's, so the speed-up is threads * t1 / tN.
+    state.counters["speedup"] = scalingOneThread[kind] > 0.0 ? threads * scalingOneThread[kind] / perRun : 0.0;
+    state.counters["machine load"] = loadAverage();
+}
 } // namespace
 
+BENCHMARK (BM_MachineScaling)
+    ->ArgNames ({ "kind", "threads" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 4, 12 } })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (3);
 BENCHMARK (BM_PianoDataLoad)->Arg (1)->Arg (4)->Arg (12)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

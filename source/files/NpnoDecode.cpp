@@ -106,30 +106,17 @@ void decodeBlock (int order, const std::uint16_t* payload, int width, std::uint3
         default: decodeFrames<4, Channels> (payload, width, state, out, count); break;
     }
 }
-} // namespace
 
-bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& header,
-                   const StrokeInfo& stroke, std::vector<std::int32_t> (&out)[2], std::string& error)
+// The stroke's blocks in order. The sink gives the place for the next frames of each
+// channel (sink.at (n, take, at)), takes them when they are decoded (sink.took) and
+// clears what lies behind frame n on failure (sink.clearFrom). It has sized its
+// output to the stroke's frames before.
+template <class Sink>
+bool decodeBlocks (const std::uint8_t* data, std::size_t size, const Header& header, const StrokeInfo& stroke,
+                   Sink& sink, std::string& error)
 {
     const int channels = header.channels == 2 ? 2 : 1;
     const std::int64_t words = header.blockWords;
-
-    // Sized, not cleared: a reused vector keeps an older stroke's samples until they
-    // are overwritten, and a failure clears whatever lies behind the last decoded frame.
-    try
-    {
-        out[0].resize (stroke.frames);
-        if (channels == 2)
-            out[1].resize (stroke.frames);
-        else
-            out[1].clear();
-    }
-    catch (const std::bad_alloc&)
-    {
-        // No message of its own: the loader reports the stroke as not decodable.
-        error.clear();
-        return false;
-    }
 
     std::uint32_t state[2][4] {};
     for (int c = 0; c < channels; ++c)
@@ -144,8 +131,7 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
 
     const auto fail = [&] (std::string message)
     {
-        for (int c = 0; c < channels; ++c)
-            std::fill (out[c].begin() + (std::ptrdiff_t) n, out[c].end(), 0);
+        sink.clearFrom (n);
         error = std::move (message);
         return false;
     };
@@ -195,11 +181,14 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
             hostWords[w] = (std::uint16_t) ((payload[2 * w] << 8) | payload[2 * w + 1]);
         std::fill_n (hostWords.begin() + (std::ptrdiff_t) used, 4, 0);
 
-        std::int32_t* const at[2] = { out[0].data() + n, channels == 2 ? out[1].data() + n : nullptr };
+        std::int32_t* at[2] {};
+        if (! sink.at (n, take, at))
+            return fail ({});
         if (channels == 2)
             decodeBlock<2> (code >> 5, hostWords.data(), width, state, at, take);
         else
             decodeBlock<1> (code >> 5, hostWords.data(), width, state, at, take);
+        sink.took (n, take);
 
         n += take;
 
@@ -216,5 +205,130 @@ bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& hea
     }
 
     return true;
+}
+
+// Frames straight into the caller's 32-bit vectors.
+struct WideSink
+{
+    std::vector<std::int32_t> (&out)[2];
+    int channels;
+
+    bool at (std::size_t n, std::size_t, std::int32_t* (&to)[2])
+    {
+        to[0] = out[0].data() + n;
+        to[1] = channels == 2 ? out[1].data() + n : nullptr;
+        return true;
+    }
+    void took (std::size_t, std::size_t) {}
+    void clearFrom (std::size_t n)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::fill (out[c].begin() + (std::ptrdiff_t) n, out[c].end(), 0);
+    }
+};
+
+// Frames through a block-sized 32-bit scratch into 16-bit vectors, with their extremes:
+// the scratch stays in the cache, where a whole stroke in 32 bits would not.
+struct NarrowSink
+{
+    std::vector<std::int16_t>* const out[2];
+    std::vector<std::int32_t> (&scratch)[2];
+    int channels;
+    std::int32_t lowest = 0, highest = 0;
+
+    bool at (std::size_t, std::size_t take, std::int32_t* (&to)[2])
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            if (scratch[c].size() < take)
+            {
+                try
+                {
+                    scratch[c].resize (take);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    return false;
+                }
+            }
+            to[c] = scratch[c].data();
+        }
+        return true;
+    }
+    void took (std::size_t n, std::size_t take)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const std::int32_t* const in = scratch[c].data();
+            std::int16_t* const o = out[c]->data() + n;
+            // Extremes in 32 bits, then the narrowed copy, from the block still in the
+            // cache; each loop on its own vectorises. A value that does not fit shows in
+            // the extremes, and the caller decodes again.
+            std::int32_t low = lowest, high = highest;
+            for (std::size_t k = 0; k < take; ++k)
+            {
+                low = std::min (low, in[k]);
+                high = std::max (high, in[k]);
+            }
+            lowest = low;
+            highest = high;
+            for (std::size_t k = 0; k < take; ++k)
+                o[k] = (std::int16_t) in[k];
+        }
+    }
+    void clearFrom (std::size_t n)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::fill (out[c]->begin() + (std::ptrdiff_t) n, out[c]->end(), (std::int16_t) 0);
+    }
+};
+
+// Sized, not cleared: a reused vector keeps an older stroke's samples until they are
+// overwritten, and a failure clears whatever lies behind the last decoded frame.
+template <class Sample>
+bool sizeFor (std::vector<Sample>& first, std::vector<Sample>& second, int channels, std::size_t frames,
+              std::string& error)
+{
+    try
+    {
+        first.resize (frames);
+        if (channels == 2)
+            second.resize (frames);
+        else
+            second.clear();
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No message of its own: the loader reports the stroke as not decodable.
+        error.clear();
+        return false;
+    }
+}
+} // namespace
+
+bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& header,
+                   const StrokeInfo& stroke, std::vector<std::int32_t> (&out)[2], std::string& error)
+{
+    const int channels = header.channels == 2 ? 2 : 1;
+    if (! sizeFor (out[0], out[1], channels, stroke.frames, error))
+        return false;
+    WideSink sink { out, channels };
+    return decodeBlocks (data, size, header, stroke, sink, error);
+}
+
+bool decodeStroke16 (const std::uint8_t* data, std::size_t size, const Header& header, const StrokeInfo& stroke,
+                     std::vector<std::int16_t>& left, std::vector<std::int16_t>& right, std::int64_t& peak,
+                     std::vector<std::int32_t> (&scratch)[2], std::string& error)
+{
+    peak = 0;
+    const int channels = header.channels == 2 ? 2 : 1;
+    if (! sizeFor (left, right, channels, stroke.frames, error))
+        return false;
+    NarrowSink sink { { &left, &right }, scratch, channels };
+    const bool decoded = decodeBlocks (data, size, header, stroke, sink, error);
+    // The magnitude in 64 bits: that of the most negative 32-bit sample does not fit 32.
+    peak = std::max (-(std::int64_t) sink.lowest, (std::int64_t) sink.highest);
+    return decoded;
 }
 } // namespace npno

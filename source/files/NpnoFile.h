@@ -96,4 +96,13 @@ int releaseStrokeFor (const Header& header, int zone);
 // Reentrant; never reads outside the image.
 bool decodeStroke (const std::uint8_t* data, std::size_t size, const Header& header,
                    const StrokeInfo& stroke, std::vector<std::int32_t> (&out)[2], std::string& error);
+
+// Decodes one stroke into 16-bit samples per channel (right empty for mono), with the
+// magnitude of its largest 32-bit sample. A peak of 32768 or more means that some
+// samples did not fit 16 bits and were cut short: decode such a stroke with
+// decodeStroke. scratch is working room that the caller may keep from stroke to
+// stroke. Reentrant; never reads outside the image.
+bool decodeStroke16 (const std::uint8_t* data, std::size_t size, const Header& header, const StrokeInfo& stroke,
+                     std::vector<std::int16_t>& left, std::vector<std::int16_t>& right, std::int64_t& peak,
+                     std::vector<std::int32_t> (&scratch)[2], std::string& error);
 } // namespace npno

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -76,65 +77,77 @@ struct DecodeJob
     std::mutex errorLock;
     std::string firstError; // guarded by errorLock
 
+    // Wakes the loading thread when the last stroke is done or the job stops, so the
+    // load ends when its work does, not at its next poll.
+    std::mutex finishedLock;
+    std::condition_variable finished;
+
     DecodeJob (const bundles::Mapped& m, PianoData& p) : image (m), piano (p) {}
 
     void fail (const std::string& message)
     {
-        const std::lock_guard<std::mutex> lock (errorLock);
-        if (firstError.empty())
-            firstError = message.empty() ? std::string ("couldn't be decoded") : message;
-        stop.exchange (true);
+        {
+            const std::lock_guard<std::mutex> lock (errorLock);
+            if (firstError.empty())
+                firstError = message.empty() ? std::string ("couldn't be decoded") : message;
+            stop.exchange (true);
+        }
+        wake();
+    }
+
+    void wake()
+    {
+        // Taking the lock orders the wake after the waiter's test of its condition.
+        { const std::lock_guard<std::mutex> lock (finishedLock); }
+        finished.notify_all();
     }
 };
 
-// Decodes, scales and stores one stroke. The peak is taken in 64 bits: the magnitude of
-// the most negative 32-bit sample does not fit 32.
+// Decodes, scales and stores one stroke. Most strokes fit 16 bits as they are: those
+// are decoded straight into their recording. A louder one is decoded again in 32 bits
+// and scaled down.
 bool decodeOne (DecodeJob& job, std::size_t i, std::vector<std::int32_t> (&scratch)[2])
 {
     const auto& header = job.piano.header;
     const auto& info = header.strokes[i];
     std::string error;
+    auto& stroke = job.piano.strokes[i];
+    stroke.info = info;
 
-    if (! npno::decodeStroke (job.image.data, job.image.size, header, info, scratch, error))
+    std::int64_t peak = 0;
+    if (! npno::decodeStroke16 (job.image.data, job.image.size, header, info, stroke.pcm[0], stroke.pcm[1], peak, scratch,
+                                 error))
     {
         job.fail (error);
         return false;
     }
 
-    // Extremes in 32 bits (that loop vectorises), the magnitude in 64.
-    std::int32_t lowest = 0, highest = 0;
-    for (const auto& channel : scratch)
-        for (const std::int32_t s : channel)
-        {
-            lowest = std::min (lowest, s);
-            highest = std::max (highest, s);
-        }
-    const std::int64_t peak = std::max (-(std::int64_t) lowest, (std::int64_t) highest);
-
-    auto& stroke = job.piano.strokes[i];
-    stroke.info = info;
-    const double scale = peak < 32768 ? 1.0 : 32767.0 / (double) peak;
-    stroke.gain = peak > 0 ? (float) (1.0 / ((double) peak * scale)) : 0.0f;
-
-    const int channels = header.channels == 2 ? 2 : 1;
-    for (int c = 0; c < channels; ++c)
+    if (peak >= 32768)
     {
-        const auto& in = scratch[c];
-        auto& out = stroke.pcm[c];
-
-        if (scale == 1.0)
+        if (! npno::decodeStroke (job.image.data, job.image.size, header, info, scratch, error))
         {
-            out.assign (in.begin(), in.end()); // every value fits: the peak is below 32768
+            job.fail (error);
+            return false;
         }
-        else
+        const double scale = 32767.0 / (double) peak;
+        const int channels = header.channels == 2 ? 2 : 1;
+        for (int c = 0; c < channels; ++c)
         {
+            const auto& in = scratch[c];
+            auto& out = stroke.pcm[c];
             out.resize (in.size());
             // nearbyint rounds halves to even in the default rounding mode.
             for (std::size_t n = 0; n < in.size(); ++n)
                 out[n] = (std::int16_t) std::clamp (std::nearbyint ((double) in[n] * scale), -32768.0, 32767.0);
         }
+        // The whole stroke in 32 bits is not kept for the next one.
+        for (auto& s : scratch)
+            std::vector<std::int32_t>().swap (s);
+        stroke.gain = (float) (1.0 / ((double) peak * scale));
+        return true;
     }
 
+    stroke.gain = peak > 0 ? (float) (1.0 / (double) peak) : 0.0f;
     return true;
 }
 
@@ -152,7 +165,8 @@ void work (DecodeJob& job, const std::function<void()>& between) noexcept
             if (! decodeOne (job, job.unique[(std::size_t) i], scratch))
                 return;
 
-            job.done.fetch_add (1);
+            if (job.done.fetch_add (1) + 1 == count)
+                job.wake();
             if (between)
                 between();
         }
@@ -251,6 +265,12 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
                     job.unique.push_back (i);
             }
         }
+        // The longest strokes go first, so that no worker starts a long one when the
+        // others are nearly done.
+        std::stable_sort (job.unique.begin(), job.unique.end(), [&] (std::size_t a, std::size_t b)
+        {
+            return piano->header.strokes[a].frames > piano->header.strokes[b].frames;
+        });
         const std::size_t count = job.unique.size();
         const auto isCancelled = [&] { return cancelled && cancelled(); };
 
@@ -287,14 +307,20 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
             }
             else
             {
+                std::unique_lock<std::mutex> lock (job.finishedLock);
                 while (job.done.load() < (std::int64_t) count)
                 {
                     if (job.stop.load())
                         break;
+                    lock.unlock();
                     if (isCancelled())
                         job.stop.exchange (true);
                     progress.exchange ((float) job.done.load() / (float) count);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    lock.lock();
+                    job.finished.wait_for (lock, std::chrono::milliseconds (5), [&]
+                    {
+                        return job.done.load() >= (std::int64_t) count || job.stop.load();
+                    });
                 }
             }
         }

@@ -211,3 +211,69 @@ TEST (NpnoDecode, FailedDecodeLeavesZerosBehindTheLastFrame)
     EXPECT_EQ (out[0][446], 0);
     EXPECT_TRUE (out[1].empty());
 }
+
+TEST (NpnoDecode, SixteenBitFormMatchesTheWideOne)
+{
+    // The loader decodes most strokes straight into 16 bits through a block-sized
+    // scratch: the samples, the peak it reports and its failures must be those of the
+    // 32-bit decode, over several blocks and both channels.
+    struct Case
+    {
+        const char* what;
+        std::int32_t loudest; // placed in the right channel of the third block
+        std::int64_t peak;
+    } cases[] = {
+        { "fits 16 bits", -20000, 20000 },
+        { "32767 still fits", 32767, 32767 },
+        { "-32768 does not fit: the caller scales", -32768, 32768 },
+        { "far beyond 16 bits", -1073741824, 1073741824 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int perBlock = NpnoWriter::framesPerBlock (2, 1022, 31);
+        const int frames = 4 * perBlock;
+        std::vector<std::vector<std::int32_t>> samples (2, std::vector<std::int32_t> ((size_t) frames));
+        for (int n = 0; n < frames; ++n)
+        {
+            samples[0][(size_t) n] = (n * 37) % 2001 - 1000;
+            samples[1][(size_t) n] = (n * 91) % 30001 - 15000;
+        }
+        samples[1][(size_t) (2 * perBlock + 5)] = c.loudest;
+        const auto stroke = NpnoWriter::coded (2, 1022, samples, { { 31, 0 } });
+        RawStroke s (2, 1022, { stroke.data }, (std::uint32_t) frames);
+        s.info.blocks = (std::int32_t) stroke.blocks;
+
+        std::vector<std::int32_t> wide[2];
+        std::string wideError, error;
+        ASSERT_TRUE (s.decode (wide, wideError)) << wideError;
+
+        std::vector<std::int16_t> left { 1, 2, 3 }, right;
+        std::vector<std::int32_t> scratch[2];
+        std::int64_t peak = -1;
+        ASSERT_TRUE (npno::decodeStroke16 (s.image.data(), s.image.size(), s.header, s.info, left, right, peak, scratch,
+                                           error))
+            << error;
+        EXPECT_EQ (peak, c.peak);
+        ASSERT_EQ (left.size(), (size_t) frames);
+        ASSERT_EQ (right.size(), (size_t) frames);
+        if (c.peak < 32768)
+            for (int n = 0; n < frames; ++n)
+            {
+                ASSERT_EQ (left[(size_t) n], wide[0][(size_t) n]) << n;
+                ASSERT_EQ (right[(size_t) n], wide[1][(size_t) n]) << n;
+            }
+        EXPECT_LE (scratch[0].size(), (size_t) perBlock) << "the scratch holds a block, not the stroke";
+
+        // Cut inside the last block: the same error, zeros behind the last whole block.
+        std::int64_t cutPeak = -1;
+        EXPECT_FALSE (npno::decodeStroke16 (s.image.data(), s.image.size() - 100, s.header, s.info, left, right, cutPeak,
+                                            scratch, error));
+        EXPECT_FALSE (s.decode (wide, wideError, 100));
+        EXPECT_EQ (error, wideError);
+        ASSERT_EQ (left.size(), (size_t) frames);
+        EXPECT_EQ (left[(size_t) (3 * perBlock)], 0);
+        EXPECT_EQ (right.back(), 0);
+        EXPECT_EQ (left[7], (std::int16_t) wide[0][7]);
+    }
+}

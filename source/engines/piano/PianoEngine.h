@@ -149,6 +149,7 @@ public:
     StringRecord strings[128];
     float keyOutput[128][kMaxBlock];   // a key's own voice output in the current block
     bool stringOpen[128] {};           // the key's voices write keyOutput this block
+    bool keyVoiced[128] {};            // a voice plays the key this block (keyOutput is cleared)
     bool anyVoice = true;              // a voice sounds this block (else keyOutput is not written)
     // Every string rested in silence in the last block, under these pedal settings.
     bool stringsResting = false;
@@ -156,6 +157,9 @@ public:
     bool restingSostenuto = false;
     int restingUndamped = 128;
     double stringsTune = 1.0e9;        // tune the resonators were built for; 1e9 = never
+    // Room for the strings of one block that ring on the wide path, so the audio thread
+    // neither allocates them nor puts them on its stack (StringResonance.cpp).
+    alignas (32) unsigned char wideStringRoom[88 * 576];
 
     PedalNoise noise;
 

@@ -106,20 +106,23 @@ void ring (Bank& k, const StringRun& r)
 }
 
 #if TAVOLIN_WIDE_STRINGS
-// A string's partials in groups of four double lanes, for processors with AVX2 and
-// FMA: the same resonators with fused multiply-adds and the damping folded into the
-// coefficients, which moves their results by a few units in the last place of a
-// double, far below what the float output can show. Unused lanes are zero.
+// A string's partials in groups of four double lanes, for processors with AVX2 and FMA.
+// Each resonator runs on its state over its input coefficient (w = y / b, the damping
+// folded into the coefficients): the input then adds in without a multiply, and the
+// partial's gain times b weighs its output. The states turn back into y at the end of
+// the block. That moves a sample by a few units in the last place of a double, far
+// below what the float output can show. Unused lanes have zero coefficients and zero
+// weight, so they add nothing.
 struct WideBank
 {
-    alignas (32) double b[8] {}, a1[8] {}, a2[8] {}, g[8] {}, y1[8] {}, y2[8] {};
+    alignas (32) double weight[8] {}, a1[8] {}, a2[8] {}, w1[8] {}, w2[8] {};
 };
 
 // A string's resonators in registers while it rings.
 template <std::size_t Groups>
 struct WideString
 {
-    __m256d b[Groups], a1[Groups], a2[Groups], g[Groups], y1[Groups], y2[Groups];
+    __m256d weight[Groups], a1[Groups], a2[Groups], w1[Groups], w2[Groups];
 };
 
 constexpr int kWideChunk = 64;
@@ -129,12 +132,11 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void loadWide (WideS
 {
     for (std::size_t q = 0; q < Groups; ++q)
     {
-        s.b[q] = _mm256_load_pd (k.b + 4 * q);
+        s.weight[q] = _mm256_load_pd (k.weight + 4 * q);
         s.a1[q] = _mm256_load_pd (k.a1 + 4 * q);
         s.a2[q] = _mm256_load_pd (k.a2 + 4 * q);
-        s.g[q] = _mm256_load_pd (k.g + 4 * q);
-        s.y1[q] = _mm256_load_pd (k.y1 + 4 * q);
-        s.y2[q] = _mm256_load_pd (k.y2 + 4 * q);
+        s.w1[q] = _mm256_load_pd (k.w1 + 4 * q);
+        s.w2[q] = _mm256_load_pd (k.w2 + 4 * q);
     }
 }
 
@@ -143,8 +145,8 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void storeWide (cons
 {
     for (std::size_t q = 0; q < Groups; ++q)
     {
-        _mm256_store_pd (k.y1 + 4 * q, s.y1[q]);
-        _mm256_store_pd (k.y2 + 4 * q, s.y2[q]);
+        _mm256_store_pd (k.w1 + 4 * q, s.w1[q]);
+        _mm256_store_pd (k.w2 + 4 * q, s.w2[q]);
     }
 }
 
@@ -173,7 +175,8 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideInput (cons
     }
 }
 
-// One sample through the resonators; the lanes of their weighted sum go to sum.
+// One sample through the resonators; their weighted sum goes to sum as two halves,
+// lanes 0 + 2 and 1 + 3. Only a1 w1 waits on the previous sample.
 template <std::size_t Groups>
 __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideStep (WideString<Groups>& s, const double* x, double* sum)
 {
@@ -181,20 +184,20 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideStep (WideS
     __m256d total = _mm256_setzero_pd();
     for (std::size_t q = 0; q < Groups; ++q)
     {
-        const __m256d y = _mm256_fmadd_pd (s.a1[q], s.y1[q], _mm256_fmadd_pd (s.a2[q], s.y2[q], _mm256_mul_pd (s.b[q], xi)));
-        s.y2[q] = s.y1[q];
-        s.y1[q] = y;
-        total = _mm256_fmadd_pd (y, s.g[q], total);
+        const __m256d w = _mm256_fmadd_pd (s.a1[q], s.w1[q], _mm256_fmadd_pd (s.a2[q], s.w2[q], xi));
+        s.w2[q] = s.w1[q];
+        s.w1[q] = w;
+        total = q == 0 ? _mm256_mul_pd (w, s.weight[q]) : _mm256_fmadd_pd (w, s.weight[q], total);
     }
-    _mm256_store_pd (sum, total);
+    // Halved before the store: two narrow stores go where one wide one does.
+    _mm_store_pd (sum, _mm_add_pd (_mm256_castpd256_pd128 (total), _mm256_extractf128_pd (total, 1)));
 }
 
 // The string's output over samples [start, start + m) added to both buffers, four
-// samples' lane sums at a time: (lanes 0 + 1) + (lanes 2 + 3). The compiler may fuse
-// the last multiply and add, which can move an output sample by a unit in the last
-// place of a float.
+// samples' half sums at a time. The compiler may fuse the last multiply and add, which
+// can move an output sample by a unit in the last place of a float.
 __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideOutput (const StringRun& r, int start, int m,
-                                                                            const double (*sums)[4])
+                                                                            const double (*sums)[2])
 {
     float* const L = r.left + start;
     float* const R = r.right + start;
@@ -202,100 +205,168 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void wideOutput (con
     int i = 0;
     for (; i + 4 <= m; i += 4)
     {
-        const __m256d h0 = _mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 1]));
-        const __m256d h1 = _mm256_hadd_pd (_mm256_load_pd (sums[i + 2]), _mm256_load_pd (sums[i + 3]));
-        const __m256d s = _mm256_add_pd (_mm256_permute2f128_pd (h0, h1, 0x20), _mm256_permute2f128_pd (h0, h1, 0x31));
+        // sums[i .. i + 3] lie side by side: one add of pairs gives samples i, i + 2,
+        // i + 1, i + 3, put back in order.
+        const __m256d s = _mm256_permute4x64_pd (_mm256_hadd_pd (_mm256_load_pd (sums[i]), _mm256_load_pd (sums[i + 2])), 0xd8);
         const __m128 v = _mm_mul_ps (_mm256_cvtpd_ps (s), u);
         _mm_storeu_ps (L + i, _mm_add_ps (_mm_loadu_ps (L + i), _mm_mul_ps (v, gainLeft)));
         _mm_storeu_ps (R + i, _mm_add_ps (_mm_loadu_ps (R + i), _mm_mul_ps (v, gainRight)));
     }
     for (; i < m; ++i)
     {
-        const double s = (sums[i][0] + sums[i][1]) + (sums[i][2] + sums[i][3]);
+        const double s = sums[i][0] + sums[i][1];
         const float v = _mm_cvtss_f32 (_mm_mul_ss (_mm_set_ss ((float) s), u));
         L[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (L[i]), _mm_mul_ss (_mm_set_ss (v), gainLeft)));
         R[i] = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (R[i]), _mm_mul_ss (_mm_set_ss (v), gainRight)));
     }
 }
 
-// The string over the run in chunks, pass by pass: its input for the whole chunk, the
-// resonators, then the output added to both buffers.
-template <std::size_t Groups>
-__attribute__ ((target ("avx2,fma"))) void ringWide (WideBank& k, const StringRun& r)
-{
-    WideString<Groups> s;
-    loadWide (s, k);
-    for (int start = 0; start < r.n; start += kWideChunk)
-    {
-        const int m = std::min (kWideChunk, r.n - start);
-        alignas (32) double x[kWideChunk];
-        alignas (32) double sums[kWideChunk][4];
-        wideInput (r, start, m, x);
-        for (int i = 0; i < m; ++i)
-            wideStep (s, x + i, sums[i]);
-        wideOutput (r, start, m, sums);
-    }
-    storeWide (s, k);
-}
-
-// Two strings of up to four partials, the upper (b) one chunk behind the lower (a): b
-// hears a's output of a chunk, which a has added one pass before, and a never hears b.
-// Each string does what ringWide does, so the samples are the same; but the two
-// recursions run side by side, where one alone waits on its previous sample at every
-// step. (Strings of more partials keep the processor busy on their own.)
-__attribute__ ((target ("avx2,fma"))) void ringWidePair (WideBank& ka, const StringRun& ra, WideBank& kb, const StringRun& rb)
-{
-    WideString<1> a, b;
-    loadWide (a, ka);
-    loadWide (b, kb);
-    const int n = ra.n; // the same block for both
-    const int chunks = (n + kWideChunk - 1) / kWideChunk;
-    alignas (32) double xa[kWideChunk], xb[kWideChunk];
-    alignas (32) double sumsA[kWideChunk][4], sumsB[kWideChunk][4];
-    for (int c = 0; c <= chunks; ++c)
-    {
-        const int startA = c * kWideChunk, startB = startA - kWideChunk;
-        const int ma = c < chunks ? std::min (kWideChunk, n - startA) : 0;
-        const int mb = c > 0 ? std::min (kWideChunk, n - startB) : 0;
-        if (ma > 0)
-            wideInput (ra, startA, ma, xa);
-        if (mb > 0)
-            wideInput (rb, startB, mb, xb);
-        const int both = std::min (ma, mb);
-        int i = 0;
-        for (; i < both; ++i)
-        {
-            wideStep (a, xa + i, sumsA[i]);
-            wideStep (b, xb + i, sumsB[i]);
-        }
-        for (int j = i; j < ma; ++j)
-            wideStep (a, xa + j, sumsA[j]);
-        for (int j = i; j < mb; ++j)
-            wideStep (b, xb + j, sumsB[j]);
-        if (ma > 0)
-            wideOutput (ra, startA, ma, sumsA);
-        if (mb > 0)
-            wideOutput (rb, startB, mb, sumsB);
-    }
-    storeWide (a, ka);
-    storeWide (b, kb);
-}
-
-// A string that is to ring on the wide path, waiting for the one above it.
+// A string that rings on the wide path this block.
 struct WideRun
 {
     WideBank bank;
+    double b[8]; // the input coefficients, damping included: y = b w
     StringRun run;
     PianoEngine::Partial* use[8];
     int count;
 };
+static_assert (sizeof (WideRun) <= 576, "wideStringRoom holds 88 of them");
 
-void ringOne (WideRun& w)
+// A string's chunk: its resonators into registers and its input.
+template <std::size_t Groups>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void startChunk (WideString<Groups>& s, const WideRun& w, int start,
+                                                                            int m, double* x)
 {
-    if (w.count > 4)
-        ringWide<2> (w.bank, w.run);
-    else
-        ringWide<1> (w.bank, w.run);
+    loadWide (s, w.bank);
+    wideInput (w.run, start, m, x);
+}
+
+// The chunk's samples from `from` on, its output, and its resonators back.
+template <std::size_t Groups>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void finishChunk (WideString<Groups>& s, WideRun& w, int start,
+                                                                             int m, int from, const double* x,
+                                                                             double (*sums)[2])
+{
+    for (int i = from; i < m; ++i)
+        wideStep (s, x + i, sums[i]);
+    wideOutput (w.run, start, m, sums);
+    storeWide (s, w.bank);
+}
+
+// One chunk each of Count (1 to 4) strings, their recursions side by side: each
+// sample of one is independent of the others'. The strings are named one by one so
+// that their states stay in registers.
+template <std::size_t Groups, std::size_t Count>
+__attribute__ ((target ("avx2,fma"))) void ringChunks (WideRun* const* runs, const int* starts, const int* lengths)
+{
+    static_assert (Count >= 1 && Count <= 4);
+    WideString<Groups> s0, s1, s2, s3;
+    alignas (32) double x[Count][kWideChunk];
+    alignas (32) double sums[Count][kWideChunk][2];
+    int together = kWideChunk;
+    for (std::size_t k = 0; k < Count; ++k)
+        together = std::min (together, lengths[k]);
+
+    startChunk (s0, *runs[0], starts[0], lengths[0], x[0]);
+    if constexpr (Count > 1)
+        startChunk (s1, *runs[1], starts[1], lengths[1], x[1]);
+    if constexpr (Count > 2)
+        startChunk (s2, *runs[2], starts[2], lengths[2], x[2]);
+    if constexpr (Count > 3)
+        startChunk (s3, *runs[3], starts[3], lengths[3], x[3]);
+    for (int i = 0; i < together; ++i)
+    {
+        wideStep (s0, x[0] + i, sums[0][i]);
+        if constexpr (Count > 1)
+            wideStep (s1, x[1] + i, sums[1][i]);
+        if constexpr (Count > 2)
+            wideStep (s2, x[2] + i, sums[2][i]);
+        if constexpr (Count > 3)
+            wideStep (s3, x[3] + i, sums[3][i]);
+    }
+    finishChunk (s0, *runs[0], starts[0], lengths[0], together, x[0], sums[0]);
+    if constexpr (Count > 1)
+        finishChunk (s1, *runs[1], starts[1], lengths[1], together, x[1], sums[1]);
+    if constexpr (Count > 2)
+        finishChunk (s2, *runs[2], starts[2], lengths[2], together, x[2], sums[2]);
+    if constexpr (Count > 3)
+        finishChunk (s3, *runs[3], starts[3], lengths[3], together, x[3], sums[3]);
+}
+
+// The strings, lowest first, ring in a wavefront over the block's chunks: at step t,
+// string s takes chunk t - s. A string then hears that chunk of every string below it,
+// which they took in earlier steps, and nothing of the strings above it, whose same
+// chunk comes later; the strings of one step work on different chunks. So every
+// string gets the samples it gets ringing alone in turn, but several recursions run
+// side by side, where one alone waits on its previous sample. Strings of up to four
+// partials go four at a time, larger ones two at a time (their registers are full).
+__attribute__ ((target ("avx2,fma"))) void ringWavefront (WideRun* runs, int count, int n)
+{
+    if (count < 1 || n < 1)
+        return;
+    // At least four chunks where the block allows, so that short blocks overlap too.
+    const int chunk = std::clamp (((n + 3) / 4 + 7) / 8 * 8, 8, kWideChunk);
+    const int chunks = (n + chunk - 1) / chunk;
+    constexpr int kMostChunks = (PianoEngine::kMaxBlock + 7) / 8;
+    for (int t = 0; t < count + chunks - 1; ++t)
+    {
+        WideRun* step[kMostChunks];
+        int starts[kMostChunks], lengths[kMostChunks];
+        int items = 0;
+        bool large = false;
+        for (int s = std::max (0, t - chunks + 1); s <= std::min (t, count - 1); ++s)
+        {
+            const int start = (t - s) * chunk;
+            step[items] = runs + s;
+            starts[items] = start;
+            lengths[items] = std::min (chunk, n - start);
+            large = large || runs[s].count > 4;
+            ++items;
+        }
+        int k = 0;
+        if (large)
+        {
+            // A string of up to four partials among them runs with an empty second group.
+            for (; k + 2 <= items; k += 2)
+                ringChunks<2, 2> (step + k, starts + k, lengths + k);
+            if (k < items)
+                ringChunks<2, 1> (step + k, starts + k, lengths + k);
+            continue;
+        }
+        for (; k + 4 <= items; k += 4)
+            ringChunks<1, 4> (step + k, starts + k, lengths + k);
+        switch (items - k)
+        {
+            case 3: ringChunks<1, 3> (step + k, starts + k, lengths + k); break;
+            case 2: ringChunks<1, 2> (step + k, starts + k, lengths + k); break;
+            case 1: ringChunks<1, 1> (step + k, starts + k, lengths + k); break;
+            default: break;
+        }
+    }
+}
+
+// The string's resonators in the wide form, or false where a partial's input
+// coefficient is too small to divide by (then the string rings on the straightforward
+// path).
+bool prepareWide (WideRun& w, PianoEngine::Partial* const* use, int count, double damp)
+{
+    w.bank = WideBank {};
+    for (int p = 0; p < count; ++p)
+    {
+        const double b = use[p]->b * damp;
+        if (! (std::abs (b) >= 1.0e-30))
+            return false;
+        w.b[p] = b;
+        w.bank.weight[p] = use[p]->gain * b;
+        w.bank.a1[p] = use[p]->a1 * damp;
+        w.bank.a2[p] = use[p]->a2 * damp;
+        const double over = 1.0 / b;
+        w.bank.w1[p] = use[p]->y1 * over;
+        w.bank.w2[p] = use[p]->y2 * over;
+        w.use[p] = use[p];
+    }
+    w.count = count;
+    return true;
 }
 
 // The states back into the string's partials.
@@ -303,8 +374,8 @@ void keepStates (const WideRun& w)
 {
     for (int p = 0; p < w.count; ++p)
     {
-        w.use[p]->y1 = w.bank.y1[p];
-        w.use[p]->y2 = w.bank.y2[p];
+        w.use[p]->y1 = w.bank.w1[p] * w.b[p];
+        w.use[p]->y2 = w.bank.w2[p] * w.b[p];
     }
 }
 
@@ -351,11 +422,19 @@ void PianoEngine::stringPrePass (int n)
     keysHeldBySostenuto (held);
     const int undamped = piano->header.firstUndampedKey;
 
+    // A key no voice plays adds nothing to its output: its string needs no zeros to
+    // take away. (Voices start and end between blocks, so this holds for the block.)
+    const bool everyKey = ! shortcuts::enabled();
+    std::fill (std::begin (keyVoiced), std::end (keyVoiced), everyKey);
+    for (const auto& v : voices)
+        if (v.active && v.key >= 0 && v.key < 128)
+            keyVoiced[v.key] = true;
+
     for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
     {
         const bool open = strings[m].level > 0.0f || keyDown[m] || pedal >= kPedalOpens || m >= undamped || held[m];
         stringOpen[m] = open;
-        if (open && n > 0 && anyVoice)
+        if (open && n > 0 && anyVoice && keyVoiced[m])
             std::fill (keyOutput[m], keyOutput[m] + n, 0.0f);
     }
 }
@@ -434,16 +513,15 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
     bool resting = silentSoFar && ! keyHeld;
 
 #if TAVOLIN_WIDE_STRINGS
-    WideRun waiting[2];
-    int waitingCount = 0;
-    // A string left waiting rings alone, before any string above it.
-    const auto ringWaiting = [&] {
-        if (waitingCount == 1)
-        {
-            ringOne (waiting[0]);
-            keepStates (waiting[0]);
-        }
-        waitingCount = 0;
+    // The strings gathered for the wide path ring together, before any string above
+    // them that takes the straightforward one.
+    auto* const wide = reinterpret_cast<WideRun*> (wideStringRoom);
+    int wideCount = 0;
+    const auto ringGathered = [&] {
+        ringWavefront (wide, wideCount, n);
+        for (int k = 0; k < wideCount; ++k)
+            keepStates (wide[k]);
+        wideCount = 0;
     };
 #endif
 
@@ -474,7 +552,7 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
 
         const double damp = s.level > 0.5f ? 1.0 : 0.995;
         const double level = s.level;
-        const float* own = stringOpen[m] && anyVoice ? keyOutput[m] : nullptr;
+        const float* own = stringOpen[m] && anyVoice && keyVoiced[m] ? keyOutput[m] : nullptr;
 
         // The partials in use, gathered so the sample loop runs over them alone.
         Partial* use[8];
@@ -485,40 +563,12 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
 
         StringRun run { left, right, own, n, level, damp, u, s.gainLeft, s.gainRight };
 #if TAVOLIN_WIDE_STRINGS
-        if (wideStrings && shortcuts::enabled() && count > 0)
+        if (wideStrings && shortcuts::enabled() && count > 0 && prepareWide (wide[wideCount], use, count, damp))
         {
-            WideRun& w = waiting[waitingCount];
-            w.bank = WideBank {};
-            for (int p = 0; p < count; ++p)
-            {
-                w.bank.b[p] = use[p]->b * damp;
-                w.bank.a1[p] = use[p]->a1 * damp;
-                w.bank.a2[p] = use[p]->a2 * damp;
-                w.bank.g[p] = use[p]->gain;
-                w.bank.y1[p] = use[p]->y1;
-                w.bank.y2[p] = use[p]->y2;
-                w.use[p] = use[p];
-            }
-            w.run = run;
-            w.count = count;
-            if (count > 4)
-            {
-                // Rings at once, after the string waiting below it.
-                ringWaiting();
-                ringOne (w);
-                keepStates (w);
-            }
-            else if (++waitingCount == 2)
-            {
-                // Two of four partials or fewer ring together (see ringWidePair).
-                ringWidePair (waiting[0].bank, waiting[0].run, waiting[1].bank, waiting[1].run);
-                keepStates (waiting[0]);
-                keepStates (waiting[1]);
-                waitingCount = 0;
-            }
+            wide[wideCount++].run = run;
             continue;
         }
-        ringWaiting();
+        ringGathered();
 #endif
 
         Bank bank;
@@ -550,7 +600,7 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
         }
     }
 #if TAVOLIN_WIDE_STRINGS
-    ringWaiting();
+    ringGathered();
 #endif
     stringsResting = resting;
     restingPedal = pedal;

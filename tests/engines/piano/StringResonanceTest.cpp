@@ -473,3 +473,67 @@ TEST (StringResonance, StringsRingingBelowHearingInSilenceAreLetGo)
         worst = std::max (worst, (double) std::abs (outs[0][i] - outs[1][i]));
     EXPECT_LT (worst, std::max (level * 1e-5, 1e-6));
 }
+
+TEST (StringResonance, StringsRingingSideBySideSoundLikeOneAtATime)
+{
+    // On the wide path the ringing strings take the block's chunks in a wavefront,
+    // several at once. Whatever strings ring and whatever the block length, every string
+    // must still hear all the strings below it and none above it, as on the
+    // straightforward path, one string after the other.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> keys;
+        bool pedal;
+        int block;
+    };
+    std::vector<int> sixtyFour;
+    for (int k = 30; k < 94; ++k)
+        sixtyFour.push_back (k);
+    const Case cases[] = {
+        { "64 keys under the pedal, every string rings", sixtyFour, true, 256 },
+        { "blocks of 512: more chunks than one group of strings", sixtyFour, true, 512 },
+        { "blocks of 37: short chunks and a short last one", sixtyFour, true, 37 },
+        { "blocks of 1: one chunk, strings in turn", { 33, 60, 100 }, true, 1 },
+        { "a few keys without the pedal: gaps between the ringing strings", { 24, 40, 41, 60, 73, 74, 75, 101 }, false, 256 },
+        { "large and small strings alternating", { 47, 72, 73, 48, 74, 71, 76 }, false, 200 },
+    };
+    auto piano = makeKeyboardPiano (21, 108, 2, true, 22050, 3);
+    for (const auto& c : cases)
+    {
+        // Render 2 is the same notes with the resonance at level 0: the resonance alone.
+        std::vector<float> outs[3];
+        for (int form = 0; form < 3; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto e = makeEngine (piano.get(), 48000.0);
+            e->unison = 1;
+            if (form == 2)
+                e->stringResLvl = 0.0f;
+            e->setPedal (c.pedal ? 1.0f : 0.0f, true);
+            for (int k : c.keys)
+                e->noteOn (k, 90);
+            std::vector<float> l ((size_t) c.block), r ((size_t) c.block);
+            for (int done = 0; done < 9600; done += c.block)
+            {
+                std::fill (l.begin(), l.end(), 0.0f);
+                std::fill (r.begin(), r.end(), 0.0f);
+                e->render (l.data(), r.data(), c.block);
+                for (int i = 0; i < c.block; ++i)
+                {
+                    outs[form].push_back (l[(size_t) i]);
+                    outs[form].push_back (r[(size_t) i]);
+                }
+            }
+        }
+        shortcuts::setEnabled (true);
+        double level = 0.0, worst = 0.0;
+        for (size_t i = 0; i < outs[0].size(); ++i)
+        {
+            level = std::max (level, (double) std::abs (outs[1][i] - outs[2][i]));
+            worst = std::max (worst, (double) std::abs (outs[0][i] - outs[1][i]));
+        }
+        ASSERT_GT (level, 1e-3) << c.what;
+        EXPECT_LT (worst, level * 1e-5) << c.what;
+    }
+}
