@@ -837,3 +837,57 @@ TEST (SynthVoice, ShortcutsSoundLikeTheStraightforwardPaths)
             EXPECT_LT (distance (outs[0], outs[1]), level * 1e-5) << c.what;
     }
 }
+
+TEST (SynthVoice, UnisonSampleCopiesReadTogetherSoundLikeOneByOne)
+{
+    // The copies of a sample voice are read in one pass while none of them is near a
+    // seam, and each copy keeps its interpolation row from period to period while its
+    // rate stays inside the row's band. Heard against the straightforward path (each
+    // copy on its own, rows looked up anew) over phrases where copies cross the loop
+    // start at different samples under loop decay, wrap at the loop end in different
+    // periods, end apart, read a stereo stroke with a lane left unused, and sweep across
+    // row boundaries with a deep LFO; blocks of 37 leave periods of 5 samples.
+    const SampleStroke decaying = testsupport::loopedSineStroke (441.0, 44100.0, 6000, 20000.0, 300, 2900, 12.0);
+    SampleStroke stereo = testsupport::loopedSineStroke (300.0, 44100.0, 30000, 20000.0, 1000, 30000);
+    stereo.channels = 2;
+    stereo.pcm[1] = testsupport::loopedSineStroke (450.0, 44100.0, 30000, 15000.0, 1000, 30000).pcm[0];
+    const SampleStroke unlooped = testsupport::sineStroke (500.0, 44100.0, 20000, 20000.0);
+    auto decayingData = testsupport::instrument ({ decaying }, { 60 });
+    auto stereoData = testsupport::instrument ({ stereo }, { 60 });
+    auto unloopedData = testsupport::instrument ({ unlooped }, { 60 });
+
+    struct Case { const char* what; const SampleData* data; int unison; float lfoPitch; int block; };
+    const Case cases[] = {
+        { "short decaying loop, four copies", decayingData.get(), 3, 30.0f, 256 },
+        { "short decaying loop, periods of 5", decayingData.get(), 3, 30.0f, 37 },
+        { "stereo, three copies", stereoData.get(), 2, 30.0f, 100 },
+        { "unlooped, copies ending apart", unloopedData.get(), 3, 30.0f, 64 },
+        { "rows change under a deep LFO", stereoData.get(), 1, 700.0f, 256 },
+    };
+    for (const auto& c : cases)
+    {
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto e = makeEngine();
+            e->params.wave = 6;
+            e->params.filtType = 1;
+            e->params.unison = c.unison;
+            e->params.reso = 0.3f;
+            e->params.lfoPitch = c.lfoPitch;
+            e->params.lfoRate = 3.0f;
+            e->setSample (c.data);
+            for (int k : { 40, 52, 60, 67, 76, 88, 96 })
+                e->noteOn (k, 100);
+            outs[form] = render (*e, 30000, c.block);
+            shortcuts::setEnabled (true);
+        }
+        const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+        ASSERT_GT (level, 0.01) << c.what;
+        double worst = 0.0;
+        for (size_t k = 0; k < outs[0].l.size(); ++k)
+            worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+        EXPECT_LT (worst, level * 1e-5) << c.what;
+    }
+}
