@@ -1583,6 +1583,24 @@ void SynthEngine::finishVoice (Voice& v, const float* oscL, const float* oscR, f
     // it), then one pass that adds the voice in. Samples after a stop are never added.
     const int limit = std::min (m, stopAt);
 
+    if (shortcuts::enabled() && v.ampVavov == 3 && v.fadeStep == 0.0f && (v.filtVavov == 3 || v.filtVavov == 0)
+        && v.velSmooth + (v.velGain - v.velSmooth) * velSmoothCoef == v.velSmooth && stopAt >= m)
+    {
+        // A held note at rest: both envelopes sit at their sustain (or the filter's is
+        // idle), no crossfade moves and the velocity has settled, so every sample of the
+        // period is scaled by the same factor, formed as the loop below forms it.
+        if (v.filtVavov == 3)
+            v.filtLevel = p.fS;
+        v.ampLevel = p.aS;
+        const float out = v.velSmooth * v.ampLevel * v.fade * 0.1f;
+        for (int smp = 0; smp < m; ++smp)
+        {
+            left[smp] += oscL[smp] * out;
+            right[smp] += oscR[smp] * out;
+        }
+        return;
+    }
+
     // Filter envelope: its level is read at the start of the next period only.
     runEnvelope (v.filtVavov, v.filtLevel, p.fS, d.filtAttack, d.filtDecay, d.filtRelease, nullptr, m);
 

@@ -891,3 +891,59 @@ TEST (SynthVoice, UnisonSampleCopiesReadTogetherSoundLikeOneByOne)
         EXPECT_LT (worst, level * 1e-5) << c.what;
     }
 }
+
+TEST (SynthVoice, HeldNotesAtRestAreFinishedLikeAnyOther)
+{
+    // A note whose envelopes sit at their sustain, with no crossfade and a settled
+    // velocity, is scaled by one factor over the period. It must give the same samples
+    // as the straightforward path while notes reach their sustain in the middle of a
+    // period, the sustain settings move under held notes, a mono key change lets the
+    // velocity glide, a key struck again crossfades, and keys are released.
+    struct Case { const char* what; int voiceMode; float filterSustain; int block; };
+    const Case cases[] = {
+        { "poly, filter envelope sustaining", 0, 0.2f, 256 },
+        { "poly, periods of 5", 0, 0.2f, 37 },
+        { "mono, velocity gliding between keys", 1, 0.2f, 100 },
+        { "poly, filter envelope at zero sustain", 0, 0.0f, 64 },
+    };
+    for (const auto& c : cases)
+    {
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto e = makeEngine();
+            e->params.wave = 0;
+            e->params.filtType = 1; // the LP24 pairs keep every operation: equal to the bit
+            e->params.unison = 2;
+            e->params.voiceMode = c.voiceMode;
+            e->params.aA = 0.002f;
+            e->params.aD = 0.005f; // at the sustain before a mono key's velocity has settled
+            e->params.fD = 0.005f;
+            e->params.fS = c.filterSustain;
+            const auto add = [&outs, form] (const Stereo& part) {
+                outs[form].l.insert (outs[form].l.end(), part.l.begin(), part.l.end());
+                outs[form].r.insert (outs[form].r.end(), part.r.begin(), part.r.end());
+            };
+            for (int k : { 48, 55, 64 })
+                e->noteOn (k, 60 + k);
+            add (render (*e, 12000, c.block));
+            e->params.aS = 0.5f;
+            e->params.fS = 0.6f;
+            add (render (*e, 6000, c.block));
+            e->noteOn (67, 127);
+            e->noteOn (55, 30); // struck again (mono: the key sounding, at another velocity)
+            add (render (*e, 9000, c.block));
+            e->noteOn (48, 0);
+            add (render (*e, 9000, c.block));
+            shortcuts::setEnabled (true);
+        }
+        const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+        ASSERT_GT (level, 0.01) << c.what;
+        ASSERT_EQ (outs[0].l.size(), outs[1].l.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < outs[0].l.size(); ++k)
+            differing += (outs[0].l[k] != outs[1].l[k]) + (outs[0].r[k] != outs[1].r[k]);
+        EXPECT_EQ (differing, 0u) << c.what;
+    }
+}
