@@ -357,8 +357,11 @@ __attribute__ ((target ("avx2,fma"))) void readCopiesBatched (const CopiesRead& 
     const int copies = s.copies;
     const std::int16_t* const left = s.left;
     const std::int16_t* const right = s.right;
-    alignas (16) float gains[kMost][4] {};        // by sample, copy in the lane
-    alignas (32) float gainsOfCopy[4][kMost] {};  // by copy, sample in the lane
+    // position and loopGain hold four lanes each, whatever the number of copies; lanes
+    // past the copies are read but never written. Rows past the period are only
+    // written where a transpose of four reads them.
+    alignas (16) float gains[kMost][4];        // by sample, copy in the lane
+    alignas (32) float gainsOfCopy[4][kMost];  // by copy, sample in the lane
     alignas (16) std::int32_t whole[kMost][4];
     alignas (16) std::int32_t phase[kMost][4];
     alignas (16) float weight[kMost][4];
@@ -368,15 +371,8 @@ __attribute__ ((target ("avx2,fma"))) void readCopiesBatched (const CopiesRead& 
 
     // Positions, loop gains, whole frames, kernel phases and weights, a lane per copy.
     {
-        alignas (32) double startPos[4] { 0.0, 0.0, 0.0, 0.0 };
-        alignas (16) float startGain[4] { 1.0f, 1.0f, 1.0f, 1.0f };
-        for (int j = 0; j < copies; ++j)
-        {
-            startPos[j] = position[j];
-            startGain[j] = loopGain[j];
-        }
-        __m256d pos = _mm256_load_pd (startPos);
-        __m128 gain = _mm_load_ps (startGain);
+        __m256d pos = _mm256_loadu_pd (position);
+        __m128 gain = _mm_loadu_ps (loopGain);
         const __m256d step = _mm256_loadu_pd (s.step);
         const __m256d loopStart = _mm256_set1_pd (s.loopStart);
         const __m128 decay = _mm_set1_ps (s.loopDecay);
@@ -399,14 +395,12 @@ __attribute__ ((target ("avx2,fma"))) void readCopiesBatched (const CopiesRead& 
             }
             _mm_store_ps (gains[smp], gain);
         }
-        _mm256_store_pd (startPos, pos);
-        _mm_store_ps (startGain, gain);
-        for (int j = 0; j < copies; ++j)
-        {
-            position[j] = startPos[j];
-            loopGain[j] = startGain[j];
-        }
-        for (int smp = 0; smp < kMost; smp += 4)
+        const __m128i used = _mm_cmpgt_epi32 (_mm_set1_epi32 (copies), _mm_setr_epi32 (0, 1, 2, 3));
+        _mm256_maskstore_pd (position, _mm256_cvtepi32_epi64 (used), pos);
+        _mm_maskstore_ps (loopGain, used, gain);
+        for (int smp = m; smp < ((m + 3) & ~3); ++smp)
+            _mm_store_ps (gains[smp], _mm_setzero_ps());
+        for (int smp = 0; smp < m; smp += 4)
         {
             __m128 r0 = _mm_load_ps (gains[smp]), r1 = _mm_load_ps (gains[smp + 1]);
             __m128 r2 = _mm_load_ps (gains[smp + 2]), r3 = _mm_load_ps (gains[smp + 3]);
@@ -1275,15 +1269,21 @@ bool SynthEngine::renderSampleWave (Voice& v, double pitch, float* oscL, float* 
         // All copies in one pass when every one of them takes the direct read below.
         CopiesRead together { {}, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, { 0.0, 0.0, 0.0, 0.0 }, decaying,
                               loopStartD, loopDecay, {}, {}, copies };
+        // The tests of the copy-by-copy read below, on whole frames compared as doubles:
+        // for an integer k, trunc(x) >= k exactly when x >= k, and (x being at least
+        // 8 once the tests before have held) trunc(x) < k exactly when x < k. A rate
+        // that is not forward goes copy by copy, which reads the same samples.
+        static_assert (kCopies == 4, "the all-copies read moves four lanes");
         bool direct = true;
+        const double bound = tr.loopOn ? loopEndD : frames;
+        const double lowest = (double) (tr.loopOn ? tr.loopStart : 0) + 7.0;
+        const double highest = (double) (hiDirect - 8);
         for (int j = 0; j < copies && direct; ++j)
         {
             const double step = d.detune[j] * ratio;
             const double pos = v.samplePos[j];
-            const double bound = tr.loopOn ? loopEndD : frames;
-            const std::int64_t first = tr.loopOn && v.wrapped[j] ? tr.loopStart : 0;
-            direct = ! v.ended[j] && pos + step * m + 1.0 < bound && (std::int64_t) pos - 7 >= first
-                     && (std::int64_t) (pos + step * (m - 1) + 1.0) + 8 < hiDirect && pos + step * (m + 1) < 2.0e9;
+            direct = ! v.ended[j] && step > 0.0 && pos + step * m + 1.0 < bound && pos >= (v.wrapped[j] ? lowest : 7.0)
+                     && pos + step * (m - 1) + 1.0 < highest && pos + step * (m + 1) < 2.0e9;
             together.step[j] = step;
             together.rows[j] = tables.row (rowFollowing (tables, step, v.rowGuess[j]));
             together.panLeft[j] = d.panLeft[j];
