@@ -947,3 +947,38 @@ TEST (SynthVoice, HeldNotesAtRestAreFinishedLikeAnyOther)
         EXPECT_EQ (differing, 0u) << c.what;
     }
 }
+
+TEST (SynthVoice, UnisonRaisedUnderAHeldSampleNoteSoundsAsOnTheStraightforwardPath)
+{
+    // The all-copies read moves four lanes whatever the number of copies; a copy not in
+    // use must keep its position and loop level, so that raising the unison under a held
+    // note brings it in where the copy-by-copy path does. The loop decays, so a lane that
+    // ran along unheard would come in at another level (the loop starts at the first
+    // frame, so every position is inside it).
+    const SampleStroke decaying = testsupport::loopedSineStroke (441.0, 44100.0, 30000, 20000.0, 0, 29000, 12.0);
+    auto data = testsupport::instrument ({ decaying }, { 60 });
+    Stereo outs[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        auto e = makeEngine();
+        e->params.wave = 6;
+        e->params.filtType = 1;
+        e->params.unison = 1;
+        e->setSample (data.get());
+        for (int k : { 48, 60, 72 })
+            e->noteOn (k, 100);
+        outs[form] = render (*e, 24000, 256);
+        e->params.unison = 3;
+        const Stereo after = render (*e, 4800, 256);
+        outs[form].l.insert (outs[form].l.end(), after.l.begin(), after.l.end());
+        outs[form].r.insert (outs[form].r.end(), after.r.begin(), after.r.end());
+        shortcuts::setEnabled (true);
+    }
+    const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+    ASSERT_GT (level, 0.01);
+    double worst = 0.0;
+    for (size_t k = 0; k < outs[0].l.size(); ++k)
+        worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+    EXPECT_LT (worst, level * 1e-5);
+}
