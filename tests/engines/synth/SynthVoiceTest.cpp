@@ -943,7 +943,7 @@ TEST (SynthVoice, HeldNotesAtRestAreFinishedLikeAnyOther)
         ASSERT_EQ (outs[0].l.size(), outs[1].l.size());
         size_t differing = 0;
         for (size_t k = 0; k < outs[0].l.size(); ++k)
-            differing += (outs[0].l[k] != outs[1].l[k]) + (outs[0].r[k] != outs[1].r[k]);
+            differing += (size_t) (outs[0].l[k] != outs[1].l[k]) + (size_t) (outs[0].r[k] != outs[1].r[k]);
         EXPECT_EQ (differing, 0u) << c.what;
     }
 }
