@@ -92,6 +92,7 @@ public:
         float loopGain[kCopies] { 1.0f, 1.0f, 1.0f, 1.0f };
         bool ended[kCopies] {};      // played past the end of an unlooped stroke
         bool wrapped[kCopies] {};    // passed the loop end at least once
+        std::int32_t rowGuess[kCopies] {}; // interpolation row of the last period, checked before reuse
         float noiseState[kCopies] {};
         float sampleGain = 0.0f;     // zone level x stroke gain
         float velGain = 0.0f;

@@ -332,6 +332,123 @@ __attribute__ ((target ("avx2,fma"))) void readSpanBatched (const SpanRead& s, d
     }
 }
 
+// Every unison copy of a voice over one period, where no tap of any copy needs mapping.
+// It does what readSpanBatched does copy after copy, operation for operation, so the
+// samples are the same; but the positions and loop gains of all copies advance side by
+// side in one register each (one chain of additions instead of one per copy), and the
+// call and its set-up are paid once per voice.
+struct CopiesRead
+{
+    const float* rows[4];
+    const std::int16_t* left;
+    const std::int16_t* right; // null for a mono stroke
+    double step[4];            // 0 in lanes past the copies
+    bool decaying;             // loop decay applies from loopStart on
+    double loopStart;
+    float loopDecay;
+    float panLeft[4], panRight[4];
+    int copies;                // 1..4
+};
+
+__attribute__ ((target ("avx2,fma"))) void readCopiesBatched (const CopiesRead& s, double* position, float* loopGain,
+                                                              float* oscL, float* oscR, int m)
+{
+    constexpr int kMost = 16;
+    const int copies = s.copies;
+    const std::int16_t* const left = s.left;
+    const std::int16_t* const right = s.right;
+    // position and loopGain hold four lanes each, whatever the number of copies; lanes
+    // past the copies are read but never written. Rows past the period are only
+    // written where a transpose of four reads them.
+    alignas (16) float gains[kMost][4];        // by sample, copy in the lane
+    alignas (32) float gainsOfCopy[4][kMost];  // by copy, sample in the lane
+    alignas (16) std::int32_t whole[kMost][4];
+    alignas (16) std::int32_t phase[kMost][4];
+    alignas (16) float weight[kMost][4];
+    alignas (32) float dotL[kMost][8];
+    alignas (32) float dotR[kMost][8];
+    m = std::min (m, kMost);
+
+    // Positions, loop gains, whole frames, kernel phases and weights, a lane per copy.
+    {
+        __m256d pos = _mm256_loadu_pd (position);
+        __m128 gain = _mm_loadu_ps (loopGain);
+        const __m256d step = _mm256_loadu_pd (s.step);
+        const __m256d loopStart = _mm256_set1_pd (s.loopStart);
+        const __m128 decay = _mm_set1_ps (s.loopDecay);
+        const __m256i lowHalves = _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6);
+        for (int smp = 0; smp < m; ++smp)
+        {
+            const __m128i w = _mm256_cvttpd_epi32 (pos);
+            const __m128 q = _mm_mul_ps (_mm256_cvtpd_ps (_mm256_sub_pd (pos, _mm256_cvtepi32_pd (w))), _mm_set1_ps (256.0f));
+            const __m128i p = _mm_min_epi32 (_mm_cvttps_epi32 (q), _mm_set1_epi32 (255));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (whole[smp]), w);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (phase[smp]), p);
+            _mm_store_ps (weight[smp], _mm_sub_ps (q, _mm_cvtepi32_ps (p)));
+            pos = _mm256_add_pd (pos, step);
+            if (s.decaying)
+            {
+                // The 64-bit comparison masks narrowed to 32-bit lanes.
+                const __m256 past = _mm256_castpd_ps (_mm256_cmp_pd (pos, loopStart, _CMP_GE_OQ));
+                const __m128 mask = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (past, lowHalves));
+                gain = _mm_blendv_ps (gain, _mm_mul_ps (gain, decay), mask);
+            }
+            _mm_store_ps (gains[smp], gain);
+        }
+        const __m128i used = _mm_cmpgt_epi32 (_mm_set1_epi32 (copies), _mm_setr_epi32 (0, 1, 2, 3));
+        _mm256_maskstore_pd (position, _mm256_cvtepi32_epi64 (used), pos);
+        _mm_maskstore_ps (loopGain, used, gain);
+        for (int smp = m; smp < ((m + 3) & ~3); ++smp)
+            _mm_store_ps (gains[smp], _mm_setzero_ps());
+        for (int smp = 0; smp < m; smp += 4)
+        {
+            __m128 r0 = _mm_load_ps (gains[smp]), r1 = _mm_load_ps (gains[smp + 1]);
+            __m128 r2 = _mm_load_ps (gains[smp + 2]), r3 = _mm_load_ps (gains[smp + 3]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_store_ps (gainsOfCopy[0] + smp, r0);
+            _mm_store_ps (gainsOfCopy[1] + smp, r1);
+            _mm_store_ps (gainsOfCopy[2] + smp, r2);
+            _mm_store_ps (gainsOfCopy[3] + smp, r3);
+        }
+    }
+
+    for (int j = 0; j < copies; ++j)
+    {
+        const float* const row = s.rows[j];
+        for (int smp = 0; smp < m; ++smp)
+        {
+            const __m256 t = _mm256_set1_ps (weight[smp][j]);
+            const float* a = row + phase[smp][j] * resample::kTaps;
+            const __m256 a0 = _mm256_loadu_ps (a), a1 = _mm256_loadu_ps (a + 8);
+            const __m256 c0 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 16), a0), t, a0);
+            const __m256 c1 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + 24), a1), t, a1);
+            const std::int64_t first = (std::int64_t) whole[smp][j] - 7;
+            _mm256_store_ps (dotL[smp], dotLanes (c0, c1, left + first));
+            if (right != nullptr)
+                _mm256_store_ps (dotR[smp], dotLanes (c0, c1, right + first));
+        }
+
+        const float* const g = gainsOfCopy[j];
+        const __m256 panLeft = _mm256_set1_ps (s.panLeft[j]), panRight = _mm256_set1_ps (s.panRight[j]);
+        int smp = 0;
+        for (; smp + 8 <= m; smp += 8)
+        {
+            const __m256 gv = _mm256_load_ps (g + smp);
+            const __m256 sumL = fold8 (dotL + smp);
+            const __m256 sumR = right != nullptr ? fold8 (dotR + smp) : sumL;
+            _mm256_storeu_ps (oscL + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumL, gv), panLeft, _mm256_loadu_ps (oscL + smp)));
+            _mm256_storeu_ps (oscR + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumR, gv), panRight, _mm256_loadu_ps (oscR + smp)));
+        }
+        for (; smp < m; ++smp)
+        {
+            const float sumL = fold1 (dotL[smp]);
+            const float sumR = right != nullptr ? fold1 (dotR[smp]) : sumL;
+            oscL[smp] += sumL * g[smp] * s.panLeft[j];
+            oscR[smp] += sumR * g[smp] * s.panRight[j];
+        }
+    }
+}
+
 #endif
 } // namespace
 
@@ -668,6 +785,24 @@ struct TapReader
     }
 };
 
+// Tables::rowFor for a reader whose rate moves little from one period to the next: the
+// row of the last period when the rate is still clearly inside its band, else the search.
+inline int rowFollowing (const resample::Tables& tables, double rate, std::int32_t& guess)
+{
+    if (! (rate > 1.0))
+        return tables.rowFor (rate); // row 0, without a search
+    const int r = guess;
+    if (r >= 0 && r < resample::kRows - 1)
+    {
+        const double below = r > 0 ? tables.rowLimits[r - 1] : 1.0;
+        const double margin = 1.0e-9 * rate;
+        if (rate - below >= margin && tables.rowLimits[r] - rate >= margin)
+            return r;
+    }
+    guess = tables.rowFor (rate);
+    return guess;
+}
+
 #if defined(_MSC_VER)
  #define SYNTH_NOINLINE __declspec(noinline)
 #else
@@ -953,7 +1088,6 @@ void SynthEngine::renderVoicesTogether (float* left, float* right, int m)
             Voice& v = group[i];
             if (v.ampVavov == 0)
                 continue;
-            updateDerived();
             if (voiceOscillators (v, m, sounds[count]))
                 sounding[count++] = &v;
         }
@@ -1124,14 +1258,51 @@ bool SynthEngine::renderSampleWave (Voice& v, double pitch, float* oscL, float* 
     const double loopEndD = (double) tr.loopEnd;
     const double loopLengthD = (double) tr.loopLength;
     const resample::Tables& tables = resample::tables();
+    const bool shortcut = shortcuts::enabled();
+    const bool decaying = tr.loopOn && loopDecay != 1.0f;
 
     int allEndedAt = 0;
-    for (int j = 0; j < copies; ++j)
+    bool allRead = false;
+#if SYNTH_HAS_AVX2_PATH
+    if (shortcut && hasAvx2() && m <= kSubBlock)
+    {
+        // All copies in one pass when every one of them takes the direct read below.
+        CopiesRead together { {}, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, { 0.0, 0.0, 0.0, 0.0 }, decaying,
+                              loopStartD, loopDecay, {}, {}, copies };
+        // The tests of the copy-by-copy read below, on whole frames compared as doubles:
+        // for an integer k, trunc(x) >= k exactly when x >= k, and (x being at least
+        // 8 once the tests before have held) trunc(x) < k exactly when x < k. A rate
+        // that is not forward goes copy by copy, which reads the same samples.
+        static_assert (kCopies == 4, "the all-copies read moves four lanes");
+        bool direct = true;
+        const double bound = tr.loopOn ? loopEndD : frames;
+        const double lowest = (double) (tr.loopOn ? tr.loopStart : 0) + 7.0;
+        const double highest = (double) (hiDirect - 8);
+        for (int j = 0; j < copies && direct; ++j)
+        {
+            const double step = d.detune[j] * ratio;
+            const double pos = v.samplePos[j];
+            direct = ! v.ended[j] && step > 0.0 && pos + step * m + 1.0 < bound && pos >= (v.wrapped[j] ? lowest : 7.0)
+                     && pos + step * (m - 1) + 1.0 < highest && pos + step * (m + 1) < 2.0e9;
+            together.step[j] = step;
+            together.rows[j] = tables.row (rowFollowing (tables, step, v.rowGuess[j]));
+            together.panLeft[j] = d.panLeft[j];
+            together.panRight[j] = d.panRight[j];
+        }
+        if (direct)
+        {
+            readCopiesBatched (together, v.samplePos, v.loopGain, oscL, oscR, m);
+            allEndedAt = m + 1;
+            allRead = true;
+        }
+    }
+#endif
+    for (int j = 0; j < copies && ! allRead; ++j)
     {
         if (v.ended[j])
             continue;
         const double step = d.detune[j] * ratio;
-        const float* row = tables.row (shortcuts::enabled() ? tables.rowFor (step) : resample::rowForRate (step));
+        const float* row = tables.row (shortcut ? rowFollowing (tables, step, v.rowGuess[j]) : resample::rowForRate (step));
         const float gl = d.panLeft[j];
         const float gr = d.panRight[j];
         double pos = v.samplePos[j];
@@ -1146,7 +1317,7 @@ bool SynthEngine::renderSampleWave (Voice& v, double pitch, float* oscL, float* 
         if (pos + step * m + 1.0 < bound && (std::int64_t) pos - 7 >= first && (std::int64_t) last + 8 < hiDirect)
         {
             SpanRead span { row, tr.pcm[0], tr.stereo ? tr.pcm[1] : nullptr, step,
-                            tr.loopOn && loopDecay != 1.0f, loopStartD, loopDecay, gl, gr };
+                            decaying, loopStartD, loopDecay, gl, gr };
             readSpan (span, pos, gain, oscL, oscR, m);
             v.samplePos[j] = pos;
             v.loopGain[j] = gain;
@@ -1411,6 +1582,24 @@ void SynthEngine::finishVoice (Voice& v, const float* oscL, const float* oscR, f
     // Each over the period in its own loop (they do not depend on each other within
     // it), then one pass that adds the voice in. Samples after a stop are never added.
     const int limit = std::min (m, stopAt);
+
+    if (shortcuts::enabled() && v.ampVavov == 3 && v.fadeStep == 0.0f && (v.filtVavov == 3 || v.filtVavov == 0)
+        && v.velSmooth + (v.velGain - v.velSmooth) * velSmoothCoef == v.velSmooth && stopAt >= m)
+    {
+        // A held note at rest: both envelopes sit at their sustain (or the filter's is
+        // idle), no crossfade moves and the velocity has settled, so every sample of the
+        // period is scaled by the same factor, formed as the loop below forms it.
+        if (v.filtVavov == 3)
+            v.filtLevel = p.fS;
+        v.ampLevel = p.aS;
+        const float out = v.velSmooth * v.ampLevel * v.fade * 0.1f;
+        for (int smp = 0; smp < m; ++smp)
+        {
+            left[smp] += oscL[smp] * out;
+            right[smp] += oscR[smp] * out;
+        }
+        return;
+    }
 
     // Filter envelope: its level is read at the start of the next period only.
     runEnvelope (v.filtVavov, v.filtLevel, p.fS, d.filtAttack, d.filtDecay, d.filtRelease, nullptr, m);

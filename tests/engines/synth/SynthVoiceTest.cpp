@@ -837,3 +837,148 @@ TEST (SynthVoice, ShortcutsSoundLikeTheStraightforwardPaths)
             EXPECT_LT (distance (outs[0], outs[1]), level * 1e-5) << c.what;
     }
 }
+
+TEST (SynthVoice, UnisonSampleCopiesReadTogetherSoundLikeOneByOne)
+{
+    // The copies of a sample voice are read in one pass while none of them is near a
+    // seam, and each copy keeps its interpolation row from period to period while its
+    // rate stays inside the row's band. Heard against the straightforward path (each
+    // copy on its own, rows looked up anew) over phrases where copies cross the loop
+    // start at different samples under loop decay, wrap at the loop end in different
+    // periods, end apart, read a stereo stroke with a lane left unused, and sweep across
+    // row boundaries with a deep LFO; blocks of 37 leave periods of 5 samples.
+    const SampleStroke decaying = testsupport::loopedSineStroke (441.0, 44100.0, 6000, 20000.0, 300, 2900, 12.0);
+    SampleStroke stereo = testsupport::loopedSineStroke (300.0, 44100.0, 30000, 20000.0, 1000, 30000);
+    stereo.channels = 2;
+    stereo.pcm[1] = testsupport::loopedSineStroke (450.0, 44100.0, 30000, 15000.0, 1000, 30000).pcm[0];
+    const SampleStroke unlooped = testsupport::sineStroke (500.0, 44100.0, 20000, 20000.0);
+    auto decayingData = testsupport::instrument ({ decaying }, { 60 });
+    auto stereoData = testsupport::instrument ({ stereo }, { 60 });
+    auto unloopedData = testsupport::instrument ({ unlooped }, { 60 });
+
+    struct Case { const char* what; const SampleData* data; int unison; float lfoPitch; int block; };
+    const Case cases[] = {
+        { "short decaying loop, four copies", decayingData.get(), 3, 30.0f, 256 },
+        { "short decaying loop, periods of 5", decayingData.get(), 3, 30.0f, 37 },
+        { "stereo, three copies", stereoData.get(), 2, 30.0f, 100 },
+        { "unlooped, copies ending apart", unloopedData.get(), 3, 30.0f, 64 },
+        { "rows change under a deep LFO", stereoData.get(), 1, 700.0f, 256 },
+    };
+    for (const auto& c : cases)
+    {
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto e = makeEngine();
+            e->params.wave = 6;
+            e->params.filtType = 1;
+            e->params.unison = c.unison;
+            e->params.reso = 0.3f;
+            e->params.lfoPitch = c.lfoPitch;
+            e->params.lfoRate = 3.0f;
+            e->setSample (c.data);
+            for (int k : { 40, 52, 60, 67, 76, 88, 96 })
+                e->noteOn (k, 100);
+            outs[form] = render (*e, 30000, c.block);
+            shortcuts::setEnabled (true);
+        }
+        const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+        ASSERT_GT (level, 0.01) << c.what;
+        double worst = 0.0;
+        for (size_t k = 0; k < outs[0].l.size(); ++k)
+            worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+        EXPECT_LT (worst, level * 1e-5) << c.what;
+    }
+}
+
+TEST (SynthVoice, HeldNotesAtRestAreFinishedLikeAnyOther)
+{
+    // A note whose envelopes sit at their sustain, with no crossfade and a settled
+    // velocity, is scaled by one factor over the period. It must give the same samples
+    // as the straightforward path while notes reach their sustain in the middle of a
+    // period, the sustain settings move under held notes, a mono key change lets the
+    // velocity glide, a key struck again crossfades, and keys are released.
+    struct Case { const char* what; int voiceMode; float filterSustain; int block; };
+    const Case cases[] = {
+        { "poly, filter envelope sustaining", 0, 0.2f, 256 },
+        { "poly, periods of 5", 0, 0.2f, 37 },
+        { "mono, velocity gliding between keys", 1, 0.2f, 100 },
+        { "poly, filter envelope at zero sustain", 0, 0.0f, 64 },
+    };
+    for (const auto& c : cases)
+    {
+        Stereo outs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            shortcuts::setEnabled (form == 0);
+            auto e = makeEngine();
+            e->params.wave = 0;
+            e->params.filtType = 1; // the LP24 pairs keep every operation: equal to the bit
+            e->params.unison = 2;
+            e->params.voiceMode = c.voiceMode;
+            e->params.aA = 0.002f;
+            e->params.aD = 0.005f; // at the sustain before a mono key's velocity has settled
+            e->params.fD = 0.005f;
+            e->params.fS = c.filterSustain;
+            const auto add = [&outs, form] (const Stereo& part) {
+                outs[form].l.insert (outs[form].l.end(), part.l.begin(), part.l.end());
+                outs[form].r.insert (outs[form].r.end(), part.r.begin(), part.r.end());
+            };
+            for (int k : { 48, 55, 64 })
+                e->noteOn (k, 60 + k);
+            add (render (*e, 12000, c.block));
+            e->params.aS = 0.5f;
+            e->params.fS = 0.6f;
+            add (render (*e, 6000, c.block));
+            e->noteOn (67, 127);
+            e->noteOn (55, 30); // struck again (mono: the key sounding, at another velocity)
+            add (render (*e, 9000, c.block));
+            e->noteOn (48, 0);
+            add (render (*e, 9000, c.block));
+            shortcuts::setEnabled (true);
+        }
+        const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+        ASSERT_GT (level, 0.01) << c.what;
+        ASSERT_EQ (outs[0].l.size(), outs[1].l.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < outs[0].l.size(); ++k)
+            differing += (size_t) (outs[0].l[k] != outs[1].l[k]) + (size_t) (outs[0].r[k] != outs[1].r[k]);
+        EXPECT_EQ (differing, 0u) << c.what;
+    }
+}
+
+TEST (SynthVoice, UnisonRaisedUnderAHeldSampleNoteSoundsAsOnTheStraightforwardPath)
+{
+    // The all-copies read moves four lanes whatever the number of copies; a copy not in
+    // use must keep its position and loop level, so that raising the unison under a held
+    // note brings it in where the copy-by-copy path does. The loop decays, so a lane that
+    // ran along unheard would come in at another level (the loop starts at the first
+    // frame, so every position is inside it).
+    const SampleStroke decaying = testsupport::loopedSineStroke (441.0, 44100.0, 30000, 20000.0, 0, 29000, 12.0);
+    auto data = testsupport::instrument ({ decaying }, { 60 });
+    Stereo outs[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        shortcuts::setEnabled (form == 0);
+        auto e = makeEngine();
+        e->params.wave = 6;
+        e->params.filtType = 1;
+        e->params.unison = 1;
+        e->setSample (data.get());
+        for (int k : { 48, 60, 72 })
+            e->noteOn (k, 100);
+        outs[form] = render (*e, 24000, 256);
+        e->params.unison = 3;
+        const Stereo after = render (*e, 4800, 256);
+        outs[form].l.insert (outs[form].l.end(), after.l.begin(), after.l.end());
+        outs[form].r.insert (outs[form].r.end(), after.r.begin(), after.r.end());
+        shortcuts::setEnabled (true);
+    }
+    const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
+    ASSERT_GT (level, 0.01);
+    double worst = 0.0;
+    for (size_t k = 0; k < outs[0].l.size(); ++k)
+        worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+    EXPECT_LT (worst, level * 1e-5);
+}
