@@ -374,7 +374,9 @@ TEST (EditorInput, EveryKeyOfTheWindowOpensItsPopupWhereItShould)
         EXPECT_EQ (opened.target, c.target) << c.what;
         // A menu on a key takes its place from the key.
         if (c.target == nullptr || opened.what == "callout")
+        {
             EXPECT_EQ (opened.area, c.area) << c.what;
+        }
     }
 
     // The arrows step over the programs, wrapping round.
