@@ -248,6 +248,31 @@ inline float fold1 (const float* d)
     return ((d[0] + d[1]) + (d[2] + d[3])) + ((d[4] + d[5]) + (d[6] + d[7]));
 }
 
+// The period's dot products folded, scaled by their gains and panned into the
+// oscillator buffers; a mono stroke (no right dots) feeds both sides from the left.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void mixFolded (const float (*dotL)[8], const float (*dotR)[8],
+                                                                         const float* gains, float panLeft, float panRight,
+                                                                         float* oscL, float* oscR, int m)
+{
+    const __m256 pl = _mm256_set1_ps (panLeft), pr = _mm256_set1_ps (panRight);
+    int smp = 0;
+    for (; smp + 8 <= m; smp += 8)
+    {
+        const __m256 g = _mm256_load_ps (gains + smp);
+        const __m256 sumL = fold8 (dotL + smp);
+        const __m256 sumR = dotR != nullptr ? fold8 (dotR + smp) : sumL;
+        _mm256_storeu_ps (oscL + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumL, g), pl, _mm256_loadu_ps (oscL + smp)));
+        _mm256_storeu_ps (oscR + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumR, g), pr, _mm256_loadu_ps (oscR + smp)));
+    }
+    for (; smp < m; ++smp)
+    {
+        const float sumL = fold1 (dotL[smp]);
+        const float sumR = dotR != nullptr ? fold1 (dotR[smp]) : sumL;
+        oscL[smp] += sumL * gains[smp] * panLeft;
+        oscR[smp] += sumR * gains[smp] * panRight;
+    }
+}
+
 // The same read with the sums of eight samples at a time formed together: the dot
 // products are left in vector lanes, then eight of them are folded into one vector
 // of eight sums, instead of folding each sample's lanes on its own. The lanes are
@@ -313,23 +338,7 @@ __attribute__ ((target ("avx2,fma"))) void readSpanBatched (const SpanRead& s, d
             _mm256_store_ps (dotR[smp], dotLanes (c0, c1, right + first));
     }
 
-    const __m256 panLeft = _mm256_set1_ps (s.panLeft), panRight = _mm256_set1_ps (s.panRight);
-    int smp = 0;
-    for (; smp + 8 <= m; smp += 8)
-    {
-        const __m256 g = _mm256_load_ps (gains + smp);
-        const __m256 sumL = fold8 (dotL + smp);
-        const __m256 sumR = right != nullptr ? fold8 (dotR + smp) : sumL;
-        _mm256_storeu_ps (oscL + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumL, g), panLeft, _mm256_loadu_ps (oscL + smp)));
-        _mm256_storeu_ps (oscR + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumR, g), panRight, _mm256_loadu_ps (oscR + smp)));
-    }
-    for (; smp < m; ++smp)
-    {
-        const float sumL = fold1 (dotL[smp]);
-        const float sumR = right != nullptr ? fold1 (dotR[smp]) : sumL;
-        oscL[smp] += sumL * gains[smp] * s.panLeft;
-        oscR[smp] += sumR * gains[smp] * s.panRight;
-    }
+    mixFolded (dotL, right != nullptr ? dotR : nullptr, gains, s.panLeft, s.panRight, oscL, oscR, m);
 }
 
 // Every unison copy of a voice over one period, where no tap of any copy needs mapping.
@@ -428,24 +437,7 @@ __attribute__ ((target ("avx2,fma"))) void readCopiesBatched (const CopiesRead& 
                 _mm256_store_ps (dotR[smp], dotLanes (c0, c1, right + first));
         }
 
-        const float* const g = gainsOfCopy[j];
-        const __m256 panLeft = _mm256_set1_ps (s.panLeft[j]), panRight = _mm256_set1_ps (s.panRight[j]);
-        int smp = 0;
-        for (; smp + 8 <= m; smp += 8)
-        {
-            const __m256 gv = _mm256_load_ps (g + smp);
-            const __m256 sumL = fold8 (dotL + smp);
-            const __m256 sumR = right != nullptr ? fold8 (dotR + smp) : sumL;
-            _mm256_storeu_ps (oscL + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumL, gv), panLeft, _mm256_loadu_ps (oscL + smp)));
-            _mm256_storeu_ps (oscR + smp, _mm256_fmadd_ps (_mm256_mul_ps (sumR, gv), panRight, _mm256_loadu_ps (oscR + smp)));
-        }
-        for (; smp < m; ++smp)
-        {
-            const float sumL = fold1 (dotL[smp]);
-            const float sumR = right != nullptr ? fold1 (dotR[smp]) : sumL;
-            oscL[smp] += sumL * g[smp] * s.panLeft[j];
-            oscR[smp] += sumR * g[smp] * s.panRight[j];
-        }
+        mixFolded (dotL, right != nullptr ? dotR : nullptr, gainsOfCopy[j], s.panLeft[j], s.panRight[j], oscL, oscR, m);
     }
 }
 
@@ -1154,10 +1146,10 @@ int SynthEngine::ladderGroup (int first, int count)
     const auto joins = [this, first] (int k) {
         return sounds[k].filtered == sounds[first].filtered && sounds[k].filtered > 0;
     };
-    int voices = 0;
-    while (voices < 4 && first + voices < count && joins (first + voices))
-        ++voices;
-    if (voices == 0)
+    int grouped = 0;
+    while (grouped < 4 && first + grouped < count && joins (first + grouped))
+        ++grouped;
+    if (grouped == 0)
         return 0;
     const int n = sounds[first].filtered;
     const float norm = derived.norm;
@@ -1166,7 +1158,7 @@ int SynthEngine::ladderGroup (int first, int count)
     float* lefts[4];
     float* rights[4];
     float (*stages[8])[4];
-    for (int q = 0; q < voices; ++q)
+    for (int q = 0; q < grouped; ++q)
     {
         VoiceSound& sound = sounds[first + q];
         for (int smp = 0; smp < n; ++smp)
@@ -1180,8 +1172,8 @@ int SynthEngine::ladderGroup (int first, int count)
         stages[2 * q] = &sounding[first + q]->ladder[0];
         stages[2 * q + 1] = &sounding[first + q]->ladder[1];
     }
-    ladderLanes (ladders, lefts, rights, stages, voices, n);
-    return voices;
+    ladderLanes (ladders, lefts, rights, stages, grouped, n);
+    return grouped;
 }
 #endif
 
