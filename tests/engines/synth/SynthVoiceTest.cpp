@@ -43,6 +43,15 @@ struct Stereo
     std::vector<float> l, r;
 };
 
+// The largest difference of two takes of the same length, over both channels.
+double largestDifference (const Stereo& a, const Stereo& b)
+{
+    double worst = 0.0;
+    for (size_t k = 0; k < a.l.size(); ++k)
+        worst = std::max ({ worst, (double) std::abs (a.l[k] - b.l[k]), (double) std::abs (a.r[k] - b.r[k]) });
+    return worst;
+}
+
 Stereo render (SynthEngine& e, int samples, int block = 256)
 {
     Stereo out;
@@ -734,9 +743,7 @@ TEST (SynthVoice, PortableAndVectorFormsSoundTheSame)
         synth::detail::vectorPaths = saved;
         const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
         ASSERT_GT (level, 0.0) << c.what;
-        double worst = 0.0;
-        for (size_t k = 0; k < outs[0].l.size(); ++k)
-            worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+        const double worst = largestDifference (outs[0], outs[1]);
         EXPECT_LT (worst, level * 1e-4) << c.what;
     }
 }
@@ -775,12 +782,6 @@ TEST (SynthVoice, ShortcutsSoundLikeTheStraightforwardPaths)
         { "short samples ending apart, ladder", 6, 2, 0, 0.4f, shortData.get(), false },
         { "noise unison LP12", 5, 0, 3, 0.5f, nullptr, true },
     };
-    const auto distance = [] (const Stereo& a, const Stereo& b) {
-        double worst = 0.0;
-        for (size_t k = 0; k < a.l.size(); ++k)
-            worst = std::max ({ worst, (double) std::abs (a.l[k] - b.l[k]), (double) std::abs (a.r[k] - b.r[k]) });
-        return worst;
-    };
     const auto renderWith = [] (bool shortcut, SynthEngine& e, int samples, int block) {
         shortcuts::setEnabled (shortcut);
         Stereo out = render (e, samples, block);
@@ -813,9 +814,9 @@ TEST (SynthVoice, ShortcutsSoundLikeTheStraightforwardPaths)
         const double level = testsupport::peak (plain.l.data(), plain.l.size());
         ASSERT_GT (level, 0.01) << c.what;
         if (c.exact)
-            EXPECT_EQ (distance (fast, plain), 0.0) << c.what;
+            EXPECT_EQ (largestDifference (fast, plain), 0.0) << c.what;
         else
-            EXPECT_LT (distance (fast, plain), level * 2e-6) << c.what;
+            EXPECT_LT (largestDifference (fast, plain), level * 2e-6) << c.what;
 
         // A phrase from the start, with keys released on the way.
         if (c.reso >= 1.0f && ! c.exact)
@@ -832,9 +833,9 @@ TEST (SynthVoice, ShortcutsSoundLikeTheStraightforwardPaths)
             outs[form].r.insert (outs[form].r.end(), tail.r.begin(), tail.r.end());
         }
         if (c.exact)
-            EXPECT_EQ (distance (outs[0], outs[1]), 0.0) << c.what;
+            EXPECT_EQ (largestDifference (outs[0], outs[1]), 0.0) << c.what;
         else
-            EXPECT_LT (distance (outs[0], outs[1]), level * 1e-5) << c.what;
+            EXPECT_LT (largestDifference (outs[0], outs[1]), level * 1e-5) << c.what;
     }
 }
 
@@ -885,9 +886,7 @@ TEST (SynthVoice, UnisonSampleCopiesReadTogetherSoundLikeOneByOne)
         }
         const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
         ASSERT_GT (level, 0.01) << c.what;
-        double worst = 0.0;
-        for (size_t k = 0; k < outs[0].l.size(); ++k)
-            worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+        const double worst = largestDifference (outs[0], outs[1]);
         EXPECT_LT (worst, level * 1e-5) << c.what;
     }
 }
@@ -977,8 +976,6 @@ TEST (SynthVoice, UnisonRaisedUnderAHeldSampleNoteSoundsAsOnTheStraightforwardPa
     }
     const double level = testsupport::peak (outs[1].l.data(), outs[1].l.size());
     ASSERT_GT (level, 0.01);
-    double worst = 0.0;
-    for (size_t k = 0; k < outs[0].l.size(); ++k)
-        worst = std::max ({ worst, (double) std::abs (outs[0].l[k] - outs[1].l[k]), (double) std::abs (outs[0].r[k] - outs[1].r[k]) });
+    const double worst = largestDifference (outs[0], outs[1]);
     EXPECT_LT (worst, level * 1e-5);
 }
