@@ -2,6 +2,7 @@
 #include "engines/dsp/Shortcuts.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationProbe.h"
+#include "support/PlainValue.h"
 #include "support/TempHome.h"
 #include "support/TonePiano.h"
 
@@ -24,8 +25,7 @@ struct Bench
 
     void set (const juce::String& id, float v)
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p->apvts.getParameter (id));
-        param->setValueNotifyingHost (param->convertTo0to1 (v));
+        testsupport::setPlain (p->apvts, id, v);
     }
 
     void run (juce::MidiBuffer& midi)

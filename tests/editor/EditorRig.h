@@ -6,6 +6,7 @@
 #include "editor/CorradoEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsFile.h"
+#include "support/PlainValue.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -33,9 +34,7 @@ struct Rig
     // Sets a parameter in its own units (a choice by index, a switch by 0 or 1).
     void set (const juce::String& id, float value)
     {
-        auto* parameter = processor->apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ASSERT_TRUE (testsupport::setPlain (processor->apvts, id, value)) << id;
     }
 
     float raw (const juce::String& id) const { return processor->apvts.getRawParameterValue (id)->load(); }

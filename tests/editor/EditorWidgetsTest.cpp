@@ -7,6 +7,7 @@
 #include "processor/ParameterTreeHost.h"
 #include "support/ComponentImage.h"
 #include "support/MouseWheel.h"
+#include "support/PlainValue.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,6 @@ struct Recorder : juce::AudioProcessorParameter::Listener
     std::vector<juce::String> events;
 };
 
-void setValue (juce::RangedAudioParameter& p, float v) { p.setValueNotifyingHost (p.convertTo0to1 (v)); }
-
 juce::MouseEvent mouseAt (juce::Component& c, float y, int clicks = 1)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -59,7 +58,7 @@ struct BarRig
     Drawbar bar { "16'", juce::Colour (0xff7a4a2a) };
     BarRig()
     {
-        setValue (*host.drawbar, 0.0f);
+        testsupport::setPlain (*host.drawbar, 0.0f);
         bar.setBounds (0, 0, 38, 184);
         bar.rebind (*host.drawbar);
     }
@@ -96,11 +95,11 @@ TEST (EditorDrawbar, RebindShowsTheNewParameterAtOnce)
     Host other; // outlives the bar bound to it
     BarRig rig;
     EXPECT_EQ (rig.bar.value, 0.0f);
-    setValue (*other.drawbar, 6.0f);
+    testsupport::setPlain (*other.drawbar, 6.0f);
     rig.bar.rebind (*other.drawbar);
     EXPECT_EQ (rig.bar.value, 6.0f);
     // The first parameter no longer moves it.
-    setValue (*rig.host.drawbar, 2.0f);
+    testsupport::setPlain (*rig.host.drawbar, 2.0f);
     EXPECT_EQ (rig.bar.value, 6.0f);
 }
 
@@ -119,7 +118,7 @@ TEST (EditorDrawbar, PressDragAndReleaseAreOneGesture)
 TEST (EditorDrawbar, APressOnTheCurrentPositionWritesNothingButStillBracketsAGesture)
 {
     BarRig rig;
-    setValue (*rig.host.drawbar, 3.0f);
+    testsupport::setPlain (*rig.host.drawbar, 3.0f);
     Recorder heard (*rig.host.drawbar);
     rig.bar.mouseDown (mouseAt (rig.bar, BarRig::yFor (3.0f)));
     rig.bar.mouseUp (mouseAt (rig.bar, BarRig::yFor (3.0f)));
@@ -148,7 +147,7 @@ TEST (EditorDrawbar, DoubleClickAndWheel)
     for (const auto& c : cases)
     {
         BarRig rig;
-        setValue (*rig.host.drawbar, c.start);
+        testsupport::setPlain (*rig.host.drawbar, c.start);
         Recorder heard (*rig.host.drawbar);
         if (c.doubleClick)
             rig.bar.mouseDoubleClick (mouseAt (rig.bar, 90.0f, 2));
@@ -181,7 +180,7 @@ TEST (EditorDrawbar, ShaftAndCapFollowTheValue)
         EXPECT_TRUE (testsupport::near (testsupport::pixelAt (image, 12, 28), cap, 6));
         EXPECT_TRUE (testsupport::near (testsupport::pixelAt (image, 12, 100), slot, 6));
     }
-    setValue (*rig.host.drawbar, 8.0f);
+    testsupport::setPlain (*rig.host.drawbar, 8.0f);
     {
         // Fully out: the shaft (slightly see-through) fills the slot and the cap sits at
         // its bottom (top 166).
@@ -207,7 +206,7 @@ TEST (EditorNoteCombo, ListsTheNotesByNameAndFollowsTheParameter)
     EXPECT_EQ (box.getText(), "C4");
 
     Recorder heard (*host.split);
-    setValue (*host.split, 48);
+    testsupport::setPlain (*host.split, 48);
     EXPECT_EQ (box.getText(), "C3");
     // Following the parameter writes nothing back.
     EXPECT_EQ (heard.text(), "=48");

@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramStore.h"
 #include "processor/SongStore.h"
+#include "support/PlainValue.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,7 @@ struct Rig
 
     void set (const juce::String& id, float value)
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p->apvts.getParameter (id));
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
+        ASSERT_TRUE (testsupport::setPlain (p->apvts, id, value)) << id;
     }
     float get (const juce::String& id) const { return p->apvts.getRawParameterValue (id)->load(); }
 };

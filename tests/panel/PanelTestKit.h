@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/ParameterTreeHost.h"
+#include "support/PlainValue.h"
 
 #include <functional>
 #include <map>
@@ -116,7 +117,7 @@ public:
     void automate (const char* id, float real)
     {
         quiet = true;
-        param (id).setValueNotifyingHost (param (id).convertTo0to1 (real));
+        testsupport::setPlain (param (id), real);
         quiet = false;
     }
 

@@ -10,6 +10,7 @@
 #include "panel/hw/HwOctaveShift.h"
 #include "panel/hw/HwSliders.h"
 #include "panel/hw/HwZoneSelect.h"
+#include "support/PlainValue.h"
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SongStore.h"
@@ -45,9 +46,7 @@ struct PanelRig
     // Sets a parameter in real units, as host automation would.
     void set (const juce::String& id, float value)
     {
-        auto* param = processor->apvts.getParameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
+        ASSERT_TRUE (testsupport::setPlain (processor->apvts, id, value)) << id;
     }
 
     float value (const juce::String& id) const { return processor->apvts.getRawParameterValue (id)->load(); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "support/PlainValue.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -30,10 +31,9 @@ struct Rig
     // Sets a parameter in real units (a choice by index, a switch by 0 or 1).
     void set (const juce::String& id, float value)
     {
-        auto* param = p->apvts.getParameter (id);
-        jassert (param != nullptr);
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+        const bool found = testsupport::setPlain (p->apvts, id, value);
+        jassert (found);
+        juce::ignoreUnused (found);
     }
 
     float effective (const juce::String& id) const { return p->effectiveValues[(size_t) p->indexOf (id)].load(); }
