@@ -40,7 +40,7 @@ TEST (BundleLoad, SoundsComeFromTheBundleThenTheUsersFiles)
     p.sampleSlots[2] = 1600;        // "Strings Ensemble"
     z.add ("Sets/Live Set.ns4p", programImage (p));
     z.add ("Anything.npno", filler ("p")); // tied to the program by "meta.xml" alone
-    z.add ("meta.xml", metaXml ({ { "Sets/Live Set.ns4p", { "Anything.npno" } } }));
+    z.add ("meta.xml", metaXml ({ { "Sets/Live Set.ns4p", { "Anything.npno" }, {} } }));
     const auto bundle = writeZip (tmp.file ("Bank.nbundle"), z);
 
     const juce::Array<juce::File> userPianos { tmp.file ("User/EPiano 1 Mk I XL.npno") };

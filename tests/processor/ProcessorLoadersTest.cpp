@@ -84,7 +84,9 @@ TEST (CorradoProcessorLoaders, SoundsLoadIntoTheirLayersWithTheirTexts)
         EXPECT_EQ (s.message, c.loadedText);
         EXPECT_EQ (pathOf (*rig.p, c.slot), c.file.getFullPathName());
         if (c.slot < 2)
+        {
             EXPECT_EQ (rig.p->pianoTimbreCategory[c.slot].load(), c.category);
+        }
 
         // The audio thread takes it at its next block.
         rig.block (64);

@@ -378,7 +378,9 @@ TEST (CorradoProcessorPrograms, StoringWhileParkedStoresTheSwitchAndItsSounds)
     {
         EXPECT_NE (e->getStringAttribute ("id"), "volume");
         if (e->getStringAttribute ("id") == "cutoff")
+        {
             EXPECT_NEAR (e->getDoubleAttribute ("v"), 880.0, 0.5);
+        }
     }
     const auto* morphs = stored->getChildByName ("MORPHS");
     ASSERT_NE (morphs, nullptr);
@@ -425,8 +427,12 @@ TEST (CorradoProcessorPrograms, InitResetsAllButTheVolumeAndMarksTheProgramEdite
     const int count = rig.p->applyCount.load();
     rig.p->initProgram();
     for (int i = 0; i < rig.p->paramList.size(); ++i)
+    {
         if (rig.p->paramIds[i] != "volume")
+        {
             ASSERT_NEAR (raw (rig, rig.p->paramIds[i]), defaultOf (rig, rig.p->paramIds[i]), 1e-4f) << rig.p->paramIds[i];
+        }
+    }
     EXPECT_EQ (raw (rig, "volume"), -20.0f);
     EXPECT_EQ (rig.p->morphCount[1].load(), 0);
     EXPECT_EQ (rig.p->programName, "Init");
