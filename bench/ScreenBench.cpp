@@ -1,5 +1,5 @@
 // The section screen's menu for a large sound list and the browser's search, in ms per run.
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/look/CorradoLookAndFeel.h"
-#include "editor/screens/SectionScreen.h"
 #include "editor/widgets/Drawbar.h"
 #include "editor/widgets/NoteCombo.h"
 #include "panel/UiSeams.h"
 #include "panel/VavovKeyboard.h"
+#include "panel/screens/SectionScreen.h"
 #include "processor/ProgramLocation.h"
 
 #include <atomic>

@@ -1,47 +1,20 @@
-// NS4 programs inside Nord bundles: listing, sound resolution and loading.
+// NS4 programs inside Nord bundles: sound resolution and loading.
 #pragma once
 
 #include <juce_core/juce_core.h>
+
+#include "files/BundleListing.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
-// NS4 programs inside the Nord bundles of the sound folders: listing them by bundle,
-// working out which bundle entry holds each piano and sample they play, and loading
-// one as a program of this instrument. Message thread.
+// NS4 programs inside the Nord bundles of the sound folders (as files/BundleListing.h
+// lists them): working out which bundle entry holds each piano and sample they play,
+// and loading one as a program of this instrument. Message thread.
 namespace bundlepresets
 {
-// One ".ns4p" entry of a bundle.
-struct Preset
-{
-    juce::String bundle; // full path of the bundle file
-    juce::String entry;  // the entry's name inside the bundle, "/"-separated
-    juce::String name;   // display name: the entry's file name without its extension, trimmed
-    juce::String folder; // the folder holding the entry inside the bundle (the whole entry at the root)
-};
-
-// The programs of one bundle, sorted by folder, then name (natural order, case ignored).
-struct Bank
-{
-    juce::String bundle;          // full path of the bundle file
-    juce::String name;            // file name without extension, "_" shown as " "
-    std::vector<Preset> presets;  // never empty in a listing
-};
-
-// The banks of every bundle reachable from the folders (folders searched recursively,
-// a listed bundle file taken itself), each bundle once, sorted by name. Built afresh
-// on every call.
-std::vector<Bank> find (const juce::Array<juce::File>& folders);
-
-// The cached listing that the program menu keeps in the processor's presetBanks,
-// presetBanksKey and presetBanksTime: rebuilt when the folder list differs from the
-// one it was built for or it is 20001 ms old or more (millisecond counter, wrap-safe).
-const std::vector<Bank>& cachedFind (std::vector<Bank>& banks, juce::String& key, int& time,
-                                     const juce::Array<juce::File>& folders,
-                                     juce::uint32 now = juce::Time::getMillisecondCounter());
-
 // Which bundle entry holds each NS4 piano and sample id that the bundle's programs play.
 struct Resolved
 {

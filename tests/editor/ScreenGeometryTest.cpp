@@ -1,5 +1,5 @@
 // Arrow zones, hit tests, the counter text and the browser's layout over sizes.
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The section screen's menu as a text tree, and what each result does.
 #include "ScreenTestTools.h"
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 #include "support/MenuText.h"
 
 #include <gtest/gtest.h>

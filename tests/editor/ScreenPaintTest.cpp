@@ -1,7 +1,7 @@
 // Pixel probes of the screen's flat and display looks and of the browser, away from text;
 // PNGs of each go to snapshots/screens/ beside the test program, for a person to look at.
 #include "ScreenTestTools.h"
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 #include "support/ComponentImage.h"
 
 #include <gtest/gtest.h>

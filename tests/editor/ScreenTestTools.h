@@ -2,7 +2,7 @@
 // mouse events, and seams that capture what a screen pops up.
 #pragma once
 
-#include "editor/screens/SectionScreen.h"
+#include "panel/screens/SectionScreen.h"
 #include "support/MouseWheel.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // with their screen or window while they are open.
 #include "EditorRig.h"
 #include "ScreenTestTools.h"
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 #include "processor/LoadFixtures.h"
 #include "processor/UserFolder.h"
 #include "support/ComponentImage.h"

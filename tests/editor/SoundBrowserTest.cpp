@@ -1,6 +1,6 @@
 // The sound browser: search, favourites toggle, stars, keys, picks and its life after the screen.
 #include "ScreenTestTools.h"
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // processor's state: item lists, the current item, the display content, and favourites.
 #pragma once
 
-#include "editor/screens/SectionScreen.h"
+#include "panel/screens/SectionScreen.h"
 #include "processor/PluginProcessor.h"
 
 #include <functional>

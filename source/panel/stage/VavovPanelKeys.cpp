@@ -1,10 +1,10 @@
 // The panel's keys and LED lists that do more than edit one parameter.
 #include "panel/stage/VavovPanel.h"
 
-#include "editor/screens/SectionScreen.h"
 #include "panel/hw/HwButton.h"
 #include "panel/hw/HwLedList.h"
 #include "panel/hw/HwLook.h"
+#include "panel/screens/SectionScreen.h"
 #include "panel/stage/VavovLayout.h"
 #include "panel/stage/VavovPanelDetail.h"
 #include "processor/PluginProcessor.h"

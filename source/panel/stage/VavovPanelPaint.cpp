@@ -1,10 +1,10 @@
 // The panel's painting: the cached cabinet and plates, then legends, displays and rotors.
 #include "panel/stage/VavovPanel.h"
 
-#include "editor/screens/SectionScreen.h"
 #include "engines/synth/SynthEngine.h"
 #include "panel/hw/Fonts.h"
 #include "panel/hw/HwLook.h"
+#include "panel/screens/SectionScreen.h"
 #include "panel/stage/VavovPanelDetail.h"
 #include "panel/stage/VavovPanelLook.h"
 #include "processor/PluginProcessor.h"

@@ -3,7 +3,7 @@
 
 #include "editor/look/CorradoLookAndFeel.h"
 #include "editor/screens/ScreenProviders.h"
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The section display: item cache, content, arrow zones, stepping, wheel and the pop-ups.
-#include "editor/screens/SectionScreen.h"
+#include "panel/screens/SectionScreen.h"
 
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The section screen's two looks: the flat window's panel and the hardware panel's display.
-#include "editor/screens/SectionScreen.h"
+#include "panel/screens/SectionScreen.h"
 
-#include "editor/screens/SectionScreenDetail.h"
-#include "editor/screens/SectionScreenLook.h"
 #include "panel/hw/Fonts.h"
+#include "panel/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenLook.h"
 
 namespace
 {

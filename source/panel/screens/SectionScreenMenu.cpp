@@ -1,6 +1,6 @@
 // The section screen's menu: items by category, the favourites block, the section's own
 // entries, and what a chosen entry does.
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
 namespace sectionscreen
 {

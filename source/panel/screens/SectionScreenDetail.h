@@ -2,7 +2,7 @@
 // its menu, and the sound browser.
 #pragma once
 
-#include "editor/screens/SectionScreen.h"
+#include "panel/screens/SectionScreen.h"
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,5 @@
 // Listing the NS4 programs of the bundles in the sound folders, and its cached form.
-#include "ns4/BundlePresets.h"
+#include "files/BundleListing.h"
 
 #include "files/Bundles.h"
 

@@ -1,7 +1,7 @@
 // The searchable list of a section's sounds: search, favourites, stars and keys.
-#include "editor/screens/SectionScreenDetail.h"
+#include "panel/screens/SectionScreenDetail.h"
 
-#include "editor/screens/SectionScreenLook.h"
+#include "panel/screens/SectionScreenLook.h"
 
 #include <cmath>
 
