@@ -21,10 +21,10 @@ std::unique_ptr<juce::FileChooser>& openChooser()
 class NameBox : public juce::AlertWindow
 {
 public:
-    NameBox (const juce::String& title, const juce::String& text, juce::Component* owner)
+    NameBox (const juce::String& title, const juce::String& name, juce::Component* owner)
         : juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, owner)
     {
-        addTextEditor ("name", text);
+        addTextEditor ("name", name);
         addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     }

@@ -42,9 +42,13 @@ TEST (VavovPanelLegends, NeighbouringLegendsStayApart)
     const auto& prints = rig.panel->prints;
     for (size_t i = 0; i < prints.size(); ++i)
         for (size_t j = i + 1; j < prints.size(); ++j)
+        {
             if (prints[i].text.isNotEmpty() && prints[j].text.isNotEmpty())
+            {
                 EXPECT_FALSE (inkOf (prints[i]).intersects (inkOf (prints[j])))
                     << prints[i].text << " runs into " << prints[j].text;
+            }
+        }
 }
 
 TEST (VavovPanelLegends, LegendsStayInsideTheirBoxes)
