@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
 )
 
 missing=()

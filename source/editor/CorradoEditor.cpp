@@ -155,6 +155,8 @@ CorradoEditor::CorradoEditor (CorradoProcessor& p)
     // Built after the flat list, so the wheels stay in every skin.
     wheels = std::make_unique<PerformanceWheels> (processorRef);
     addAndMakeVisible (*wheels);
+    // Kept out of the flat list too: entering the panel skin removes it (see updateMode).
+    tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
     setSize (1240, 904);
     applySkin();

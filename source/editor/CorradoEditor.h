@@ -267,8 +267,10 @@ public:
     int openMenus = 0;
 
     // Shows the tooltips the window's controls carry, over the window itself (a
-    // plug-in's window has no application to show them for it).
-    juce::TooltipWindow tooltips { this, 700 };
+    // plug-in's window has no application to show them for it). Only in the flat skins:
+    // the panel shows tips through its own, scaled with it, and two would answer one hover.
+    std::unique_ptr<juce::TooltipWindow> tooltips;
+    static constexpr int tooltipDelayMs = 700;
 
 private:
     void timerCallback() override;

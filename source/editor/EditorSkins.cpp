@@ -136,6 +136,7 @@ void CorradoEditor::updateMode()
 
         for (auto* c : flatComponents)
             c->setVisible (false);
+        tooltips.reset();
 
         panel->shownBank = processorRef.currentLocation.bank;
         panel->shownPage = processorRef.currentLocation.page;
@@ -192,6 +193,7 @@ void CorradoEditor::updateMode()
 
         for (auto* c : flatComponents)
             c->setVisible (true);
+        tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
         if (auto* sizeRule = getConstrainer())
             sizeRule->setFixedAspectRatio (0.0);

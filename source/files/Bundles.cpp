@@ -363,8 +363,9 @@ bool isBundle (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase().substring (1);
 
-    // "nb" too: the sound-folder listing looks for "*.n*bundle" and "*.n*b".
-    if (extension.length() < 2 || ! extension.startsWithChar ('n')
+    // At least three characters: "x.nb" is no bundle, though the sound-folder listing's
+    // patterns ("*.n*bundle", "*.n*b") offer it as a candidate.
+    if (extension.length() < 3 || ! extension.startsWithChar ('n')
         || ! (extension.endsWith ("bundle") || extension.endsWithChar ('b')))
         return false;
 

@@ -51,7 +51,7 @@ struct FileStatus
 };
 FileStatus statusOf (const juce::File& file);
 
-// True for a file whose extension (lower case, no dot, 2+ characters) starts with 'n'
+// True for a file whose extension (lower case, no dot, 3+ characters) starts with 'n'
 // and ends with "bundle" or 'b', and whose first four bytes are "PK" 3 4.
 bool isBundle (const juce::File& file);
 

@@ -13,6 +13,47 @@ std::unique_ptr<juce::FileChooser>& openChooser()
     static std::unique_ptr<juce::FileChooser> chooser;
     return chooser;
 }
+
+// The box that asks for a name. Its text field is where the keyboard goes whenever the
+// box gets it, with the name selected, so typing replaces the name at once; Return and
+// Escape reach the box's OK and Cancel from there. Without this the framework hands the
+// focus to whichever control its order puts first, and typing goes nowhere.
+class NameBox : public juce::AlertWindow
+{
+public:
+    NameBox (const juce::String& title, const juce::String& name, juce::Component* owner)
+        : juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, owner)
+    {
+        addTextEditor ("name", name);
+        addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+
+    // Gives the field the focus now when the box's window already has it; otherwise the
+    // window passes it on through the traverser below as soon as the desktop focuses it.
+    void focusField()
+    {
+        if (auto* field = getTextEditor ("name"))
+            field->grabKeyboardFocus();
+    }
+
+private:
+    struct FieldFirst : public juce::KeyboardFocusTraverser
+    {
+        juce::Component* getDefaultComponent (juce::Component* parent) override
+        {
+            if (auto* box = dynamic_cast<NameBox*> (parent))
+                if (auto* field = box->getTextEditor ("name"))
+                    return field;
+            return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
+        }
+    };
+
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+    {
+        return std::make_unique<FieldFirst>();
+    }
+};
 } // namespace
 
 bool uiseams::revealWithoutShell (const juce::File& file)
@@ -77,16 +118,14 @@ UiSeams UiSeams::framework (std::unique_ptr<juce::FileChooser>* chooserHolder)
     };
     s.askName = [] (const juce::String& title, const juce::String& text, juce::Component* owner, std::function<void (const juce::String&)> done)
     {
-        auto* box = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, owner);
-        box->addTextEditor ("name", text);
-        box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        auto* box = new NameBox (title, text, owner);
         juce::Component::SafePointer<juce::AlertWindow> safe (box);
         box->enterModalState (true, juce::ModalCallbackFunction::create ([safe, done] (int result)
         {
             if (result == 1 && safe != nullptr && done)
                 done (safe->getTextEditorContents ("name"));
         }), true);
+        box->focusField();
     };
     s.chooseFile = [holder] (const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (const juce::File&)> done)
     {

@@ -49,9 +49,9 @@ void findFiles (const juce::File& folder, Predicate wanted, juce::Array<juce::Fi
     });
 }
 
-// A bundle's extension, lower case: starts with 'n' and ends with "bundle" or 'b', as
-// the patterns "*.n*bundle" and "*.n*b" say (".nb" included); the contents are checked
-// by the bundle reader.
+// A bundle candidate's extension, lower case: starts with 'n' and ends with "bundle" or
+// 'b', as the patterns "*.n*bundle" and "*.n*b" say (".nb" included); the bundle reader
+// decides which candidates are bundles (".nb" is not).
 bool looksLikeBundle (const juce::File& file)
 {
     const auto ext = file.getFileExtension().substring (1).toLowerCase();

@@ -55,7 +55,7 @@ TEST (Bundles, IsBundleByExtensionAndSignature)
         bool bundle;
     } cases[] = {
         { "Sounds.ns4pbundle", &zip, true }, { "x.npnob", &zip, true },      { "x.NBUNDLE", &zip, true },
-        { "x.nsb", &zip, true },             { "x.nb", &zip, true },        { "x.zip", &zip, false },
+        { "x.nsb", &zip, true },             { "x.nb", &zip, false },        { "x.zip", &zip, false },
         { "x.nbundlex", &zip, false },       { "y.ns4pbundle", &other, false }, { "x.bundle", &zip, false },
         { "missing.nbundle", nullptr, false },
     };

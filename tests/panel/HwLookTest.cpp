@@ -235,3 +235,33 @@ TEST (HwLook, KnobMorphArcEndsInADotAtTheTarget)
         EXPECT_EQ (greenish (pixelAt (renderComponent (rig.plate), p.x, p.y)), c.dot) << c.what;
     }
 }
+
+TEST (HwLook, ACallOutBoxHidesWhatLiesBehindIt)
+{
+    // Stripes behind the box, so anything that shows through changes the probes.
+    Canvas behind (juce::Colours::white, [] (juce::Graphics& g)
+    {
+        for (int x = 0; x < 400; x += 6)
+        {
+            g.setColour (x % 12 == 0 ? juce::Colours::black : juce::Colours::yellow);
+            g.fillRect (x, 0, 3, 300);
+        }
+    });
+    behind.setSize (400, 300);
+    hw::LookAndFeel look;
+    juce::Component content;
+    content.setSize (160, 80);
+    juce::CallOutBox box (content, { 180, 10, 40, 20 }, &behind);
+    box.setLookAndFeel (&look);
+
+    const auto image = renderComponent (behind);
+    const auto c = content.getBounds() + box.getPosition();
+    const juce::Point<int> probes[] = {
+        { c.getX() - 2, c.getCentreY() }, { c.getRight() + 1, c.getCentreY() }, { c.getCentreX(), c.getBottom() + 1 },
+        c.getCentre(), { 200, c.getY() - 8 }, // inside, and on the arrow pointing up at the area
+    };
+    for (const auto p : probes)
+        EXPECT_TRUE (testsupport::near (pixelAt (image, p.x, p.y), hw::cabinet, 2))
+            << p.toString() << ": " << pixelAt (image, p.x, p.y).toDisplayString (true);
+    box.setLookAndFeel (nullptr);
+}

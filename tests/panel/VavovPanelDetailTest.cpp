@@ -98,6 +98,30 @@ TEST (VavovPanelDetail, GrainTileIsFaintEvenAndTheSameEveryTime)
     EXPECT_LT (sameAsAbove, 40);
 }
 
+TEST (VavovPanelDetail, GrainTileHoldsTheGeneratorsSpecks)
+{
+    // Worked out by hand from the generator: state 11, x 0x5DEECE66D + 11 modulo 2^48,
+    // two steps before each row and one per pixel; bits 16..47 give the speck's value.
+    struct Case
+    {
+        int x, y;
+        int alpha;
+        bool white;
+    };
+    const Case cases[] = {
+        { 0, 0, 8, false }, { 1, 0, 3, false },   { 255, 0, 13, false },  { 0, 1, 4, true },
+        { 17, 42, 1, true }, { 200, 128, 5, false }, { 255, 255, 13, true },
+    };
+    const auto tile = makeGrainTile();
+    for (const auto& c : cases)
+    {
+        const auto p = tile.getPixelAt (c.x, c.y);
+        EXPECT_EQ ((int) p.getAlpha(), c.alpha) << c.x << ", " << c.y;
+        EXPECT_EQ (p.getRed() > 128, c.white) << c.x << ", " << c.y;
+        EXPECT_EQ (p.getRed(), p.getBlue()) << c.x << ", " << c.y;
+    }
+}
+
 TEST (VavovPanelDetail, PagingWrapsPagesBanksAndSongPages)
 {
     struct Case

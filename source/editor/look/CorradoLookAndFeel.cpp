@@ -3,6 +3,7 @@
 
 #include "editor/look/FlatColours.h"
 #include "editor/look/SkinPalettes.h"
+#include "panel/hw/HwLookAndFeel.h"
 
 #include <cmath>
 
@@ -197,4 +198,10 @@ void CorradoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     pointer.addRoundedRectangle (-1.5f, 3.0f - b, 3.0f, 0.45f * b, 1.5f);
     g.setColour (text);
     g.fillPath (pointer, juce::AffineTransform::rotation (valueAngle).translated (cx, cy));
+}
+
+void CorradoLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& bubble,
+                                                   juce::Image& shadowCache)
+{
+    hw::drawOpaqueCallout (g, box, bubble, shadowCache, panel, panelEdge);
 }

@@ -1,5 +1,5 @@
 // The flat skins' look-and-feel: the process-wide skin colours and the drawing of buttons,
-// toggles, combo boxes and knobs with their morph marks.
+// toggles, combo boxes, knobs with their morph marks, and the popups' call-out boxes.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +33,10 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    // The popups' boxes: opaque, in the skin's panel colour with its edge, so the controls
+    // behind never show through.
+    void drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& bubble,
+                                   juce::Image& shadowCache) override;
 
     // -1 until the first look-and-feel is built; then 0 "Dark", 1 "Vavov Red", 2 "Vavov Panel".
     static inline int currentSkin = -1;

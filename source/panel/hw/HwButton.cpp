@@ -1,6 +1,7 @@
 // The rubber key: clicks, binding and drawing.
 #include "panel/hw/HwButton.h"
 
+#include "panel/hw/Fonts.h"
 #include "panel/hw/HwLook.h"
 
 bool hw::isSecondaryClick (const juce::ModifierKeys& mods)
@@ -125,7 +126,7 @@ void hw::Button::draw (juce::Graphics& g, bool lit) const
     const auto inner = drawFace (g, face, pressed);
     if (label.isNotEmpty())
     {
-        g.setFont (labelFont (7.0f));
+        g.setFont (fonts::covering (labelFont (7.0f), label));
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb8));
         g.drawFittedText (label, inner.toNearestInt().reduced (2, 0), juce::Justification::centred, 1, 0.7f);
     }

@@ -1,6 +1,7 @@
 // The LED list: grid layout, clicks, binding and drawing.
 #include "panel/hw/HwLedList.h"
 
+#include "panel/hw/Fonts.h"
 #include "panel/hw/HwLook.h"
 
 hw::LedList::LedList (const juce::StringArray& itemLabels, int columnCount, bool lightPlate)
@@ -95,13 +96,13 @@ void hw::LedList::paint (juce::Graphics& g)
 
 void hw::LedList::draw (juce::Graphics& g, int sel, std::optional<std::uint64_t> mask) const
 {
-    g.setFont (labelFont (8.0f));
     for (int i = 0; i < items.size(); ++i)
     {
         const auto cell = cellOf (i);
         const bool lit = mask ? ((*mask >> i) & 1u) != 0 : litAt (i, sel);
         drawLed (g, { (float) cell.getX() + 4.5f, (float) (cell.getY() + cell.getHeight() / 2) }, lit, ledColour, onLight, 3.0f);
         g.setColour (onLight ? printDark : printLight);
+        g.setFont (fonts::covering (labelFont (8.0f), items[i]));
         g.drawFittedText (items[i], { cell.getX() + 11, cell.getY(), juce::jmax (cell.getWidth() - 11, 0), cell.getHeight() },
                           juce::Justification::centredLeft, 1, 0.7f);
     }

@@ -1,4 +1,4 @@
-// Drawing of the hardware look's knobs and faders.
+// Drawing of the hardware look's knobs, faders and call-out boxes.
 #include "panel/hw/HwLookAndFeel.h"
 
 #include "panel/hw/HwDrawDetail.h"
@@ -18,6 +18,29 @@ double hw::morphTargetOf (const juce::Component& c)
 }
 
 int hw::LookAndFeel::getSliderThumbRadius (juce::Slider&) { return 15; }
+
+void hw::drawOpaqueCallout (juce::Graphics& g, const juce::Component& box, const juce::Path& bubble,
+                            juce::Image& shadowCache, juce::Colour fill, juce::Colour edge)
+{
+    if (shadowCache.isNull())
+    {
+        shadowCache = juce::Image (juce::Image::ARGB, juce::jmax (box.getWidth(), 1), juce::jmax (box.getHeight(), 1), true);
+        juce::Graphics shadow (shadowCache);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), 8, { 0, 2 }).drawForPath (shadow, bubble);
+    }
+    g.setColour (juce::Colours::black);
+    g.drawImageAt (shadowCache, 0, 0);
+    g.setColour (fill.withAlpha (1.0f));
+    g.fillPath (bubble);
+    g.setColour (edge.withAlpha (1.0f));
+    g.strokePath (bubble, juce::PathStrokeType (1.5f));
+}
+
+void hw::LookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& bubble,
+                                                juce::Image& shadowCache)
+{
+    drawOpaqueCallout (g, box, bubble, shadowCache, cabinet, cabinetDark);
+}
 
 namespace
 {

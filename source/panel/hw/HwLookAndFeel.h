@@ -1,4 +1,4 @@
-// The hardware look's knobs and LED-ladder faders.
+// The hardware look's knobs, LED-ladder faders and call-out boxes.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +20,15 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     // The fader cap reaches 14 px either side of its position; 15 keeps it inside the track.
     int getSliderThumbRadius (juce::Slider&) override;
+    // In the cabinet's red, outlined in its shade (see drawOpaqueCallout).
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
 };
+
+// A call-out box's bubble and arrow filled opaque and outlined, over the framework's drop
+// shadow (drawn once into shadowCache): the window behind a popup never shows through
+// its controls, which draw no background of their own.
+void drawOpaqueCallout (juce::Graphics& g, const juce::Component& box, const juce::Path& bubble,
+                        juce::Image& shadowCache, juce::Colour fill, juce::Colour edge);
 
 // The morph target a slider's "morphT" property holds, or -1 when it has none.
 double morphTargetOf (const juce::Component& c);

@@ -220,7 +220,7 @@ void VavovPanel::paint (juce::Graphics& g)
         if (p.text.isEmpty() || ! g.clipRegionIntersects (p.bounds.expanded (2)))
             continue;
         g.setColour (p.dark ? hw::printDark : hw::printLight);
-        g.setFont (hw::labelFont (p.size));
+        g.setFont (fonts::covering (hw::labelFont (p.size), p.text));
         g.drawFittedText (p.text, p.bounds.getX(), p.bounds.getY() + (p.subTitle ? 1 : 0), p.bounds.getWidth(),
                           p.bounds.getHeight(), juce::Justification (p.justification), 1, 0.8f);
     }

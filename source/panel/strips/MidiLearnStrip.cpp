@@ -1,6 +1,7 @@
 // The MIDI-learn strip: text, key, blinking, the assignment menu and its actions.
 #include "panel/strips/MidiLearnStrip.h"
 
+#include "panel/hw/Fonts.h"
 #include "panel/hw/StripLook.h"
 
 namespace
@@ -230,8 +231,9 @@ void MidiLearnStrip::paint (juce::Graphics& g)
     const bool learning = processor.learnMode.load();
 
     g.setColour (learning ? look::learning : textColour);
-    g.setFont (look::font (11.5f, learning));
-    g.drawFittedText (currentText(), 0, 0, juce::jmax (W - kKeyWidth - kTextGap, 0), H, juce::Justification::centredRight, 1, 0.75f);
+    const auto text = currentText();
+    g.setFont (fonts::covering (look::font (11.5f, learning), text));
+    g.drawFittedText (text, 0, 0, juce::jmax (W - kKeyWidth - kTextGap, 0), H, juce::Justification::centredRight, 1, 0.75f);
 
     const auto r = look::keyFrame (keyArea());
     look::drawKey (g, r, 4.0f, hover ? look::faceHi : look::face);

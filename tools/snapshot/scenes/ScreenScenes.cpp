@@ -86,7 +86,7 @@ std::unique_ptr<juce::Component> buildScreens (CorradoProcessor&, const snapshot
     return std::make_unique<ScreenSheet>();
 }
 
-// The browser as its call-out shows it, over a stand-in for the call-out's background.
+// The browser as its call-out shows it, over the call-out's own colour in the skin.
 struct BrowserScene : juce::Component
 {
     BrowserScene() : screen (CorradoLookAndFeel::accent)
@@ -97,7 +97,7 @@ struct BrowserScene : juce::Component
         addAndMakeVisible (*browser);
         setSize (browser->getWidth(), browser->getHeight());
     }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1d1f24)); }
+    void paint (juce::Graphics& g) override { g.fillAll (CorradoLookAndFeel::panel); }
 
     SectionScreen screen;
     std::unique_ptr<sectionscreen::SoundBrowser> browser;
