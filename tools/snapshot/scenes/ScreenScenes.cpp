@@ -108,6 +108,51 @@ std::unique_ptr<juce::Component> buildBrowser (CorradoProcessor&, const snapshot
     return std::make_unique<BrowserScene>();
 }
 
+// A screen's menu as the framework lays it out for 10,000 sounds of one category, inside
+// a stand-in for a 1920 x 1080 desktop (the menu opens in it rather than on the desktop).
+struct LongMenuScene : juce::Component
+{
+    LongMenuScene() : screen (CorradoLookAndFeel::accent)
+    {
+        setSize (1920, 1080);
+        std::vector<SectionScreen::Item> items;
+        for (int i = 0; i < 10000; ++i)
+            items.push_back ({ (i % 3 == 0 ? "Concert Grand Extended Stereo Close Recording " : "Concert Grand ") + juce::String (i + 1), "Grand", {}, "piano:Concert Grand " + juce::String (i + 1) });
+        screen.getItems = [items] { return items; };
+        screen.getCurrentIndex = [] (const std::vector<SectionScreen::Item>&) { return 4; };
+        screen.getFavourites = [] { return juce::StringArray { "piano:Concert Grand 2" }; };
+        screen.setFavourite = [] (const juce::String&, bool) {};
+        screen.addMenuExtras = [] (juce::PopupMenu& m)
+        {
+            m.addItem (10001, "Load Piano File...");
+            m.addItem (10002, "Add Sound Folder...");
+            m.addItem (10003, "Show Pianos Folder in Finder");
+        };
+        screen.setBounds (420, 120, 240, 78);
+        addAndMakeVisible (screen);
+        // The screen's own options, shown inside this component.
+        screen.seams.showMenu = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
+        {
+            juce::PopupMenu shown (menu);
+            shown.showMenuAsync (options.withParentComponent (this));
+        };
+        screen.showMenu();
+        // The menu fades in on the desktop; drawn here at once, fully opaque.
+        for (auto* child : getChildren())
+            child->setAlpha (1.0f);
+    }
+    ~LongMenuScene() override { juce::PopupMenu::dismissAllActiveMenus(); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff16181d)); }
+
+    SectionScreen screen;
+};
+
+std::unique_ptr<juce::Component> buildLongMenu (CorradoProcessor&, const snapshot::Options&)
+{
+    return std::make_unique<LongMenuScene>();
+}
+
 const snapshot::Registration screensScene { "screens", "the section screens in every state, flat and display look", buildScreens };
 const snapshot::Registration browserScene { "browser", "the sound browser of a screen", buildBrowser };
+const snapshot::Registration longMenuScene { "screen-menu-10000", "a screen's menu with 10,000 sounds of one category", buildLongMenu };
 } // namespace
