@@ -5,6 +5,7 @@
 #include "files/RegularFile.h"
 #include "files/SafeSave.h"
 #include "files/TextNumbers.h"
+#include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 
 #include <algorithm>
@@ -75,8 +76,7 @@ bool SettingsFile::reload()
         {
             ok = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
-            if (file.getSize() > 0)
-                tvlpaths::keepUnreadableCopy (file);
+            unreadablefiles::keep (unreadablefiles::Kind::settings, file);
         }
     }
     else if (file.exists())

@@ -1,0 +1,59 @@
+// Stored files that could not be read: the copy kept of each, and telling the window.
+#include "processor/UnreadableFiles.h"
+
+#include "processor/UserFolder.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace unreadablefiles
+{
+namespace
+{
+struct Registry
+{
+    std::mutex lock;
+    std::set<juce::String> told; // file path and copy path of every report made
+    std::vector<Report> pending;
+    std::atomic<unsigned> count { 0 };
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+} // namespace
+
+juce::File keep (Kind kind, const juce::File& file, int programIndex)
+{
+    const auto copy = file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File();
+    auto& r = registry();
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        if (! r.told.insert (file.getFullPathName() + "\n" + copy.getFullPathName()).second)
+            return copy;
+        r.pending.push_back ({ kind, file, copy, programIndex });
+    }
+    r.count.fetch_add (1, std::memory_order_release);
+    return copy;
+}
+
+unsigned reportCount() noexcept { return registry().count.load (std::memory_order_acquire); }
+
+std::vector<Report> takeNew()
+{
+    auto& r = registry();
+    std::vector<Report> taken;
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        taken.swap (r.pending);
+    }
+    std::vector<Report> present;
+    for (auto& report : taken)
+        if (report.file.exists())
+            present.push_back (std::move (report));
+    return present;
+}
+} // namespace unreadablefiles
