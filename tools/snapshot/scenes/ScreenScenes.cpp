@@ -4,6 +4,7 @@
 #include "editor/look/CorradoLookAndFeel.h"
 #include "editor/screens/ScreenProviders.h"
 #include "editor/screens/SectionScreenDetail.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -141,7 +142,12 @@ struct LongMenuScene : juce::Component
         for (auto* child : getChildren())
             child->setAlpha (1.0f);
     }
-    ~LongMenuScene() override { juce::PopupMenu::dismissAllActiveMenus(); }
+    ~LongMenuScene() override
+    {
+        // A dismissed menu is deleted by the message loop, before the screen it points at.
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::pumpMessages (50);
+    }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff16181d)); }
 
     SectionScreen screen;
