@@ -1,6 +1,8 @@
 // Snapshot scenes of the section screens: both looks in every state, and the sound browser.
 #include "../Scenes.h"
 
+#include <cstdio>
+
 #include "editor/look/CorradoLookAndFeel.h"
 #include "editor/screens/ScreenProviders.h"
 #include "editor/screens/SectionScreenDetail.h"
@@ -115,6 +117,8 @@ struct LongMenuScene : juce::Component
 {
     LongMenuScene() : screen (CorradoLookAndFeel::accent)
     {
+        // The window's look, which its screens' menus take.
+        setLookAndFeel (&look);
         setSize (1920, 1080);
         std::vector<SectionScreen::Item> items;
         for (int i = 0; i < 10000; ++i)
@@ -147,14 +151,22 @@ struct LongMenuScene : juce::Component
         // A dismissed menu is deleted by the message loop, before the screen it points at.
         juce::PopupMenu::dismissAllActiveMenus();
         testsupport::pumpMessages (50);
+        setLookAndFeel (nullptr);
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff16181d)); }
 
+    CorradoLookAndFeel look;
     SectionScreen screen;
 };
 
 std::unique_ptr<juce::Component> buildLongMenu (CorradoProcessor&, const snapshot::Options&)
 {
+    // The framework lays a menu out for the display it opens on: without one, no scene.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::printf ("screen-menu-10000 needs a display (run under xvfb-run); skipped\n");
+        return nullptr;
+    }
     return std::make_unique<LongMenuScene>();
 }
 
