@@ -12,6 +12,29 @@
 
 namespace
 {
+// Both decoders read through the framework's streams: a seek to an offset from the start,
+// the position or the end, giving the new position (-1 when it cannot be reached), and a
+// read of up to `count` bytes, giving the bytes read (0 at the end).
+juce::int64 seekStream (juce::InputStream& in, juce::int64 offset, int whence)
+{
+    juce::int64 target = offset;
+    if (whence == SEEK_CUR)
+        target += in.getPosition();
+    else if (whence == SEEK_END)
+        target += in.getTotalLength();
+    if (target < 0 || ! in.setPosition (target))
+        return -1;
+    return in.getPosition();
+}
+
+juce::int64 readStream (juce::InputStream& in, void* destination, juce::int64 count)
+{
+    if (count <= 0)
+        return 0;
+    const auto got = in.read (destination, (int) std::min<juce::int64> (count, std::numeric_limits<int>::max()));
+    return got > 0 ? got : 0;
+}
+
 // The library reads through these; the user data is the framework's stream.
 sf_count_t streamLength (void* user)
 {
@@ -20,25 +43,12 @@ sf_count_t streamLength (void* user)
 
 sf_count_t streamSeek (sf_count_t offset, int whence, void* user)
 {
-    auto* in = static_cast<juce::InputStream*> (user);
-    juce::int64 target = offset;
-    if (whence == SEEK_CUR)
-        target += in->getPosition();
-    else if (whence == SEEK_END)
-        target += in->getTotalLength();
-    if (target < 0)
-        return -1;
-    in->setPosition (target);
-    return (sf_count_t) in->getPosition();
+    return (sf_count_t) seekStream (*static_cast<juce::InputStream*> (user), (juce::int64) offset, whence);
 }
 
 sf_count_t streamRead (void* destination, sf_count_t count, void* user)
 {
-    if (count <= 0)
-        return 0;
-    const auto n = (int) std::min<sf_count_t> (count, std::numeric_limits<int>::max());
-    const auto got = static_cast<juce::InputStream*> (user)->read (destination, n);
-    return got > 0 ? (sf_count_t) got : 0;
+    return (sf_count_t) readStream (*static_cast<juce::InputStream*> (user), destination, (juce::int64) count);
 }
 
 sf_count_t streamWrite (const void*, sf_count_t, void*) { return 0; }
@@ -162,22 +172,13 @@ private:
 // for a damaged file), where the host's log would have to take them.
 ssize_t mpegRead (void* user, void* destination, size_t count)
 {
-    const auto n = (int) std::min<size_t> (count, (size_t) std::numeric_limits<int>::max());
-    const auto got = static_cast<juce::InputStream*> (user)->read (destination, n);
-    return got > 0 ? (ssize_t) got : 0;
+    return (ssize_t) readStream (*static_cast<juce::InputStream*> (user), destination,
+                                 (juce::int64) std::min<size_t> (count, (size_t) std::numeric_limits<juce::int64>::max()));
 }
 
 off_t mpegSeek (void* user, off_t offset, int whence)
 {
-    auto* in = static_cast<juce::InputStream*> (user);
-    juce::int64 target = offset;
-    if (whence == SEEK_CUR)
-        target += in->getPosition();
-    else if (whence == SEEK_END)
-        target += in->getTotalLength();
-    if (target < 0 || ! in->setPosition (target))
-        return -1;
-    return (off_t) in->getPosition();
+    return (off_t) seekStream (*static_cast<juce::InputStream*> (user), (juce::int64) offset, whence);
 }
 
 struct MpegHandleDeleter

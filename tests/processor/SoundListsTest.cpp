@@ -8,6 +8,7 @@
 #include "ProcessorRig.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
+#include "FoundFiles.h"
 
 #include <chrono>
 #include <thread>
@@ -17,20 +18,8 @@
 
 namespace
 {
-juce::StringArray fileNames (const juce::Array<juce::File>& files)
-{
-    juce::StringArray names;
-    for (const auto& f : files)
-        names.add (f.getFileName());
-    return names;
-}
-
-juce::File touch (const juce::File& f)
-{
-    f.getParentDirectory().createDirectory();
-    f.replaceWithText ("x");
-    return f;
-}
+using foundfiles::fileNames;
+using foundfiles::touch;
 
 // Moves a path's time stamps back, so the last walk of it counts as settled (a walk
 // doubts what changed within the clock's coarsest tick before it).
