@@ -434,7 +434,8 @@ public:
     juce::Array<juce::File> knownPianos() const;
     juce::Array<juce::File> knownSamples() const;
     // The pianos, waiting at most waitMs for a walk; false (and `out` the last list) when
-    // the walk has not ended by then.
+    // the walk has not ended by then. With no wait, a list that nothing has changed since
+    // its walk counts, even one walked just after a change.
     bool pianosWithin (int waitMs, juce::Array<juce::File>& out) const;
     // Raised each time a walk ends, when the lists may have changed.
     unsigned soundWalks() const noexcept { return soundLists != nullptr ? soundLists->walksFinished() : 0; }

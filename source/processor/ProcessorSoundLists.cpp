@@ -29,8 +29,10 @@ juce::Array<juce::File> CorradoProcessor::knownSamples() const { return listOf (
 
 bool CorradoProcessor::pianosWithin (int waitMs, juce::Array<juce::File>& out) const
 {
+    // Asked again without waiting, the list of the walk asked for before is taken as it
+    // is, so a library changed a moment ago is not walked on every tick.
     bool current = false;
-    out = listOf (*this, SoundLists::pianos, juce::jmax (0, waitMs), true, &current);
+    out = listOf (*this, SoundLists::pianos, juce::jmax (0, waitMs), waitMs > 0, &current);
     return current;
 }
 
