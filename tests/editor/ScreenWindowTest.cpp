@@ -246,8 +246,10 @@ TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
         ASSERT_GT (menu.items.size(), 100u) << "the menu opened";
         EXPECT_TRUE (juce::Rectangle<int> (0, 0, c.width, c.height).contains (menu.window)) << menu.window.toString();
         if (c.inSubmenu)
+        {
             EXPECT_FALSE (menu.window.intersects (menu.parentWindow))
                 << "the submenu " << menu.window.toString() << " covers its menu " << menu.parentWindow.toString();
+        }
 
         std::set<int> columns;
         for (const auto& r : menu.items)
@@ -265,9 +267,13 @@ TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
             const auto& a = sorted[i - 1];
             const auto& b = sorted[i];
             if (a.getX() == b.getX())
+            {
                 EXPECT_GE (b.getY(), a.getBottom());
+            }
             else
+            {
                 EXPECT_GE (b.getX(), a.getX() + a.getWidth()) << a.toString() << " / " << b.toString();
+            }
         }
     }
 }
