@@ -30,10 +30,10 @@ std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
 }
 
 // A program file that is there but does not read as a program: kept, and the window
-// says so. The copy, empty when none was made.
-juce::File keepUnreadable (const juce::File& file, ProgramLocation at)
+// says so.
+void foundUnreadable (const juce::File& file, ProgramLocation at)
 {
-    return unreadablefiles::keep (unreadablefiles::Kind::program, file, at.flatIndex());
+    unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex());
 }
 
 // The program of a slot's file; one that is there and does not read is kept.
@@ -43,7 +43,7 @@ std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocat
         return nullptr;
     auto xml = parseProgram (file);
     if (xml == nullptr)
-        keepUnreadable (file, at);
+        foundUnreadable (file, at);
     return xml;
 }
 
@@ -70,9 +70,12 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
     const auto file = fileFor (location);
     file.getParentDirectory().createDirectory();
     // What the slot held must not vanish because it could not be read.
-    if (regularfile::isRegular (file) && file.getSize() > 0 && parseProgram (file) == nullptr
-        && keepUnreadable (file, location) == juce::File())
-        return false;
+    if (regularfile::isRegular (file) && file.getSize() > 0 && parseProgram (file) == nullptr)
+    {
+        if (tvlpaths::keepUnreadableCopy (file) == juce::File())
+            return false;
+        foundUnreadable (file, location);
+    }
     return safesave::replaceWithXml (file, program);
 }
 

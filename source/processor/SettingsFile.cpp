@@ -76,7 +76,9 @@ bool SettingsFile::reload()
         {
             ok = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
-            unreadablefiles::keep (unreadablefiles::Kind::settings, file);
+            if (file.getSize() > 0)
+                tvlpaths::keepUnreadableCopy (file);
+            unreadablefiles::found (unreadablefiles::Kind::settings, file);
         }
     }
     else if (file.exists())

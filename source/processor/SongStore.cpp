@@ -63,7 +63,7 @@ std::vector<Song> parse (const juce::File& f)
     {
         // A list that is there but does not read: kept, and the window says so.
         if (regularfile::isRegular (f))
-            unreadablefiles::keep (unreadablefiles::Kind::songList, f);
+            unreadablefiles::found (unreadablefiles::Kind::songList, f);
         return songs;
     }
     for (const auto* e : root->getChildIterator())
@@ -120,8 +120,11 @@ bool save (const std::vector<Song>& songs)
     f.getParentDirectory().createDirectory();
     // The user's list must not vanish because it could not be read once.
     if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (guardedxml::parseFile (f).get()))
-        if (unreadablefiles::keep (unreadablefiles::Kind::songList, f) == juce::File())
+    {
+        if (tvlpaths::keepUnreadableCopy (f) == juce::File())
             return false;
+        unreadablefiles::found (unreadablefiles::Kind::songList, f);
+    }
     if (! safesave::replaceWithXml (f, root))
         return false;
 

@@ -14,7 +14,7 @@ namespace
 struct Registry
 {
     std::mutex lock;
-    std::set<juce::String> told; // file path and copy path of every report made
+    std::set<juce::String> told; // the path of every file reported
     std::vector<Report> pending;
     std::atomic<unsigned> count { 0 };
 };
@@ -26,18 +26,23 @@ Registry& registry()
 }
 } // namespace
 
-juce::File keep (Kind kind, const juce::File& file, int programIndex)
+void found (Kind kind, const juce::File& file, int programIndex)
 {
-    const auto copy = file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File();
     auto& r = registry();
+    const auto path = file.getFullPathName();
     {
         const std::lock_guard<std::mutex> guard (r.lock);
-        if (! r.told.insert (file.getFullPathName() + "\n" + copy.getFullPathName()).second)
-            return copy;
+        if (r.told.count (path) != 0)
+            return;
+    }
+    const auto copy = file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File();
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        if (! r.told.insert (path).second)
+            return;
         r.pending.push_back ({ kind, file, copy, programIndex });
     }
     r.count.fetch_add (1, std::memory_order_release);
-    return copy;
 }
 
 unsigned reportCount() noexcept { return registry().count.load (std::memory_order_acquire); }

@@ -6,9 +6,10 @@
 #include <vector>
 
 // A program file, the song list or the settings file that is there but cannot be read is
-// treated as absent (an empty slot, no songs, default settings). Before anything writes
-// over it, its bytes are kept as "<name>.unreadable" beside it; and the window is told,
-// once per file and content, which file it was and where its copy lies. Any thread.
+// treated as absent (an empty slot, no songs, default settings). When it is first found so,
+// its bytes are kept as "<name>.unreadable" beside it and the window is told, once per file
+// in the life of the process, which file it was and where its copy lies. (What writes over
+// such a file keeps a copy of its bytes first, whenever it does.) Any thread.
 namespace unreadablefiles
 {
 enum class Kind
@@ -26,10 +27,9 @@ struct Report
     int programIndex = -1; // the slot's flat index, for a program file
 };
 
-// Keeps a copy of a file found unreadable (once per content: a copy of the same bytes is
-// not made again) and notes it for the window unless it was noted before. Returns the
-// copy, or an empty File when none was made.
-juce::File keep (Kind kind, const juce::File& file, int programIndex = -1);
+// A file found unreadable: the first time for its path, a copy of it is kept (none is made
+// again of the same bytes) and it is noted for the window; later it is left alone.
+void found (Kind kind, const juce::File& file, int programIndex = -1);
 
 // Raised with every new report, so a window can look without taking a lock.
 unsigned reportCount() noexcept;

@@ -1,5 +1,5 @@
-// Stored files that cannot be read: kept as a copy before anything writes over them, and
-// noted once for the window.
+// Stored files that cannot be read: kept as a copy when found and before anything writes
+// over them, and noted once per file for the window.
 #include <gtest/gtest.h>
 
 #include "ProcessorRig.h"
@@ -91,6 +91,14 @@ TEST (UnreadableFiles, AStoreOverADamagedProgramKeepsItFirst)
     // A readable program is simply replaced.
     ASSERT_TRUE (ProgramStore::save ({ 1, 2, 3 }, program));
     EXPECT_EQ (copiesOf (file).size(), 1);
+    EXPECT_TRUE (unreadablefiles::takeNew().empty());
+
+    // Damaged again, once told: the window hears no more of it, but its new bytes are
+    // kept all the same before the next store.
+    write (file, "<CorradoProgram name=\"Other");
+    EXPECT_EQ (ProgramStore::load ({ 1, 2, 3 }), nullptr);
+    ASSERT_TRUE (ProgramStore::save ({ 1, 2, 3 }, program));
+    EXPECT_EQ (copiesOf (file).size(), 2);
     EXPECT_TRUE (unreadablefiles::takeNew().empty());
 }
 
