@@ -1,7 +1,8 @@
 // A large sound library: the first walk of its folders, the window's first paint and a
 // click to an open piano menu, for 1,000 and 10,000 pianos, in milliseconds per run.
-// The menu is opened for real when a display is there (run under xvfb-run); without one
-// the click is timed up to the menu handed to the desktop.
+// The menu's window is opened for real when a display is there (run under xvfb-run; the
+// counter "menu windows" is then 1); without one the click is timed up to the menu handed
+// to the desktop.
 #include "editor/CorradoEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SoundLists.h"
@@ -30,9 +31,13 @@ double msSince (std::chrono::steady_clock::time_point start)
 // is (several categories), for one benchmark.
 struct Library
 {
-    explicit Library (int n)
+    // With oneCategory, every piano is a grand: the menu lists them all at its top.
+    explicit Library (int n, bool oneCategory = false)
     {
         const char* kinds[] = { "Grand", "Upright", "EP", "Clav", "Digital Stage", "Felt" };
+        if (oneCategory)
+            for (auto& k : kinds)
+                k = "Grand";
         const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
         for (int i = 0; i < n; ++i)
         {
@@ -135,10 +140,10 @@ BENCHMARK (BM_LibraryWindowFirstPaintWhileWalking)->Arg (1000)->Arg (10000)->Uni
 // A click in the middle of the piano screen to its menu open, the lists cached and the
 // screen's own copy older than its 2 s (so the click reads the lists again, as a click
 // after a pause does). Goal: under 100 ms.
-void BM_LibraryClickToPianoMenu (benchmark::State& state)
+void clickToPianoMenu (benchmark::State& state, bool oneCategory)
 {
     Framework framework;
-    Library library ((int) state.range (0));
+    Library library ((int) state.range (0), oneCategory);
     auto processor = processorWithLists();
     auto editor = std::make_unique<CorradoEditor> (*processor);
     editor->setBounds (0, 0, 1240, 904);
@@ -152,6 +157,7 @@ void BM_LibraryClickToPianoMenu (benchmark::State& state)
         desktop.addAndMakeVisible (*editor);
     }
     int shownItems = 0;
+    int opened = 0;
     editor->pianoScreen.seams.showMenu = [&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
     {
         shownItems = menu.getNumItems();
@@ -176,6 +182,8 @@ void BM_LibraryClickToPianoMenu (benchmark::State& state)
         screen.mouseDown (click);
         total += msSince (start);
         state.PauseTiming();
+        // The window the menu opened in, beside the editor.
+        opened = desktop.getNumChildComponents() - 1;
         // A dismissed menu is deleted by the message loop.
         juce::PopupMenu::dismissAllActiveMenus();
         testsupport::pumpMessages (30);
@@ -183,10 +191,15 @@ void BM_LibraryClickToPianoMenu (benchmark::State& state)
     }
     state.counters["ms"] = total / (double) state.iterations();
     state.counters["items"] = (double) screen.items.size();
-    state.counters["real menu"] = display ? 1.0 : 0.0;
+    state.counters["menu windows"] = (double) opened;
     benchmark::DoNotOptimize (shownItems);
     editor.reset();
     processor.reset();
 }
+void BM_LibraryClickToPianoMenu (benchmark::State& state) { clickToPianoMenu (state, false); }
 BENCHMARK (BM_LibraryClickToPianoMenu)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// The same when every piano is of one category, so the menu opens with all of them.
+void BM_LibraryClickToPianoMenuOneCategory (benchmark::State& state) { clickToPianoMenu (state, true); }
+BENCHMARK (BM_LibraryClickToPianoMenuOneCategory)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (10);
 } // namespace
