@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build ccache
   juce-modules-source juce-tools
-  libflac-dev libvorbis-dev libogg-dev libsndfile1-dev
+  libflac-dev libvorbis-dev libogg-dev libsndfile1-dev libmpg123-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxrender-dev
   libfreetype-dev libfontconfig1-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

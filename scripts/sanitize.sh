@@ -4,7 +4,7 @@
 # freeing and the audio thread's installs and switches running at the same time;
 # host automation on its own thread beside morph recording and MIDI learn; and the
 # loaders, program switches, song list and host state (a restore off the message
-# thread included). The panel's strips and the front panel's refresh, painting and keys
+# thread included), and the sound lists walked on their own thread. The panel's strips and the front panel's refresh, painting and keys
 # run beside audio blocks on a second thread under the same sanitizer. Then, with the
 # address sanitizer, the same loaders and programs, the file readers, the window tests
 # on a virtual display (the window opened and closed in every skin, switched between
@@ -20,7 +20,7 @@ cmake --build build-tsan -j"$jobs" --target processor_tests panel_tests
 
 mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*'
 HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='PanelThreads.*:VavovPanelThreads.AudioBlocks*'
 
@@ -32,7 +32,7 @@ cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_t
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
 # Windows opened for real on a virtual display, and closed with their pop-ups still open.

@@ -12,6 +12,7 @@
 #include "panel/VavovKeyboard.h"
 #include "panel/screens/SectionScreen.h"
 #include "processor/ProgramLocation.h"
+#include "processor/UnreadableFiles.h"
 
 #include <atomic>
 #include <functional>
@@ -172,6 +173,15 @@ public:
     // Copies `seams` into every child that reaches the desktop (screens, strips).
     void shareSeams();
 
+    // --- sound lists and unreadable stored files (EditorNotices.cpp), message thread ---
+    // After a walk of the sound folders ended: the piano and synth screens take the new
+    // lists (without waiting for another walk).
+    void followSoundWalks();
+    // Tells, in one warning box, of the stored files found unreadable since the last tick.
+    void tellUnreadableFiles();
+    // The warning's title and text for those files.
+    static std::pair<juce::String, juce::String> unreadableNotice (const std::vector<unreadablefiles::Report>& reports);
+
     // Members in declaration order; they are destroyed bottom to top, so the
     // look-and-feel outlives every component that draws with it.
     CorradoProcessor& processorRef;
@@ -202,6 +212,12 @@ public:
     SectionScreen synthScreen;
     juce::File pendingPianoPath;  // the piano last picked; counts while its layer loads
     juce::File pendingSamplePath; // the sample last picked; likewise
+    // False while the screens read their items without waiting for a walk of the sound
+    // folders (as the window opens, and after a walk), so a library of thousands of files
+    // never holds the window; a refresh the user asks for waits for a fresh list.
+    bool screensWaitForWalks = true;
+    unsigned shownSoundWalks = 0; // the processor's walk count the screens last followed
+    unsigned shownUnreadable = 0; // the count of unreadable-file reports last looked at
 
     Toggle organOn, percOn, perc3rd, percFast, percSoft, vibOn, organSus;
     Combo organZone, organOct, vibType;

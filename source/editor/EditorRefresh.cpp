@@ -203,4 +203,8 @@ void CorradoEditor::timerCallback()
     // 10. Morph marks on the flat knobs.
     if (panel == nullptr)
         updateMorphMarks (*this, p);
+
+    // 11. New sound lists, and stored files found unreadable.
+    followSoundWalks();
+    tellUnreadableFiles();
 }

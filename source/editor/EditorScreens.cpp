@@ -79,6 +79,10 @@ juce::String choiceName (const CorradoProcessor& p, const juce::String& baseId)
 
 void CorradoEditor::setupScreens()
 {
+    // The window opens with the lists as they are; a walk still under way brings the
+    // rest when it ends (followSoundWalks).
+    shownSoundWalks = processorRef.soundWalks();
+    const juce::ScopedValueSetter<bool> noWaiting (screensWaitForWalks, false);
     editorscreens::setupPiano (*this);
     editorscreens::setupOrgan (*this);
     editorscreens::setupSynth (*this);

@@ -13,7 +13,12 @@ void setupPiano (CorradoEditor& e)
     auto& p = e.processorRef;
     screen.emptyText = "No pianos yet: add a folder with .npno files";
     screen.searchHint = "Search pianos";
-    screen.getItems = [&e] { return screenproviders::pianoItems (e.processorRef.findPianos(), [&e] (const juce::File& f) { e.pickPiano (f); }); };
+    screen.getItems = [&e]
+    {
+        auto& processor = e.processorRef;
+        return screenproviders::pianoItems (e.screensWaitForWalks ? processor.findPianos() : processor.knownPianos(),
+                                            [&e] (const juce::File& f) { e.pickPiano (f); });
+    };
     screen.getCurrentIndex = [&e, &p] (const std::vector<SectionScreen::Item>& items)
     {
         const int layer = juce::jlimit (0, 1, p.focusedLayer[1].load());

@@ -17,7 +17,7 @@ void setupSynth (CorradoEditor& e)
     {
         auto folders = p.getSoundFolders();
         folders.add (tvlpaths::userFolder().getChildFile ("Samples"));
-        return screenproviders::synthItems (p.findSamples(), folders,
+        return screenproviders::synthItems (e.screensWaitForWalks ? p.findSamples() : p.knownSamples(), folders,
                                             [&p] (int wave)
                                             {
                                                 setFocused (p, "wave", (float) wave);

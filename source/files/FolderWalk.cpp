@@ -62,6 +62,20 @@ bool isSpecialPath (const char* path)
    #endif
 }
 
+Stamp stampFrom (const juce::String& path, const struct stat& st)
+{
+    Stamp s;
+    s.path = path;
+   #if JUCE_MAC || JUCE_IOS
+    s.modifiedNs = (juce::int64) st.st_mtimespec.tv_sec * 1000000000 + st.st_mtimespec.tv_nsec;
+   #else
+    s.modifiedNs = (juce::int64) st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+   #endif
+    s.folder = S_ISDIR (st.st_mode);
+    s.size = s.folder ? -1 : (juce::int64) st.st_size;
+    return s;
+}
+
 struct Walk
 {
     const Options& options;
@@ -70,8 +84,13 @@ struct Walk
     std::size_t entries = 0;
     bool stopped = false;
 
-    void folder (const juce::String& path, int depth, dev_t device)
+    void folder (const juce::String& path, int depth, const struct stat& status)
     {
+        // The stamp is taken before the entries are read, so a change made while they are
+        // read leaves a later stamp behind.
+        if (options.entered)
+            options.entered (stampFrom (path, status));
+        const auto device = status.st_dev;
         DIR* dir = ::opendir (path.toRawUTF8());
         if (dir == nullptr)
             return;
@@ -83,7 +102,7 @@ struct Walk
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            if (++entries > options.maxEntries)
+            if (++entries > options.maxEntries || (options.stop && options.stop()))
             {
                 stopped = true;
                 break;
@@ -109,12 +128,37 @@ struct Walk
                 return;
             struct stat st {};
             if (::stat (sub.toRawUTF8(), &st) == 0)
-                folder (sub, depth + 1, st.st_dev);
+                folder (sub, depth + 1, st);
         }
     }
 };
 #endif
 } // namespace
+
+Stamp stampOf (const juce::String& path)
+{
+   #if JUCE_WINDOWS
+    const juce::File f (path);
+    Stamp s;
+    s.path = path;
+    if (f.exists())
+    {
+        s.modifiedNs = f.getLastModificationTime().toMilliseconds() * 1000000;
+        s.folder = f.isDirectory();
+        s.size = s.folder ? -1 : f.getSize();
+    }
+    return s;
+   #else
+    struct stat st {};
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0)
+    {
+        Stamp missing;
+        missing.path = path;
+        return missing;
+    }
+    return stampFrom (path, st);
+   #endif
+}
 
 bool isSpecialFileSystem (const juce::File& folder)
 {
@@ -148,7 +192,7 @@ bool forEachFile (const juce::File& folder, const Options& options,
 
     Walk walk { options, found, {}, 0, false };
     walk.visited.insert ({ st.st_dev, st.st_ino });
-    walk.folder (path, 0, st.st_dev);
+    walk.folder (path, 0, st);
     return ! walk.stopped;
    #endif
 }

@@ -12,10 +12,32 @@
 // through a link, and stops after a bound on the entries it has looked at.
 namespace folderwalk
 {
+// What the file system said of one path: enough to tell later, without reading it again,
+// whether a folder's entries or a file's bytes may have changed since.
+struct Stamp
+{
+    juce::String path;
+    juce::int64 modifiedNs = -1; // -1: nothing there
+    juce::int64 size = -1;       // of a file; -1 for a folder or nothing
+    bool folder = false;
+
+    bool operator== (const Stamp& other) const
+    {
+        return modifiedNs == other.modifiedNs && size == other.size && folder == other.folder && path == other.path;
+    }
+};
+
+// The stamp of a path as it is now (links followed).
+Stamp stampOf (const juce::String& path);
+
 struct Options
 {
     int maxDepth = -1;                 // folder levels below the start that are entered; -1: no limit
     std::size_t maxEntries = 50000;    // entries (files and folders) looked at before the walk stops
+    // Told of every folder just before its entries are read, with its stamp from then.
+    std::function<void (const Stamp& folder)> entered;
+    // Asked before each entry; true ends the walk there (as the entry bound does).
+    std::function<bool()> stop;
 };
 
 // Calls `found` with every regular file (or link to one) below `folder`, with its depth

@@ -21,6 +21,21 @@ std::unique_ptr<juce::OutputStream> openFile (const juce::File& file)
     return stream;
 }
 
+// The file a chain of symbolic links ends at (the file itself when it is no link). A
+// save writes there, so a link the user keeps (into a synchronised folder, say) stays a
+// link. A chain that never ends is taken as the link itself.
+juce::File endOfLinks (const juce::File& file)
+{
+    auto f = file;
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        if (! f.isSymbolicLink())
+            return f;
+        f = f.getLinkedTarget();
+    }
+    return file;
+}
+
 bool writeAll (juce::OutputStream& out, const char* data, std::size_t size)
 {
     constexpr std::size_t chunk = 1u << 16;
@@ -34,10 +49,11 @@ bool writeAll (juce::OutputStream& out, const char* data, std::size_t size)
 }
 } // namespace
 
-bool replace (const juce::File& target, const void* data, std::size_t size)
+bool replace (const juce::File& named, const void* data, std::size_t size)
 {
-    if (target == juce::File() || target.isDirectory())
+    if (named == juce::File() || named.isDirectory())
         return false;
+    const auto target = endOfLinks (named);
 
     // The temporary file lies beside the target, so replacing is a rename on one disk.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);

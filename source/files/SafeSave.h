@@ -14,7 +14,8 @@
 namespace safesave
 {
 // Writes `size` bytes as the new content of `target`. False when anything failed; the
-// target is then untouched and the temporary file removed.
+// target is then untouched and the temporary file removed. A target that is a symbolic
+// link keeps its link: the file it leads to is the one written (beside it, then renamed).
 bool replace (const juce::File& target, const void* data, std::size_t size);
 
 // The element in the given text form (the framework's default: UTF-8 declaration,

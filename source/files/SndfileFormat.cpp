@@ -1,15 +1,40 @@
 // The pad-file reader over the decoder library, reading from the framework's streams.
 #include "files/SndfileFormat.h"
 
+#include <mpg123.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 namespace
 {
+// Both decoders read through the framework's streams: a seek to an offset from the start,
+// the position or the end, giving the new position (-1 when it cannot be reached), and a
+// read of up to `count` bytes, giving the bytes read (0 at the end).
+juce::int64 seekStream (juce::InputStream& in, juce::int64 offset, int whence)
+{
+    juce::int64 target = offset;
+    if (whence == SEEK_CUR)
+        target += in.getPosition();
+    else if (whence == SEEK_END)
+        target += in.getTotalLength();
+    if (target < 0 || ! in.setPosition (target))
+        return -1;
+    return in.getPosition();
+}
+
+juce::int64 readStream (juce::InputStream& in, void* destination, juce::int64 count)
+{
+    if (count <= 0)
+        return 0;
+    const auto got = in.read (destination, (int) std::min<juce::int64> (count, std::numeric_limits<int>::max()));
+    return got > 0 ? got : 0;
+}
+
 // The library reads through these; the user data is the framework's stream.
 sf_count_t streamLength (void* user)
 {
@@ -18,25 +43,12 @@ sf_count_t streamLength (void* user)
 
 sf_count_t streamSeek (sf_count_t offset, int whence, void* user)
 {
-    auto* in = static_cast<juce::InputStream*> (user);
-    juce::int64 target = offset;
-    if (whence == SEEK_CUR)
-        target += in->getPosition();
-    else if (whence == SEEK_END)
-        target += in->getTotalLength();
-    if (target < 0)
-        return -1;
-    in->setPosition (target);
-    return (sf_count_t) in->getPosition();
+    return (sf_count_t) seekStream (*static_cast<juce::InputStream*> (user), (juce::int64) offset, whence);
 }
 
 sf_count_t streamRead (void* destination, sf_count_t count, void* user)
 {
-    if (count <= 0)
-        return 0;
-    const auto n = (int) std::min<sf_count_t> (count, std::numeric_limits<int>::max());
-    const auto got = static_cast<juce::InputStream*> (user)->read (destination, n);
-    return got > 0 ? (sf_count_t) got : 0;
+    return (sf_count_t) readStream (*static_cast<juce::InputStream*> (user), destination, (juce::int64) count);
 }
 
 sf_count_t streamWrite (const void*, sf_count_t, void*) { return 0; }
@@ -52,20 +64,20 @@ SF_VIRTUAL_IO& virtualIo()
     return io;
 }
 
-class SndfileReader : public juce::AudioFormatReader
+// A reader over a decoder that gives interleaved float frames; the decoders differ only
+// in how they seek and read.
+class InterleavedReader : public juce::AudioFormatReader
 {
 public:
-    SndfileReader (juce::InputStream* in, SNDFILE* f, const SF_INFO& info)
-        : juce::AudioFormatReader (in, "Pad audio"), file (f), channels (info.channels)
+    InterleavedReader (juce::InputStream* in, int numChannels, double rate, juce::int64 frames)
+        : juce::AudioFormatReader (in, "Pad audio"), channels (numChannels)
     {
-        sampleRate = (double) info.samplerate;
-        numChannels = (unsigned int) info.channels;
-        lengthInSamples = (juce::int64) info.frames;
+        sampleRate = rate;
+        this->numChannels = (unsigned int) numChannels;
+        lengthInSamples = frames;
         bitsPerSample = 32;
         usesFloatingPointData = true;
     }
-
-    ~SndfileReader() override { sf_close (file); }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
@@ -77,7 +89,7 @@ public:
 
         if (startSampleInFile != position)
         {
-            if (sf_seek (file, (sf_count_t) startSampleInFile, SEEK_SET) < 0)
+            if (! seekTo (startSampleInFile))
             {
                 position = -1;
                 clear (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
@@ -93,7 +105,7 @@ public:
         while (done < numSamples)
         {
             const int want = std::min (perPiece, numSamples - done);
-            const auto got = (int) sf_readf_float (file, scratch.data(), want);
+            const int got = std::min (want, readInterleaved (scratch.data(), want));
             if (got <= 0)
                 break;
             for (int c = 0; c < numDestChannels; ++c)
@@ -117,6 +129,13 @@ public:
         return true;
     }
 
+protected:
+    virtual bool seekTo (juce::int64 frame) = 0;
+    // Up to `frames` frames into `out`; 0 or less at the end or on an error.
+    virtual int readInterleaved (float* out, int frames) = 0;
+
+    const int channels;
+
 private:
     static constexpr int kScratchFloats = 1 << 16;
 
@@ -127,11 +146,160 @@ private:
                 std::fill_n (reinterpret_cast<float*> (dest[c]) + offset, count, 0.0f);
     }
 
-    SNDFILE* const file;
-    const int channels;
     juce::int64 position = 0;
     std::vector<float> scratch;
 };
+
+class SndfileReader : public InterleavedReader
+{
+public:
+    SndfileReader (juce::InputStream* in, SNDFILE* f, const SF_INFO& info)
+        : InterleavedReader (in, info.channels, (double) info.samplerate, (juce::int64) info.frames), file (f)
+    {
+    }
+
+    ~SndfileReader() override { sf_close (file); }
+
+private:
+    bool seekTo (juce::int64 frame) override { return sf_seek (file, (sf_count_t) frame, SEEK_SET) >= 0; }
+    int readInterleaved (float* out, int frames) override { return (int) sf_readf_float (file, out, frames); }
+
+    SNDFILE* const file;
+};
+
+// MPEG audio is decoded here with the decoder's own messages switched off: through the
+// library above it would print a note to stderr for every damaged frame it skips (millions
+// for a damaged file), where the host's log would have to take them.
+ssize_t mpegRead (void* user, void* destination, size_t count)
+{
+    return (ssize_t) readStream (*static_cast<juce::InputStream*> (user), destination,
+                                 (juce::int64) std::min<size_t> (count, (size_t) std::numeric_limits<juce::int64>::max()));
+}
+
+off_t mpegSeek (void* user, off_t offset, int whence)
+{
+    return (off_t) seekStream (*static_cast<juce::InputStream*> (user), (juce::int64) offset, whence);
+}
+
+struct MpegHandleDeleter
+{
+    void operator() (mpg123_handle* h) const
+    {
+        mpg123_close (h);
+        mpg123_delete (h);
+    }
+};
+using MpegHandle = std::unique_ptr<mpg123_handle, MpegHandleDeleter>;
+
+class MpegReader : public InterleavedReader
+{
+public:
+    MpegReader (juce::InputStream* in, MpegHandle h, int numChannels, long rate, juce::int64 frames)
+        : InterleavedReader (in, numChannels, (double) rate, frames), handle (std::move (h))
+    {
+    }
+
+private:
+    bool seekTo (juce::int64 frame) override { return mpg123_seek (handle.get(), (off_t) frame, SEEK_SET) >= 0; }
+
+    int readInterleaved (float* out, int frames) override
+    {
+        const size_t frameBytes = sizeof (float) * (size_t) channels;
+        size_t filled = 0;
+        const size_t wanted = (size_t) frames * frameBytes;
+        while (filled < wanted)
+        {
+            size_t done = 0;
+            const int result = mpg123_read (handle.get(), reinterpret_cast<unsigned char*> (out) + filled,
+                                            wanted - filled, &done);
+            filled += done;
+            if (result == MPG123_NEW_FORMAT)
+            {
+                // The format is held to the first one; a stream that cannot keep it ends.
+                long rate = 0;
+                int numChannels = 0, encoding = 0;
+                if (mpg123_getformat (handle.get(), &rate, &numChannels, &encoding) != MPG123_OK
+                    || numChannels != channels || encoding != MPG123_ENC_FLOAT_32)
+                    break;
+                continue;
+            }
+            if (result != MPG123_OK || done == 0)
+                break;
+        }
+        return (int) (filled / frameBytes);
+    }
+
+    MpegHandle handle;
+};
+
+// True when the stream, after any ID3 tags, starts with an MPEG audio frame header, or
+// holds only tags and no container the other library reads. The stream's position is
+// kept.
+bool looksLikeMpeg (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    juce::int64 at = start;
+    bool tagged = false;
+    unsigned char b[10] {};
+    bool mpeg = false;
+    for (int tags = 0; tags < 8; ++tags)
+    {
+        in.setPosition (at);
+        const int got = in.read (b, (int) sizeof (b));
+        if (got >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        {
+            // The tag's size: four 7-bit bytes, then a footer of ten when its flag is set.
+            const juce::int64 size = ((juce::int64) (b[6] & 0x7f) << 21) | ((b[7] & 0x7f) << 14) | ((b[8] & 0x7f) << 7) | (b[9] & 0x7f);
+            at += 10 + size + ((b[5] & 0x10) != 0 ? 10 : 0);
+            tagged = true;
+            continue;
+        }
+        const bool frameHeader = got >= 2 && b[0] == 0xff && (b[1] & 0xe0) == 0xe0
+                              && ((b[1] >> 3) & 3) != 1 && ((b[1] >> 1) & 3) != 0;
+        const auto magic = [&] (const char* m) { return got >= 4 && std::memcmp (b, m, 4) == 0; };
+        const bool container = magic ("RIFF") || magic ("RF64") || magic ("FORM") || magic ("fLaC") || magic ("OggS");
+        mpeg = frameHeader || (tagged && ! container);
+        break;
+    }
+    in.setPosition (start);
+    return mpeg;
+}
+
+MpegHandle openMpeg (juce::InputStream* stream, long& rate, int& channels, juce::int64& frames)
+{
+    // Needed by the decoder's older releases, harmless in newer ones.
+    static const int initialised = mpg123_init();
+    juce::ignoreUnused (initialised);
+
+    int error = 0;
+    MpegHandle h (mpg123_new (nullptr, &error));
+    if (h == nullptr)
+        return nullptr;
+    mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+    mpg123_format_none (h.get());
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates (&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format (h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    int encoding = 0;
+    if (mpg123_replace_reader_handle (h.get(), mpegRead, mpegSeek, nullptr) != MPG123_OK
+        || mpg123_open_handle (h.get(), stream) != MPG123_OK
+        || mpg123_getformat (h.get(), &rate, &channels, &encoding) != MPG123_OK
+        || rate <= 0 || channels <= 0 || encoding != MPG123_ENC_FLOAT_32)
+        return nullptr;
+    // The first frame's format for the whole stream; the scan gives the exact length and
+    // what seeking needs.
+    mpg123_format_none (h.get());
+    mpg123_format (h.get(), rate, channels, MPG123_ENC_FLOAT_32);
+    if (mpg123_scan (h.get()) != MPG123_OK)
+        return nullptr;
+    const auto length = mpg123_length (h.get());
+    if (length < 0 || mpg123_seek (h.get(), 0, SEEK_SET) < 0)
+        return nullptr;
+    frames = (juce::int64) length;
+    return h;
+}
 } // namespace
 
 SndfileAudioFormat::SndfileAudioFormat()
@@ -143,6 +311,18 @@ juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream*
 {
     if (stream == nullptr)
         return nullptr;
+
+    if (looksLikeMpeg (*stream))
+    {
+        long rate = 0;
+        int channels = 0;
+        juce::int64 frames = 0;
+        if (auto handle = openMpeg (stream, rate, channels, frames))
+            return new MpegReader (stream, std::move (handle), channels, rate, frames);
+        if (deleteStreamIfOpeningFails)
+            delete stream;
+        return nullptr;
+    }
 
     SF_INFO info {};
     SNDFILE* file = sf_open_virtual (&virtualIo(), SFM_READ, &info, stream);

@@ -188,6 +188,8 @@ CorradoProcessor::CorradoProcessor()
     const auto pads = settings != nullptr ? tvlsettings::readPadSettings (*settings) : tvlsettings::PadSettings();
     dronePad.restoreSettings (pads, user, DronePad::defaultFolderCandidates (user));
 
+    // The first piano and the window's screens need the lists: walked meanwhile.
+    walkSoundFoldersAhead();
     startTimer (100);
 }
 

@@ -21,6 +21,7 @@
 #include "processor/ProgramLocation.h"
 #include "processor/RoomReverb.h"
 #include "processor/SettingsFile.h"
+#include "processor/SoundLists.h"
 
 #include <array>
 #include <atomic>
@@ -246,6 +247,8 @@ public:
 
     // --- programs and sounds, message thread ---
     void startPianoLoad (const juce::File& file, int layer, bool deferred);
+    // The pianos and samples of the sound folders as they are now: the lists of the last
+    // walk while nothing they were made from has changed, else after a walk (waited for).
     juce::Array<juce::File> findPianos() const;
     juce::Array<juce::File> findSamples() const;
     juce::Array<juce::File> getSoundFolders() const;
@@ -424,6 +427,21 @@ public:
     bool pianoLoadStarted = false;
     int startupTicks = 0;
     std::shared_ptr<tvlsettings::SettingsFile> settings; // shared by every instance of the process
+
+    // --- the sound lists (ProcessorSoundLists.cpp), message thread ---
+    // The lists of the last walk without waiting for one: a list whose folders changed
+    // starts a walk and stays as it was (empty before the first walk ends) until then.
+    juce::Array<juce::File> knownPianos() const;
+    juce::Array<juce::File> knownSamples() const;
+    // The pianos, waiting at most waitMs for a walk; false (and `out` the last list) when
+    // the walk has not ended by then. With no wait, a list that nothing has changed since
+    // its walk counts, even one walked just after a change.
+    bool pianosWithin (int waitMs, juce::Array<juce::File>& out) const;
+    // Raised each time a walk ends, when the lists may have changed.
+    unsigned soundWalks() const noexcept { return soundLists != nullptr ? soundLists->walksFinished() : 0; }
+    // Asks for both lists without waiting, so they are ready when the window opens.
+    void walkSoundFoldersAhead();
+    std::unique_ptr<SoundLists> soundLists = std::make_unique<SoundLists>();
     std::atomic<int> transpose { 0 };                   // -12..12
     DronePad dronePad;
     std::unique_ptr<std::atomic<int>[]> ccMap;          // channel * 128 + cc -> index * 2 + button, -1

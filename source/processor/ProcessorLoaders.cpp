@@ -114,20 +114,6 @@ void CorradoProcessor::SoundLoader<Data>::run()
 template class CorradoProcessor::SoundLoader<PianoData>;
 template class CorradoProcessor::SoundLoader<SampleData>;
 
-juce::Array<juce::File> CorradoProcessor::findPianos() const
-{
-    if (settings == nullptr)
-        return {};
-    return soundfolders::findPianos (*settings);
-}
-
-juce::Array<juce::File> CorradoProcessor::findSamples() const
-{
-    if (settings == nullptr)
-        return {};
-    return soundfolders::findSamples (*settings);
-}
-
 juce::Array<juce::File> CorradoProcessor::getSoundFolders() const
 {
     if (settings == nullptr)

@@ -42,8 +42,12 @@ void CorradoProcessor::timerCallback()
         return;
     if (startupTicks++ < 2)
         return;
+    // A library that takes long to walk is not waited for beyond a moment: a later tick
+    // takes the list once its walk has ended.
+    juce::Array<juce::File> pianos;
+    if (! pianosWithin (startupTicks == 3 ? 250 : 0, pianos))
+        return;
     pianoLoadStarted = true;
-    const auto pianos = findPianos();
     if (pianos.isEmpty())
     {
         const juce::ScopedLock sl (pathsLock);

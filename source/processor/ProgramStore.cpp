@@ -4,6 +4,7 @@
 #include "files/GuardedXml.h"
 #include "files/RegularFile.h"
 #include "files/SafeSave.h"
+#include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 
 #include <algorithm>
@@ -28,6 +29,24 @@ std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
     return xml;
 }
 
+// A program file that is there but does not read as a program: kept, and the window
+// says so.
+void foundUnreadable (const juce::File& file, ProgramLocation at)
+{
+    unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex());
+}
+
+// The program of a slot's file; one that is there and does not read is kept.
+std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocation at)
+{
+    if (! regularfile::isRegular (file))
+        return nullptr;
+    auto xml = parseProgram (file);
+    if (xml == nullptr)
+        foundUnreadable (file, at);
+    return xml;
+}
+
 bool isSlotDigit (juce::juce_wchar c) { return c >= '1' && c <= '8'; }
 } // namespace
 
@@ -43,13 +62,20 @@ juce::File fileFor (ProgramLocation location)
 
 std::unique_ptr<juce::XmlElement> load (ProgramLocation location)
 {
-    return parseProgram (fileFor (location));
+    return readSlot (fileFor (location), location);
 }
 
 bool save (ProgramLocation location, const juce::XmlElement& program)
 {
     const auto file = fileFor (location);
     file.getParentDirectory().createDirectory();
+    // What the slot held must not vanish because it could not be read.
+    if (regularfile::isRegular (file) && file.getSize() > 0 && parseProgram (file) == nullptr)
+    {
+        if (tvlpaths::keepUnreadableCopy (file) == juce::File())
+            return false;
+        foundUnreadable (file, location);
+    }
     return safesave::replaceWithXml (file, program);
 }
 
@@ -78,7 +104,7 @@ std::map<unsigned int, juce::String> names()
 
             const auto index = (unsigned int) at.flatIndex();
             juce::String name ("Program");
-            if (auto xml = parseProgram (file))
+            if (auto xml = readSlot (file, at))
                 name = xml->getStringAttribute ("name", "Program");
             result[index] = name;
         }

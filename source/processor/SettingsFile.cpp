@@ -5,6 +5,7 @@
 #include "files/RegularFile.h"
 #include "files/SafeSave.h"
 #include "files/TextNumbers.h"
+#include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ bool SettingsFile::reload()
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
             if (file.getSize() > 0)
                 tvlpaths::keepUnreadableCopy (file);
+            unreadablefiles::found (unreadablefiles::Kind::settings, file);
         }
     }
     else if (file.exists())

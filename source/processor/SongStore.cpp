@@ -5,6 +5,8 @@
 #include "files/SafeSave.h"
 #include "files/TextNumbers.h"
 #include "processor/ProgramStore.h"
+#include "files/RegularFile.h"
+#include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 
 namespace
@@ -58,7 +60,12 @@ std::vector<Song> parse (const juce::File& f)
     std::vector<Song> songs;
     const auto root = guardedxml::parseFile (f);
     if (! isSongList (root.get()))
+    {
+        // A list that is there but does not read: kept, and the window says so.
+        if (regularfile::isRegular (f))
+            unreadablefiles::found (unreadablefiles::Kind::songList, f);
         return songs;
+    }
     for (const auto* e : root->getChildIterator())
     {
         if (! e->getTagName().equalsIgnoreCase ("SONG"))
@@ -113,8 +120,11 @@ bool save (const std::vector<Song>& songs)
     f.getParentDirectory().createDirectory();
     // The user's list must not vanish because it could not be read once.
     if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (guardedxml::parseFile (f).get()))
-        if (! tvlpaths::keepUnreadableCopy (f))
+    {
+        if (tvlpaths::keepUnreadableCopy (f) == juce::File())
             return false;
+        unreadablefiles::found (unreadablefiles::Kind::songList, f);
+    }
     if (! safesave::replaceWithXml (f, root))
         return false;
 

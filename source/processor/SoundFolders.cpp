@@ -7,6 +7,7 @@
 #include "processor/UserFolder.h"
 
 #include <set>
+#include <unordered_set>
 
 namespace soundfolders
 {
@@ -35,20 +36,6 @@ bool hasExtension (const juce::File& file, const juce::StringArray& lowerExtensi
     return lowerExtensions.contains (file.getFileExtension().substring (1).toLowerCase());
 }
 
-// Every regular file below a folder that `wanted` accepts; links are followed, but no
-// folder is walked twice, special file systems are not entered, and the walk ends after
-// a bound on the entries it looked at, so a folder chosen as "/" does not hold the
-// window for minutes.
-template <typename Predicate>
-void findFiles (const juce::File& folder, Predicate wanted, juce::Array<juce::File>& out)
-{
-    folderwalk::forEachFile (folder, {}, [&] (const juce::File& f, int)
-    {
-        if (wanted (f))
-            out.add (f);
-    });
-}
-
 // A bundle candidate's extension, lower case: starts with 'n' and ends with "bundle" or
 // 'b', as the patterns "*.n*bundle" and "*.n*b" say (".nb" included); the bundle reader
 // decides which candidates are bundles (".nb" is not).
@@ -66,23 +53,101 @@ void sortByNaturalName (juce::Array<juce::File>& files)
     });
 }
 
-juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, const juce::String& extensions)
+// What one walk of a folder finds: its sound files and the bundles in it (the folder
+// itself when it names a bundle file). Links are followed, but no folder is walked twice,
+// special file systems are not entered, and the walk ends after a bound on the entries it
+// looked at, so a folder chosen as "/" does not hold anything for minutes.
+struct FolderFinds
+{
+    juce::Array<juce::File> sounds, bundles;
+};
+
+FolderFinds walkFolder (const juce::File& folder, const juce::StringArray& lowerExtensions, const WalkRecord& record)
+{
+    FolderFinds finds;
+    const auto stamp = folderwalk::stampOf (folder.getFullPathName());
+    if (! stamp.folder)
+    {
+        // A bundle named as a sound folder, or nothing (yet): its stamp tells when that changes.
+        if (record.seen != nullptr)
+            record.seen->push_back (stamp);
+        if (folder.existsAsFile())
+            finds.bundles.add (folder);
+        return finds;
+    }
+
+    folderwalk::Options options;
+    options.stop = record.stop;
+    if (record.seen != nullptr)
+        options.entered = [seen = record.seen] (const folderwalk::Stamp& s) { seen->push_back (s); };
+    folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int)
+    {
+        if (hasExtension (f, lowerExtensions))
+            finds.sounds.add (f);
+        else if (looksLikeBundle (f))
+            finds.bundles.add (f);
+    });
+    return finds;
+}
+
+// The entries of each folder's bundles whose extension is one of the lower-case ones,
+// appended unless their name key is already in the result.
+void addBundleEntries (juce::Array<juce::File>& result, const std::vector<juce::Array<juce::File>>& bundlesByFolder,
+                       const juce::StringArray& lowerExtensions, const WalkRecord& record)
+{
+    std::set<juce::String> keys;
+    for (const auto& f : result)
+        keys.insert (nameKey (f));
+
+    for (const auto& candidates : bundlesByFolder)
+    {
+        juce::Array<juce::File> collected;
+        for (const auto& bundle : candidates)
+        {
+            // A bundle rewritten in place lists other entries: its stamp tells.
+            if (record.seen != nullptr)
+                record.seen->push_back (folderwalk::stampOf (bundle.getFullPathName()));
+            for (const auto& entry : bundles::entries (bundle))
+            {
+                // An entry name that would lead out of its bundle never becomes a path.
+                if (! bundles::isSafeEntryName (entry.name))
+                    continue;
+                const auto ext = entry.name.fromLastOccurrenceOf (".", false, false).toLowerCase();
+                if (lowerExtensions.contains (ext))
+                    collected.add (bundle.getChildFile (entry.name));
+            }
+        }
+
+        for (const auto& f : collected)
+            if (keys.insert (nameKey (f)).second)
+                result.add (f);
+    }
+}
+} // namespace
+
+juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, const juce::String& extensions,
+                                    const WalkRecord& record)
 {
     const auto lowerExtensions = lowerCaseExtensions (extensions);
     juce::Array<juce::File> result;
+    // Full paths folded to lower case: a file reached through two folders is listed once.
+    std::unordered_set<juce::String> listed;
+    std::vector<juce::Array<juce::File>> bundlesByFolder;
     for (const auto& folder : folders)
     {
-        juce::Array<juce::File> found;
-        findFiles (folder, [&] (const juce::File& f) { return hasExtension (f, lowerExtensions); }, found);
-        for (const auto& f : found)
-            if (! containsPathIgnoringCase (result, f))
+        auto finds = walkFolder (folder, lowerExtensions, record);
+        for (const auto& f : finds.sounds)
+            if (listed.insert (f.getFullPathName().toLowerCase()).second)
                 result.add (f);
+        bundlesByFolder.push_back (std::move (finds.bundles));
     }
-    addFromBundles (result, folders, extensions);
+    addBundleEntries (result, bundlesByFolder, lowerExtensions, record);
     sortByNaturalName (result);
     return result;
 }
 
+namespace
+{
 juce::StringArray categoryWords (const juce::String& lowerName)
 {
     auto words = juce::StringArray::fromTokens (lowerName, " _-.()[]", "");
@@ -133,53 +198,31 @@ bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& fold
     });
 }
 
+juce::Array<juce::File> sampleFolders (const juce::PropertySet& settings)
+{
+    auto folders = getSoundFolders (settings);
+    folders.insert (0, tvlpaths::userFolder().getChildFile ("Samples"));
+    return folders;
+}
+
 juce::Array<juce::File> findPianos (const juce::PropertySet& settings)
 {
-    return findSounds (getSoundFolders (settings), "npno");
+    return findSounds (getSoundFolders (settings), pianoExtensions);
 }
 
 juce::Array<juce::File> findSamples (const juce::PropertySet& settings)
 {
-    auto folders = getSoundFolders (settings);
-    folders.insert (0, tvlpaths::userFolder().getChildFile ("Samples"));
-    return findSounds (folders, "nsmp;nsmp3;nsmp4");
+    return findSounds (sampleFolders (settings), sampleExtensions);
 }
 
 void addFromBundles (juce::Array<juce::File>& result, const juce::Array<juce::File>& folders,
                      const juce::String& extensions)
 {
-    std::set<juce::String> keys;
-    for (const auto& f : result)
-        keys.insert (nameKey (f));
-
     const auto lowerExtensions = lowerCaseExtensions (extensions);
-
+    std::vector<juce::Array<juce::File>> bundlesByFolder;
     for (const auto& folder : folders)
-    {
-        juce::Array<juce::File> candidates;
-        if (folder.existsAsFile())
-            candidates.add (folder);
-        else
-            findFiles (folder, looksLikeBundle, candidates);
-
-        juce::Array<juce::File> collected;
-        for (const auto& bundle : candidates)
-        {
-            for (const auto& entry : bundles::entries (bundle))
-            {
-                // An entry name that would lead out of its bundle never becomes a path.
-                if (! bundles::isSafeEntryName (entry.name))
-                    continue;
-                const auto ext = entry.name.fromLastOccurrenceOf (".", false, false).toLowerCase();
-                if (lowerExtensions.contains (ext))
-                    collected.add (bundle.getChildFile (entry.name));
-            }
-        }
-
-        for (const auto& f : collected)
-            if (keys.insert (nameKey (f)).second)
-                result.add (f);
-    }
+        bundlesByFolder.push_back (walkFolder (folder, lowerExtensions, {}).bundles);
+    addBundleEntries (result, bundlesByFolder, lowerExtensions, {});
 }
 
 juce::String nameKey (const juce::File& file)

@@ -1,15 +1,41 @@
 // Finding the user's pianos and samples in the sound folders and bundles.
 #pragma once
 
+#include "files/FolderWalk.h"
 #include "processor/SettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <vector>
+
 // Finding the user's sounds: the user folder's "Pianos" plus the folders (or single
 // Nord bundle files) of the "soundFolders" setting, searched recursively, with the
-// matching entries of the bundles found there. Nothing is cached here. Message thread.
+// matching entries of the bundles found there. Nothing is cached here (see SoundLists).
+// Any one thread at a time.
 namespace soundfolders
 {
+constexpr const char* pianoExtensions = "npno";
+constexpr const char* sampleExtensions = "nsmp;nsmp3;nsmp4";
+
+// What a search notes besides what it finds.
+struct WalkRecord
+{
+    // When given, receives the stamp of every folder walked, every bundle listed and
+    // every sound folder that is no folder (a bundle, or nothing yet).
+    std::vector<folderwalk::Stamp>* seen = nullptr;
+    // When given, asked as the walk goes; true ends it early (what was found so far is
+    // returned).
+    std::function<bool()> stop;
+};
+
+// Every file below the folders whose extension is one of `extensions` (';'-separated,
+// any letter case), each full path once (compared ignoring case), then the matching
+// entries of the bundles in (or named by) the folders, sorted by file name in natural
+// order ignoring case.
+juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, const juce::String& extensions,
+                                    const WalkRecord& record = {});
+
 // The user Pianos folder, then the absolute lines of "soundFolders" in stored order,
 // each full path once (compared ignoring case).
 juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings);
@@ -23,8 +49,11 @@ bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& fold
 // sorted by file name in natural order ignoring case.
 juce::Array<juce::File> findPianos (const juce::PropertySet& settings);
 
-// The same for .nsmp, .nsmp3 and .nsmp4, with the user Samples folder searched first.
+// The same for .nsmp, .nsmp3 and .nsmp4 in the folders of sampleFolders.
 juce::Array<juce::File> findSamples (const juce::PropertySet& settings);
+
+// The user Samples folder, then the folders of getSoundFolders.
+juce::Array<juce::File> sampleFolders (const juce::PropertySet& settings);
 
 // Appends the entries of the bundles in (or named by) the folders whose extension is
 // one of `extensions` (';'-separated), as "<bundle>/<entry>" paths, skipping any whose

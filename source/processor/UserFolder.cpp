@@ -71,10 +71,10 @@ juce::File migratedPath (const juce::String& storedPath)
 
     return juce::File (storedPath.replace (formerPart, "/Application Support/Tavolin/", false));
 }
-bool keepUnreadableCopy (const juce::File& file)
+juce::File keepUnreadableCopy (const juce::File& file)
 {
     if (! regularfile::isRegular (file))
-        return false;
+        return {};
 
     // Once per content: a file that stays unreadable across starts is kept one time,
     // not once per start.
@@ -86,8 +86,9 @@ bool keepUnreadableCopy (const juce::File& file)
         const auto copy = entry.getFile();
         if (copy.getFileNameWithoutExtension().startsWith (stem) && regularfile::isRegular (copy)
             && copy.getSize() == file.getSize() && copy.hasIdenticalContentTo (file))
-            return true;
+            return copy;
     }
-    return file.copyFileTo (first.getNonexistentSibling (false));
+    const auto copy = first.getNonexistentSibling (false);
+    return file.copyFileTo (copy) ? copy : juce::File();
 }
 } // namespace tvlpaths

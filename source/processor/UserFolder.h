@@ -28,6 +28,6 @@ juce::File migratedPath (const juce::String& storedPath);
 
 // Copies a user file that can no longer be read back to "<name>.unreadable" beside it
 // (a fresh name when one exists), so that writing over it never loses what it held.
-// True when the copy was made.
-bool keepUnreadableCopy (const juce::File& file);
+// The copy, or the copy of the same bytes made before; an empty File when none was made.
+juce::File keepUnreadableCopy (const juce::File& file);
 } // namespace tvlpaths

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace
 {
 using testsupport::pumpMessages;
@@ -150,4 +153,127 @@ TEST (ScreenWindow, TheWindowsScreensShowTheirContentAndOpenMenusAndTheBrowser)
     rig.editor.reset();
     pumpMessages (200);
     EXPECT_EQ (boxAlive, nullptr);
+}
+
+namespace
+{
+// A screen's menu for `count` sounds of one category, opened with the screen's own options
+// inside a stand-in desktop of the given size; the item boxes of the window the framework
+// lays out, in the window's coordinates, and the window's bounds in the stand-in's.
+struct LaidOutMenu
+{
+    juce::Rectangle<int> window, parentWindow;
+    std::vector<juce::Rectangle<int>> items;
+};
+
+// With `inSubmenu`, the sounds are the first of two categories and the window looked at is
+// that category's submenu, opened from the keyboard as a user would.
+LaidOutMenu layOutMenu (int desktopWidth, int desktopHeight, int count, int nameLength, bool inSubmenu)
+{
+    testsupport::tolerateMissingWindowManager();
+    juce::Component desktop;
+    desktop.setBounds (0, 0, desktopWidth, desktopHeight);
+    desktop.addToDesktop (0);
+    desktop.setVisible (true);
+    SectionScreen screen (juce::Colours::orange);
+    desktop.addAndMakeVisible (screen);
+    screen.setBounds (desktopWidth / 3, 60, 240, 78);
+
+    std::vector<SectionScreen::Item> items;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto number = juce::String (i + 1);
+        const auto name = i % 3 == 0 ? juce::String::repeatedString ("Wide ", nameLength / 5) + number : "Grand " + number;
+        items.push_back ({ name, "Grand", {}, "piano:" + name });
+    }
+    if (inSubmenu)
+        items.push_back ({ "Felt Upright", "Upright", {}, {} });
+    screen.getItems = [items] { return items; };
+    screen.seams.showMenu = [&desktop] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
+    {
+        juce::PopupMenu shown (menu);
+        shown.showMenuAsync (options.withParentComponent (&desktop));
+    };
+    screen.showMenu();
+
+    std::vector<juce::Component*> windows;
+    for (auto* child : desktop.getChildren())
+        if (child != &screen)
+            windows.push_back (child);
+    if (inSubmenu && ! windows.empty())
+    {
+        windows.back()->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        windows.back()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        windows.clear();
+        for (auto* child : desktop.getChildren())
+            if (child != &screen)
+                windows.push_back (child);
+    }
+
+    LaidOutMenu result;
+    if (! windows.empty())
+    {
+        auto* shown = windows.back();
+        result.window = shown->getBounds();
+        result.parentWindow = windows.front() != shown ? windows.front()->getBounds() : juce::Rectangle<int>();
+        for (auto* item : shown->getChildren())
+            if (item->isVisible())
+                result.items.push_back (item->getBounds());
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (20);
+    return result;
+}
+} // namespace
+
+// However many sounds a section has, the framework's menu keeps its columns apart and
+// within the desktop: a bounded number of columns, the rest reached by scrolling.
+TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
+{
+    struct Case
+    {
+        int width, height, count, nameLength;
+        bool inSubmenu;
+    };
+    const Case cases[] = { { 1920, 1080, 10000, 12, false }, { 1920, 1080, 10000, 60, false }, { 1280, 720, 10000, 60, false },
+                           { 1280, 1024, 10000, 200, false }, { 1024, 768, 1000, 30, false }, { 800, 600, 10000, 100, false },
+                           { 1920, 1080, 10000, 12, true }, { 1920, 1080, 10000, 60, true }, { 1280, 720, 5000, 40, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + ", " + juce::String (c.count)
+                      + " items, names of " + juce::String (c.nameLength) + (c.inSubmenu ? ", in a submenu" : ""));
+        const auto menu = layOutMenu (c.width, c.height, c.count, c.nameLength, c.inSubmenu);
+        ASSERT_GT (menu.items.size(), 100u) << "the menu opened";
+        EXPECT_TRUE (juce::Rectangle<int> (0, 0, c.width, c.height).contains (menu.window)) << menu.window.toString();
+        if (c.inSubmenu)
+        {
+            EXPECT_FALSE (menu.window.intersects (menu.parentWindow))
+                << "the submenu " << menu.window.toString() << " covers its menu " << menu.parentWindow.toString();
+        }
+
+        std::set<int> columns;
+        for (const auto& r : menu.items)
+        {
+            columns.insert (r.getX());
+            EXPECT_GE (r.getX(), 0);
+            EXPECT_LE (r.getRight(), menu.window.getWidth()) << r.toString();
+        }
+        EXPECT_LE (columns.size(), (size_t) sectionscreen::kMenuColumns);
+        // Items of one column follow each other; columns stand side by side.
+        std::vector<juce::Rectangle<int>> sorted (menu.items);
+        std::sort (sorted.begin(), sorted.end(), [] (auto a, auto b) { return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY(); });
+        for (size_t i = 1; i < sorted.size(); ++i)
+        {
+            const auto& a = sorted[i - 1];
+            const auto& b = sorted[i];
+            if (a.getX() == b.getX())
+            {
+                EXPECT_GE (b.getY(), a.getBottom());
+            }
+            else
+            {
+                EXPECT_GE (b.getX(), a.getX() + a.getWidth()) << a.toString() << " / " << b.toString();
+            }
+        }
+    }
 }

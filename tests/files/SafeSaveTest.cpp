@@ -59,3 +59,50 @@ TEST (SafeSave, AFolderInTheWayOrAMissingFolderFails)
     EXPECT_FALSE (safesave::replace (tmp.file ("no/such/folder/x.xml"), "x", 1));
     EXPECT_TRUE (tmp.file ("dir").isDirectory());
 }
+
+// A file the user keeps elsewhere through a symbolic link (a synchronised folder, say)
+// stays linked: the save lands in the file the link leads to, and no temporary file is
+// left beside either.
+TEST (SafeSave, ALinkStaysALinkAndItsTargetTakesTheSave)
+{
+    struct Case
+    {
+        const char* what;
+        const char* linkTo;        // what the link named "link.xml" holds
+        const char* viaLink;       // a second link in the chain, or null
+        const char* written;       // where the bytes must end up
+        bool targetExists;
+    };
+    const Case cases[] = {
+        { "a link by full path", "{root}/synced/real.xml", nullptr, "synced/real.xml", true },
+        { "a link by relative path", "synced/real.xml", nullptr, "synced/real.xml", true },
+        { "a chain of two links", "{root}/hop.xml", "synced/real.xml", "synced/real.xml", true },
+        { "a link to a file not yet there", "synced/real.xml", nullptr, "synced/real.xml", false },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto root = tmp.folder().getFullPathName();
+        ASSERT_TRUE (tmp.file ("synced").createDirectory());
+        const auto real = tmp.file (c.written);
+        if (c.targetExists)
+            ASSERT_TRUE (real.replaceWithText ("old"));
+        if (c.viaLink != nullptr)
+            ASSERT_TRUE (tmp.file (c.viaLink).createSymbolicLink (tmp.file ("hop.xml"), false));
+        const auto link = tmp.file ("link.xml");
+        ASSERT_TRUE (juce::File::createSymbolicLink (link, juce::String (c.linkTo).replace ("{root}", root), false)) << c.what;
+
+        juce::XmlElement doc ("R");
+        doc.setAttribute ("v", "new");
+        ASSERT_TRUE (safesave::replaceWithXml (link, doc)) << c.what;
+
+        EXPECT_TRUE (link.isSymbolicLink()) << c.what;
+        EXPECT_TRUE (real.existsAsFile() && ! real.isSymbolicLink()) << c.what;
+        EXPECT_TRUE (real.loadFileAsString().contains ("v=\"new\"")) << c.what;
+        EXPECT_TRUE (link.loadFileAsString().contains ("v=\"new\"")) << c.what << ": read through the link";
+        EXPECT_EQ (namesIn (tmp.file ("synced")), juce::StringArray ({ "real.xml" })) << c.what;
+        auto top = namesIn (tmp.folder());
+        top.removeString ("hop.xml");
+        EXPECT_EQ (top, juce::StringArray ({ "link.xml", "synced" })) << c.what;
+    }
+}

@@ -7,6 +7,11 @@
 #include "support/TempHome.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -163,5 +168,87 @@ TEST (SndfileFormat, HostileFilesAreRefusedOrReadSafely)
                     ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << c.what;
         }
         EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << c.what;
+    }
+}
+
+namespace
+{
+// What the process writes to stderr while it lives, into a file (test-only: the product
+// never moves the host's stderr).
+struct StderrCapture
+{
+    explicit StderrCapture (const juce::File& f) : file (f)
+    {
+        std::fflush (stderr);
+        saved = ::dup (2);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2 (fd, 2);
+        ::close (fd);
+    }
+    ~StderrCapture() { release(); }
+    juce::String release()
+    {
+        if (saved >= 0)
+        {
+            std::fflush (stderr);
+            ::dup2 (saved, 2);
+            ::close (saved);
+            saved = -1;
+        }
+        return file.loadFileAsString();
+    }
+    juce::File file;
+    int saved = -1;
+};
+} // namespace
+
+// A damaged MP3 is decoded without a word on stderr (the decoder would note every frame
+// it skips there): what can be decoded plays, what cannot reads as silence, and one that
+// is no MP3 at all opens as nothing.
+TEST (SndfileFormat, DamagedMp3sSayNothingOnStderr)
+{
+    testsupport::TempFolder tmp;
+    const auto good = tmp.file ("good.mp3");
+    ASSERT_TRUE (testsupport::writePadFile (good, 44100.0, 2, 44100 * 4, [] (int, int i) { return 0.3f * (float) std::sin (i * 0.05); }));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (good.loadFileAsData (bytes));
+
+    juce::MemoryBlock scrambled (bytes);
+    juce::Random random (3);
+    for (size_t at = 2000; at + 2000 < scrambled.getSize(); ++at)
+        if (random.nextInt (3) == 0)
+            scrambled[at] = (char) random.nextInt (256);
+    juce::MemoryBlock tagThenNoise;
+    tagThenNoise.append ("ID3\x04\x00\x00\x00\x00\x00\x00", 10);
+    for (int i = 0; i < 20000; ++i)
+        tagThenNoise.append ("\0", 1), tagThenNoise[(size_t) i + 10] = (char) random.nextInt (256);
+    juce::MemoryBlock halfSilenced (bytes);
+    std::memset ((char*) halfSilenced.getData() + halfSilenced.getSize() / 2, 0xff, halfSilenced.getSize() / 4);
+
+    struct Case { const char* what; const juce::MemoryBlock* bytes; bool opens; };
+    const Case cases[] = {
+        { "every third byte replaced", &scrambled, true },
+        { "a quarter of it overwritten", &halfSilenced, true },
+        { "a tag followed by noise", &tagThenNoise, false },
+    };
+    for (const auto& c : cases)
+    {
+        StderrCapture capture (tmp.file ("stderr.txt"));
+        auto reader = openBytes (*c.bytes);
+        const bool opened = reader != nullptr;
+        float level = 0.0f;
+        if (reader != nullptr)
+        {
+            juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
+            reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+            level = rms (b, 0, 0, juce::jmin (20000, b.getNumSamples()));
+        }
+        const auto said = capture.release();
+        EXPECT_TRUE (said.isEmpty()) << c.what << ": " << said.substring (0, 200);
+        EXPECT_EQ (opened, c.opens) << c.what;
+        if (c.opens)
+        {
+            EXPECT_GT (level, 0.05f) << c.what << ": its sound before the damage plays";
+        }
     }
 }

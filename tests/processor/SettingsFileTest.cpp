@@ -1,6 +1,7 @@
 // The settings file: keys, numbers, sharing between processes, unreadable files.
 #include <gtest/gtest.h>
 
+#include "processor/ProgramStore.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
@@ -306,4 +307,43 @@ TEST (SettingsFile, ASaveThatRunsOutOfSpaceReportsItAndKeepsTheFile)
     EXPECT_FALSE (saved);
     EXPECT_EQ (tvlsettings::file().loadFileAsString(), before);
     EXPECT_EQ (disk.failures(), 3);
+}
+
+// The settings file and a program file kept elsewhere through a link (on a synchronised
+// drive, say) are read through it and stay links when saved.
+TEST (SettingsFile, SettingsAndProgramsKeptThroughALinkStayLinked)
+{
+    testsupport::TempHome home;
+    testsupport::TempFolder synced;
+    struct Case
+    {
+        const char* what;
+        juce::File link;
+        juce::File real;
+        std::function<bool()> save;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "the settings file", tvlsettings::file(), synced.file ("Tavolin.settings"),
+          [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); }, "name=\"skin\" val=\"2\"" },
+        { "a program file", ProgramStore::fileFor ({ 0, 0, 0 }), synced.file ("11.crprog"),
+          []
+          {
+              juce::XmlElement program ("CorradoProgram");
+              program.setAttribute ("name", "Synced");
+              return ProgramStore::save ({ 0, 0, 0 }, program);
+          },
+          "name=\"Synced\"" },
+    };
+    for (const auto& c : cases)
+    {
+        c.link.getParentDirectory().createDirectory();
+        ASSERT_TRUE (c.real.createSymbolicLink (c.link, true)) << c.what;
+        ASSERT_TRUE (c.save()) << c.what;
+        EXPECT_TRUE (c.link.isSymbolicLink()) << c.what;
+        EXPECT_TRUE (c.real.loadFileAsString().contains (c.written)) << c.what;
+        EXPECT_TRUE (c.save()) << c.what << ": and again, now that the target exists";
+        EXPECT_TRUE (c.link.isSymbolicLink()) << c.what;
+    }
+    EXPECT_EQ (ProgramStore::load ({ 0, 0, 0 })->getStringAttribute ("name"), "Synced");
 }

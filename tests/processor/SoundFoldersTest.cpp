@@ -8,25 +8,14 @@
 #include "support/Fifo.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
+#include "FoundFiles.h"
 
 #include <unistd.h>
 
 namespace
 {
-juce::StringArray fileNames (const juce::Array<juce::File>& files)
-{
-    juce::StringArray names;
-    for (const auto& f : files)
-        names.add (f.getFileName());
-    return names;
-}
-
-juce::File touch (const juce::File& f)
-{
-    f.getParentDirectory().createDirectory();
-    f.replaceWithText ("x");
-    return f;
-}
+using foundfiles::fileNames;
+using foundfiles::touch;
 } // namespace
 
 TEST (SoundFolders, UserPianosFolderComesFirstThenAbsoluteLinesOnce)

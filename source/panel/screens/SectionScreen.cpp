@@ -157,7 +157,8 @@ void SectionScreen::showMenu()
     const auto menu = sectionscreen::buildMenu (*this, *snapshot);
     if (! seams.showMenu)
         return;
-    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth());
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth())
+                                                   .withMaximumNumColumns (sectionscreen::kMenuColumns);
     seams.showMenu (menu, options, [safe = juce::Component::SafePointer<SectionScreen> (this), snapshot] (int result)
     {
         sectionscreen::handleMenuResult (safe, result, *snapshot);

@@ -22,6 +22,12 @@ int zoneAt (int x, int w);
 // "3 / 17", "- / 17" with no current item; the display look joins with "/".
 juce::String counterText (int cur, size_t count, const char* separator);
 
+// The most columns the screen's menu and its submenus take; a longer list scrolls. The
+// framework chooses a submenu's columns for the whole width of the display, so a category
+// of thousands of sounds in several columns grows wider than the room beside its menu and
+// is laid over that menu.
+constexpr int kMenuColumns = 1;
+
 // Result ids of the screen's menu. Items take index + 1 while the list is short enough to
 // stay below the fixed ids; a longer list (thousands of samples) numbers its items from
 // firstLongItem on, above every id a section may give its own entries.

@@ -342,6 +342,33 @@ TEST (DronePad, AFileThatFailsStopsTheDrone)
     EXPECT_TRUE (isCommand (commands[3], PadCommand::MasterStop, -1, 3.0f));
 }
 
+// An MP3 that no decoder can make sense of fails as any unreadable pad does: its name and
+// the reason reach the status the drone strip shows.
+TEST (DronePad, ADamagedMp3TellsWhyItCannotPlay)
+{
+    testsupport::TempFolder tmp;
+    const auto folder = tmp.file ("Pads");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::MemoryBlock damaged;
+    damaged.append ("ID3\x04\x00\x00\x00\x00\x00\x00", 10);
+    juce::Random random (11);
+    for (int i = 0; i < 30000; ++i)
+    {
+        const char b = (char) random.nextInt (256);
+        damaged.append (&b, 1);
+    }
+    ASSERT_TRUE (folder.getChildFile ("C.mp3").replaceWithData (damaged.getData(), damaged.getSize()));
+    DronePad pad;
+    pad.setFolder (folder);
+    pad.start();
+    ASSERT_TRUE (testsupport::waitUntil ([&] {
+        return pad.engine.streams[0]->getFailedGeneration() == pad.slotStates[0].generation;
+    }));
+    pad.timerCallback();
+    EXPECT_EQ (pad.statusText, "Can't play C.mp3: not a readable audio file");
+    EXPECT_FALSE (pad.playing);
+}
+
 TEST (DronePad, FolderChangeWhilePlaying)
 {
     testsupport::TempFolder tmp;

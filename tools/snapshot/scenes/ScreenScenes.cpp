@@ -1,9 +1,12 @@
 // Snapshot scenes of the section screens: both looks in every state, and the sound browser.
 #include "../Scenes.h"
 
+#include <cstdio>
+
 #include "editor/look/CorradoLookAndFeel.h"
 #include "editor/screens/ScreenProviders.h"
 #include "panel/screens/SectionScreenDetail.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -108,6 +111,66 @@ std::unique_ptr<juce::Component> buildBrowser (CorradoProcessor&, const snapshot
     return std::make_unique<BrowserScene>();
 }
 
+// A screen's menu as the framework lays it out for 10,000 sounds of one category, inside
+// a stand-in for a 1920 x 1080 desktop (the menu opens in it rather than on the desktop).
+struct LongMenuScene : juce::Component
+{
+    LongMenuScene() : screen (CorradoLookAndFeel::accent)
+    {
+        // The window's look, which its screens' menus take.
+        setLookAndFeel (&look);
+        setSize (1920, 1080);
+        std::vector<SectionScreen::Item> items;
+        for (int i = 0; i < 10000; ++i)
+            items.push_back ({ (i % 3 == 0 ? "Concert Grand Extended Stereo Close Recording " : "Concert Grand ") + juce::String (i + 1), "Grand", {}, "piano:Concert Grand " + juce::String (i + 1) });
+        screen.getItems = [items] { return items; };
+        screen.getCurrentIndex = [] (const std::vector<SectionScreen::Item>&) { return 4; };
+        screen.getFavourites = [] { return juce::StringArray { "piano:Concert Grand 2" }; };
+        screen.setFavourite = [] (const juce::String&, bool) {};
+        screen.addMenuExtras = [] (juce::PopupMenu& m)
+        {
+            m.addItem (10001, "Load Piano File...");
+            m.addItem (10002, "Add Sound Folder...");
+            m.addItem (10003, "Show Pianos Folder in Finder");
+        };
+        screen.setBounds (420, 120, 240, 78);
+        addAndMakeVisible (screen);
+        // The screen's own options, shown inside this component.
+        screen.seams.showMenu = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
+        {
+            juce::PopupMenu shown (menu);
+            shown.showMenuAsync (options.withParentComponent (this));
+        };
+        screen.showMenu();
+        // The menu fades in on the desktop; drawn here at once, fully opaque.
+        for (auto* child : getChildren())
+            child->setAlpha (1.0f);
+    }
+    ~LongMenuScene() override
+    {
+        // A dismissed menu is deleted by the message loop, before the screen it points at.
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::pumpMessages (50);
+        setLookAndFeel (nullptr);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff16181d)); }
+
+    CorradoLookAndFeel look;
+    SectionScreen screen;
+};
+
+std::unique_ptr<juce::Component> buildLongMenu (CorradoProcessor&, const snapshot::Options&)
+{
+    // The framework lays a menu out for the display it opens on: without one, no scene.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::printf ("screen-menu-10000 needs a display (run under xvfb-run); skipped\n");
+        return nullptr;
+    }
+    return std::make_unique<LongMenuScene>();
+}
+
 const snapshot::Registration screensScene { "screens", "the section screens in every state, flat and display look", buildScreens };
 const snapshot::Registration browserScene { "browser", "the sound browser of a screen", buildBrowser };
+const snapshot::Registration longMenuScene { "screen-menu-10000", "a screen's menu with 10,000 sounds of one category", buildLongMenu };
 } // namespace

@@ -1,0 +1,205 @@
+// A large sound library: the first walk of its folders, the window's first paint and a
+// click to an open piano menu, for 1,000 and 10,000 pianos, in milliseconds per run.
+// The menu's window is opened for real when a display is there (run under xvfb-run; the
+// counter "menu windows" is then 1); without one the click is timed up to the menu handed
+// to the desktop.
+#include "editor/CorradoEditor.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SoundLists.h"
+#include "processor/UserFolder.h"
+#include "support/MessagePump.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace
+{
+// The framework for one benchmark: shut down again at its end, while everything that
+// registered for the shutdown is still there.
+using Framework = juce::ScopedJuceInitialiser_GUI;
+
+double msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// A user folder whose Pianos folder holds n pianos in folders of 100, named as a library
+// is (several categories), for one benchmark.
+struct Library
+{
+    // With oneCategory, every piano is a grand: the menu lists them all at its top.
+    explicit Library (int n, bool oneCategory = false)
+    {
+        const char* kinds[] = { "Grand", "Upright", "EP", "Clav", "Digital Stage", "Felt" };
+        if (oneCategory)
+            for (auto& k : kinds)
+                k = "Grand";
+        const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
+        for (int i = 0; i < n; ++i)
+        {
+            const auto folder = pianos.getChildFile ("Set " + juce::String (i / 100));
+            if (i % 100 == 0)
+                folder.createDirectory();
+            folder.getChildFile (juce::String (kinds[i % 6]) + " " + juce::String (i) + ".npno").replaceWithText ("x");
+        }
+    }
+    testsupport::TempHome home;
+};
+
+juce::Array<juce::File> folders() { return { tvlpaths::userFolder().getChildFile ("Pianos") }; }
+
+bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
+// The first walk of the library: every folder read, nothing cached. Goal: under 1 s for
+// 10,000, and linear in the count (see ms/1000 files).
+void BM_LibraryFirstWalk (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    Library library (n);
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        SoundLists lists;
+        juce::Array<juce::File> found;
+        const auto start = std::chrono::steady_clock::now();
+        lists.get (SoundLists::pianos, folders(), -1, true, found);
+        total += msSince (start);
+        benchmark::DoNotOptimize (found.size());
+    }
+    const double ms = total / (double) state.iterations();
+    state.counters["ms"] = ms;
+    state.counters["ms/1000 files"] = ms * 1000.0 / n;
+}
+BENCHMARK (BM_LibraryFirstWalk)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+// A processor whose lists are walked and settled, as they are once a host has run a while.
+std::unique_ptr<CorradoProcessor> processorWithLists()
+{
+    auto p = std::make_unique<CorradoProcessor>();
+    p->stopTimer();
+    // The library's stamps lie in the past by now, unless it was made a moment ago.
+    std::this_thread::sleep_for (std::chrono::milliseconds (2100));
+    p->findPianos();
+    p->findSamples();
+    return p;
+}
+
+// Construction of the window to its first whole paint, with the lists cached (Goal: under
+// 150 ms) and while the first walk still runs (the window must not wait for it).
+void windowFirstPaint (benchmark::State& state, bool cached)
+{
+    Framework framework;
+    Library library ((int) state.range (0));
+    auto processor = processorWithLists();
+    juce::Image image (juce::Image::ARGB, 1240, 904, true, juce::SoftwareImageType());
+    {
+        // Once untimed: fonts and glyphs are loaded on the first paint of a process.
+        CorradoEditor warm (*processor);
+        juce::Graphics g (image);
+        warm.paintEntireComponent (g, true);
+    }
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<CorradoProcessor> fresh;
+        if (! cached)
+        {
+            fresh = std::make_unique<CorradoProcessor>(); // its walk starts now
+            fresh->stopTimer();
+        }
+        auto& p = cached ? *processor : *fresh;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto editor = std::make_unique<CorradoEditor> (p);
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, true);
+        }
+        total += msSince (start);
+        state.PauseTiming();
+        state.counters["items"] = (double) editor->pianoScreen.items.size();
+        editor.reset();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = total / (double) state.iterations();
+    processor.reset();
+}
+
+void BM_LibraryWindowFirstPaintCached (benchmark::State& state) { windowFirstPaint (state, true); }
+BENCHMARK (BM_LibraryWindowFirstPaintCached)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+void BM_LibraryWindowFirstPaintWhileWalking (benchmark::State& state) { windowFirstPaint (state, false); }
+BENCHMARK (BM_LibraryWindowFirstPaintWhileWalking)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+// A click in the middle of the piano screen to its menu open, the lists cached and the
+// screen's own copy older than its 2 s (so the click reads the lists again, as a click
+// after a pause does). Goal: under 100 ms.
+void clickToPianoMenu (benchmark::State& state, bool oneCategory)
+{
+    Framework framework;
+    Library library ((int) state.range (0), oneCategory);
+    auto processor = processorWithLists();
+    auto editor = std::make_unique<CorradoEditor> (*processor);
+    editor->setBounds (0, 0, 1240, 904);
+    const bool display = hasDisplay();
+    juce::Component desktop;
+    desktop.setBounds (0, 0, 1920, 1080);
+    if (display)
+    {
+        testsupport::tolerateMissingWindowManager();
+        desktop.addToDesktop (0);
+        desktop.addAndMakeVisible (*editor);
+    }
+    int shownItems = 0;
+    int opened = 0;
+    editor->pianoScreen.seams.showMenu = [&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
+    {
+        shownItems = menu.getNumItems();
+        if (display)
+        {
+            juce::PopupMenu shown (menu);
+            shown.showMenuAsync (options.withParentComponent (&desktop));
+        }
+    };
+    juce::uint32 clock = 100000;
+    editor->pianoScreen.seams.now = [&clock] { return clock; };
+    auto& screen = editor->pianoScreen;
+    const juce::Point<float> middle = screen.getLocalBounds().getCentre().toFloat();
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        clock += 5000;
+        const auto start = std::chrono::steady_clock::now();
+        const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), middle, juce::ModifierKeys::leftButtonModifier,
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &screen, &screen,
+                                      juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(), 1, false);
+        screen.mouseDown (click);
+        total += msSince (start);
+        state.PauseTiming();
+        // The window the menu opened in, beside the editor.
+        opened = desktop.getNumChildComponents() - 1;
+        // A dismissed menu is deleted by the message loop.
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::pumpMessages (30);
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = total / (double) state.iterations();
+    state.counters["items"] = (double) screen.items.size();
+    state.counters["menu windows"] = (double) opened;
+    benchmark::DoNotOptimize (shownItems);
+    editor.reset();
+    processor.reset();
+}
+void BM_LibraryClickToPianoMenu (benchmark::State& state) { clickToPianoMenu (state, false); }
+BENCHMARK (BM_LibraryClickToPianoMenu)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// The same when every piano is of one category, so the menu opens with all of them.
+void BM_LibraryClickToPianoMenuOneCategory (benchmark::State& state) { clickToPianoMenu (state, true); }
+BENCHMARK (BM_LibraryClickToPianoMenuOneCategory)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (10);
+} // namespace

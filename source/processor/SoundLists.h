@@ -1,0 +1,81 @@
+// The lists of pianos and samples as last found, walked again on a thread of their own.
+#pragma once
+
+#include "files/FolderWalk.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// The pianos and the samples of the sound folders as the last walk of them found them,
+// with the stamps of every folder and bundle that walk looked at. A list stays in use while
+// it was made for the same folders and none of those stamps has changed; otherwise the
+// folders are walked again, on a thread of this object's, so a library of thousands of
+// files never holds the message thread unless a caller asks to wait for it.
+//
+// A stamp that changed within a short margin before its walk began may hide a change
+// made in the same tick of the file system's clock: such a list is "unsettled" and a
+// caller that needs the truth has the folders walked again.
+//
+// Any thread; callers that wait are woken by the walk they wait for.
+class SoundLists : private juce::Thread
+{
+public:
+    enum Kind
+    {
+        pianos = 0,
+        samples = 1
+    };
+
+    SoundLists();
+    ~SoundLists() override;
+
+    // The list of that kind for the folders, into `out`.
+    //   waitMs < 0: waits for a walk when the list is not current; the result is fresh.
+    //   waitMs = 0: never waits; a list that is not current starts a walk, and `out` gets
+    //               the last list of these folders (empty when there is none).
+    //   waitMs > 0: waits that long at most.
+    // `settled` false accepts an unsettled list as current. True when `out` is current.
+    bool get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, bool settled, juce::Array<juce::File>& out);
+
+    // The number of walks finished so far: a change tells that a list may have changed.
+    unsigned walksFinished() const noexcept { return finished.load (std::memory_order_acquire); }
+
+    // How long before a walk a stamp must lie for the walk to be settled (the coarsest
+    // clock of the file systems in use: two seconds on some).
+    static constexpr juce::int64 settleMarginNs = 2000000000;
+
+private:
+    struct Listing
+    {
+        bool made = false;
+        juce::String key;  // the folders it was made for
+        unsigned serial = 0; // of the newest request it answers
+        bool settled = false;
+        juce::Array<juce::File> files;
+        std::vector<folderwalk::Stamp> stamps;
+    };
+    struct Request
+    {
+        bool pending = false;
+        juce::String key;
+        juce::Array<juce::File> folders;
+        unsigned serial = 0;
+    };
+
+    void run() override;
+    static bool unchanged (const Listing& listing);
+    bool current (const Listing& listing, const juce::String& key, bool settled) const;
+
+    mutable std::mutex lock;
+    std::condition_variable walked; // signalled when a walk ends, and when one is asked for
+    Listing lists[2];
+    Request requests[2];
+    unsigned serials = 0;
+    std::atomic<unsigned> finished { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (SoundLists)
+};
