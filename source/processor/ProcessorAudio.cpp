@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int kChunk = 256; // the size of the scene rendering's work buffers
-
 double fraction (double x)
 {
     return x - std::floor (x);
@@ -236,7 +234,7 @@ void CorradoProcessor::renderScenes (float* left, float* right, int n, const juc
     const auto renderUpTo = [&] (int t) {
         while (pos < t)
         {
-            const int k = juce::jmin (t - pos, kChunk);
+            const int k = juce::jmin (t - pos, kRenderChunk);
             if (outgoingActive.load (std::memory_order_relaxed))
             {
                 renderSections (other, left + pos, right + pos, k);
