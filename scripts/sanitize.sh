@@ -6,10 +6,12 @@
 # loaders, program switches, song list and host state (a restore off the message
 # thread included). The panel's strips and the front panel's refresh, painting and keys
 # run beside audio blocks on a second thread under the same sanitizer. Then, with the
-# address sanitizer, the same loaders and programs, the file readers, the window tests
-# on a virtual display (the window opened and closed in every skin, switched between
-# skins, and closed while a call-out, a menu and a message box of it, or any of its
-# popups, are open), and the front panel under a rewritten song list.
+# address sanitizer, the same loaders and programs, the whole processor played at every
+# host block length and rate (so that a write past a work buffer fails), the file
+# readers, the window tests on a virtual display (the window opened and closed in every
+# skin, switched between skins, and closed while a call-out, a menu and a message box
+# of it, or any of its popups, are open), and the front panel under a rewritten song
+# list.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +34,7 @@ cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_t
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*'
+    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:*ProcessorBlockSweep.*:ProcessorBlockLengths.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
 # Windows opened for real on a virtual display, and closed with their pop-ups still open.
