@@ -172,14 +172,10 @@ void everyEffectOn (Rig& r)
     for (const char* id : { "pianoOn", "organOn", "synthOn", "rotOn", "revOn", "pianoLayer", "pianoLayer_B", "organLayer",
                             "organLayer_B", "synthLayer", "synthLayer_B", "synthLayer_C", "stringRes" })
         r.set (id, 1.0f);
+    r.everyEffectOn();
     for (int set = 0; set < 7; ++set)
     {
         const juce::String suffix = CorradoProcessor::fxSuffix (set);
-        for (const char* fx : { "mod1On", "mod2On", "dlyOn", "compOn" })
-            r.set (fx + suffix, 1.0f);
-        r.set ("ampType" + suffix, 1.0f + set % 3);
-        r.set ("mod1Type" + suffix, (float) (set % 6));
-        r.set ("mod2Type" + suffix, (float) ((set + 3) % 6));
         r.set ("bass" + suffix, 3.0f);
         r.set ("treble" + suffix, -2.0f);
         // Single short echoes, so that the tails die away and the instance rests soon.
