@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the processor tests with the thread sanitizer in a build folder of their own
 # and runs the sound hand-over tests under it: loader-side publishing, the timer's
-# freeing and the audio thread's installs and switches running at the same time;
-# host automation on its own thread beside morph recording and MIDI learn; and the
-# loaders, program switches, song list and host state (a restore off the message
-# thread included), and the sound lists walked on their own thread. The panel's strips and the front panel's refresh, painting and keys
-# run beside audio blocks on a second thread under the same sanitizer. Then, with the
-# address sanitizer, the same loaders and programs, the file readers, the window tests
-# on a virtual display (the window opened and closed in every skin, switched between
-# skins, and closed while a call-out, a menu and a message box of it, or any of its
-# popups, are open), and the front panel under a rewritten song list.
+# freeing and the audio thread's installs and switches running at the same time; host
+# automation on its own thread beside morph recording and MIDI learn; and the loaders,
+# program switches, song list and host state (a restore off the message thread
+# included), and the sound lists walked on their own thread. The panel's strips and the
+# front panel's refresh, painting and keys run beside audio blocks on a second thread
+# under the same sanitizer. Then, with the address sanitizer, the same loaders and
+# programs, the whole processor played at every host block length and rate (so that a
+# write past a work buffer fails), the file readers, the window tests on a virtual
+# display (the window opened and closed in every skin, switched between skins, and
+# closed while a call-out, a menu and a message box of it, or any of its popups, are
+# open), and the front panel under a rewritten song list.
 # Exits non-zero when a test fails or the sanitizer reports a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +34,7 @@ cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_t
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*'
+    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*:*ProcessorBlockSweep.*:ProcessorBlockLengths.*'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
 # Windows opened for real on a virtual display, and closed with their pop-ups still open.

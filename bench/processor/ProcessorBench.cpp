@@ -11,7 +11,8 @@
 #include <chrono>
 
 // The audio callback on whole programs, as percent of one core at 48 kHz for blocks
-// of 256 samples, and the allocations it makes once running (there must be none).
+// of 256 samples (and, for the worst case and the resting instance, of 1024 beside
+// them), and the allocations it makes once running (there must be none).
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -21,7 +22,14 @@ struct Bench
 {
     testsupport::TempHome home;
     std::unique_ptr<CorradoProcessor> p = std::make_unique<CorradoProcessor>();
+    int block = kBlock;
     juce::AudioBuffer<float> buffer { 2, kBlock };
+
+    void setBlock (int n)
+    {
+        block = n;
+        buffer.setSize (2, n);
+    }
 
     void set (const juce::String& id, float v)
     {
@@ -50,9 +58,9 @@ struct Bench
     }
 };
 
-void report (benchmark::State& state, long allocations)
+void report (benchmark::State& state, long allocations, int block = kBlock)
 {
-    const double audioSeconds = (double) state.iterations() * kBlock / kRate;
+    const double audioSeconds = (double) state.iterations() * block / kRate;
     state.counters["core%"] = benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs"] = (double) allocations;
 }
@@ -100,11 +108,13 @@ void worstCase (Bench& b)
     }
 }
 
+// The block length is the benchmark's argument.
 template <void (*Program) (Bench&)>
 void BM_ProcessBlock (benchmark::State& state)
 {
     Bench b;
-    b.p->prepareToPlay (kRate, kBlock);
+    b.setBlock ((int) state.range (0));
+    b.p->prepareToPlay (kRate, b.block);
     Program (b);
     b.settle (4);
     juce::MidiBuffer midi;
@@ -119,7 +129,7 @@ void BM_ProcessBlock (benchmark::State& state)
         b.run (midi);
         allocations += probe.count();
     }
-    report (state, allocations);
+    report (state, allocations, b.block);
 }
 
 // The master chain alone, with reverb and limiter on and the bass gain moving every
@@ -207,13 +217,15 @@ struct Pair
     Bench b[2];
     double busy[2] {};
     float peak = 0.0f;
+    int block = kBlock;
 
     template <typename Program>
-    explicit Pair (Program program)
+    explicit Pair (Program program, int blockLength = kBlock) : block (blockLength)
     {
         for (auto& one : b)
         {
-            one.p->prepareToPlay (kRate, kBlock);
+            one.setBlock (block);
+            one.p->prepareToPlay (kRate, block);
             program (one);
             one.settle (4);
         }
@@ -232,7 +244,7 @@ struct Pair
         }
         shortcuts::setEnabled (true);
         if (timed)
-            peak = std::max (peak, b[0].buffer.getMagnitude (0, kBlock));
+            peak = std::max (peak, b[0].buffer.getMagnitude (0, block));
         midi.clear();
     }
 
@@ -254,7 +266,7 @@ struct Pair
 
     void report (benchmark::State& state) const
     {
-        const double audio = (double) state.iterations() * kBlock / kRate;
+        const double audio = (double) state.iterations() * block / kRate;
         state.counters["core%"] = 100.0 * busy[0] / audio;
         state.counters["ref core%"] = 100.0 * busy[1] / audio;
         state.counters["ratio"] = busy[0] / busy[1];
@@ -263,11 +275,12 @@ struct Pair
 };
 
 // An idle instance: a chord played and released, then 30 s of nothing, so every tail
-// has died away below -120 dBFS before the timing starts.
+// has died away below -120 dBFS before the timing starts. The block length is the
+// benchmark's argument.
 template <void (*Program) (Bench&)>
 void BM_Idle (benchmark::State& state)
 {
-    Pair pair (Program);
+    Pair pair (Program, (int) state.range (0));
     juce::MidiBuffer midi;
     for (int k : { 48, 55, 60, 64, 67 })
         midi.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) 100), 0);
@@ -276,7 +289,7 @@ void BM_Idle (benchmark::State& state)
     for (int k : { 48, 55, 60, 64, 67 })
         midi.addEvent (juce::MidiMessage::noteOff (1, k), 0);
     pair.run (midi, false);
-    pair.settle ((int) (30.0 * kRate / kBlock));
+    pair.settle ((int) (30.0 * kRate / pair.block));
     pair.time (state);
 }
 
@@ -292,10 +305,10 @@ void BM_OrganLayer (benchmark::State& state)
     pair.time (state);
 }
 
-// The worst case of the benchmark above, as a pair.
+// The worst case of the benchmark above, as a pair; the block length is the argument.
 void BM_WorstPair (benchmark::State& state)
 {
-    Pair pair (worstCase);
+    Pair pair (worstCase, (int) state.range (0));
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
     pair.run (midi, false);
@@ -307,13 +320,13 @@ void BM_WorstPair (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (BM_Idle, defaultProgram)->Name ("ProcessBlock/idle/default");
-BENCHMARK_TEMPLATE (BM_Idle, organProgram)->Name ("ProcessBlock/idle/organ");
-BENCHMARK_TEMPLATE (BM_Idle, synthProgram)->Name ("ProcessBlock/idle/synth");
-BENCHMARK_TEMPLATE (BM_Idle, worstCase)->Name ("ProcessBlock/idle/worst");
+BENCHMARK_TEMPLATE (BM_Idle, defaultProgram)->Name ("ProcessBlock/idle/default")->Arg (256)->Arg (1024);
+BENCHMARK_TEMPLATE (BM_Idle, organProgram)->Name ("ProcessBlock/idle/organ")->Arg (256)->Arg (1024);
+BENCHMARK_TEMPLATE (BM_Idle, synthProgram)->Name ("ProcessBlock/idle/synth")->Arg (256)->Arg (1024);
+BENCHMARK_TEMPLATE (BM_Idle, worstCase)->Name ("ProcessBlock/idle/worst")->Arg (256)->Arg (1024);
 BENCHMARK (BM_OrganLayer)->Name ("ProcessBlock/organLayer");
-BENCHMARK (BM_WorstPair)->Name ("ProcessBlock/worstPair");
-BENCHMARK_TEMPLATE (BM_ProcessBlock, typicalProgram)->Name ("ProcessBlock/typical");
-BENCHMARK_TEMPLATE (BM_ProcessBlock, worstCase)->Name ("ProcessBlock/worst");
+BENCHMARK (BM_WorstPair)->Name ("ProcessBlock/worstPair")->Arg (256)->Arg (1024);
+BENCHMARK_TEMPLATE (BM_ProcessBlock, typicalProgram)->Name ("ProcessBlock/typical")->Arg (256);
+BENCHMARK_TEMPLATE (BM_ProcessBlock, worstCase)->Name ("ProcessBlock/worst")->Arg (256)->Arg (1024);
 BENCHMARK (BM_MasterChain)->Name ("ProcessBlock/masterChain");
 BENCHMARK (BM_Push)->Name ("ProcessBlock/push");

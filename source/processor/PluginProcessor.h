@@ -208,7 +208,18 @@ public:
     static void releaseKey (Scene& scene, int key);
     void handleController (const juce::MidiMessage& message);
     void filterLearnedControllers (juce::MidiBuffer& midi);
+    // renderSections and restSections take any n >= 0: the work buffers hold one chunk
+    // (kRenderChunk), so a longer stretch goes through renderChunk or restChunk piece by
+    // piece, cut where the playing path cuts an event-free stretch.
     void renderSections (Scene& scene, float* left, float* right, int n);
+    void renderChunk (Scene& scene, float* left, float* right, int n);
+    void restChunk (Scene& scene, int n);
+    template <typename Chunk>
+    static void inRenderChunks (int n, Chunk&& chunk)
+    {
+        for (int done = 0; done < n; done += kRenderChunk)
+            chunk (done, juce::jmin (kRenderChunk, n - done));
+    }
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();
     bool switchScenes();
@@ -349,7 +360,9 @@ public:
     float aftertouchValue = 0.0f;
     bool wheelRotaryFast = false;
     float expressionGain = 1.0f;
-    float renderScratch[4][256] {};
+    // The scene rendering's work buffers: one chunk of samples each (audio thread).
+    static constexpr int kRenderChunk = 256;
+    float renderScratch[4][kRenderChunk] {};
     // The idle instance (audio thread): whether it is idle, how long it has been quiet,
     // and the loudest output this block of a piano layer's chain that is muted.
     bool idle = false;

@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int kChunk = 256; // the size of the scene rendering's work buffers
-
 double fraction (double x)
 {
     return x - std::floor (x);
@@ -40,10 +38,14 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     buffer.clear();
     // Every stage below writes a stereo pair; a host that offers less gets silence, and
     // so does a block before the first prepare (nothing is sized for a rate yet).
-    if (buffer.getNumChannels() < 2 || n <= 0 || reverbIn[0].empty())
+    if (buffer.getNumChannels() < 2 || reverbIn[0].empty())
         return;
 
-    mergeUserInterfaceEvents (midi, n);
+    // A host may deliver events in a block of no samples (a note-off, a pedal): they are
+    // played like any others, and nothing is rendered. The on-screen requests wait for
+    // a block that has samples to place them in.
+    if (n > 0)
+        mergeUserInterfaceEvents (midi, n);
     if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
         filterLearnedControllers (midi);
     if (idle && ! stayIdle (midi))
@@ -77,6 +79,8 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     hornAngle.store ((float) active.rotary.horn.phase);
     drumAngle.store ((float) active.rotary.drum.phase);
 
+    if (n == 0)
+        return;
     if (idle)
         restMasterChain (buffer, n);
     else
@@ -236,7 +240,7 @@ void CorradoProcessor::renderScenes (float* left, float* right, int n, const juc
     const auto renderUpTo = [&] (int t) {
         while (pos < t)
         {
-            const int k = juce::jmin (t - pos, kChunk);
+            const int k = juce::jmin (t - pos, kRenderChunk);
             if (outgoingActive.load (std::memory_order_relaxed))
             {
                 renderSections (other, left + pos, right + pos, k);

@@ -105,9 +105,17 @@ bool CorradoProcessor::stayIdle (const juce::MidiBuffer& midi) const
 }
 
 // renderSections for an idle scene: every engine and chain that would render moves on
-// as it would over silence, and nothing is added.
+// as it would over silence, and nothing is added. In the same chunks as the playing
+// path, so that what advances per call (the engines' sub-blocks, the rotors' speed
+// steps) lands where rendering would have taken it.
 void CorradoProcessor::restSections (Scene& scene, int n)
 {
+    inRenderChunks (n, [&] (int, int k) { restChunk (scene, k); });
+}
+
+void CorradoProcessor::restChunk (Scene& scene, int n)
+{
+    jassert (n <= kRenderChunk);
     float* const workL = renderScratch[0];
     float* const workR = renderScratch[1];
     for (int l = 0; l < 2; ++l)

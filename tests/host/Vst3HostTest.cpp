@@ -302,3 +302,104 @@ TEST (Vst3Host, APlayedInstanceComesBackWithItsProgramSoundsAndValues)
         EXPECT_NEAR (all[i]->getValue(), values[(size_t) i], 1.0e-5f) << all[i]->getName (100);
     p.releaseResources();
 }
+
+namespace
+{
+// An organ with its rotary and a synth, the reverb off so that the tails end soon.
+void organAndSynth (juce::AudioPluginInstance& p)
+{
+    const std::pair<const char*, float> settings[] = { { "Piano On", 0.0f },  { "Organ On", 1.0f },       { "Organ Layer On", 1.0f },
+                                                       { "Rotary On", 1.0f }, { "Synth On", 1.0f },       { "Synth Layer On", 1.0f },
+                                                       { "Reverb On", 0.0f } };
+    for (const auto& [name, value] : settings)
+        parameterNamed (p, name)->setValueNotifyingHost (value);
+}
+
+struct HostTake
+{
+    bool finite = true;
+    float peak = 0.0f;
+    float chordPeak[2] {};
+};
+
+// A chord, five seconds of nothing (long enough for the instance to rest), another
+// chord, in host blocks of one length at 48 kHz.
+HostTake playAcrossARest (juce::AudioPluginInstance& p, int block)
+{
+    constexpr double kRate = 48000.0;
+    const int chordAt[2] = { (int) (0.1 * kRate), (int) (5.0 * kRate) };
+    const int hold = (int) (0.4 * kRate);
+    const int total = chordAt[1] + 2 * hold;
+    juce::AudioBuffer<float> buffer (2, block);
+    HostTake take;
+    for (int at = 0; at < total; at += block)
+    {
+        juce::MidiBuffer midi;
+        for (int c = 0; c < 2; ++c)
+            for (int key : { 48, 60, 67 })
+            {
+                if (chordAt[c] >= at && chordAt[c] < at + block)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), chordAt[c] - at);
+                if (chordAt[c] + hold >= at && chordAt[c] + hold < at + block)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, key), chordAt[c] + hold - at);
+            }
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = buffer.getSample (ch, i);
+                take.finite = take.finite && std::isfinite (x);
+                take.peak = juce::jmax (take.peak, std::abs (x));
+                for (int c = 0; c < 2; ++c)
+                    if (at + i >= chordAt[c] && at + i < chordAt[c] + hold)
+                        take.chordPeak[c] = juce::jmax (take.chordPeak[c], std::abs (x));
+            }
+    }
+    return take;
+}
+} // namespace
+
+// In blocks longer than the 256 samples the work buffers hold, the instance plays, goes
+// quiet long enough to rest, wakes for the next chord, then saves its state as a host
+// does when it saves the session; a second instance restored from that state plays the
+// same way.
+TEST (Vst3Host, PlaysAcrossARestInLongBlocksAndComesBackFromItsState)
+{
+    for (const int block : { 256, 1024, 4096 })
+    {
+        juce::MemoryBlock state;
+        HostTake first;
+        {
+            LoadedPlugin a;
+            ASSERT_NE (a.instance, nullptr) << a.error;
+            organAndSynth (*a.instance);
+            a.instance->prepareToPlay (48000.0, block);
+            first = playAcrossARest (*a.instance, block);
+            a.instance->getStateInformation (state);
+            a.instance->releaseResources();
+        }
+        ASSERT_GT (state.getSize(), 0u) << block;
+
+        LoadedPlugin b;
+        ASSERT_NE (b.instance, nullptr) << b.error;
+        b.instance->prepareToPlay (48000.0, block);
+        b.instance->setStateInformation (state.getData(), (int) state.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (parameterNamed (*b.instance, "Organ On")->getValue(), 1.0f) << block;
+        const HostTake second = playAcrossARest (*b.instance, block);
+        b.instance->releaseResources();
+
+        const HostTake* takes[] = { &first, &second };
+        for (const HostTake* take : takes)
+        {
+            const char* which = take == &first ? "first instance" : "restored instance";
+            EXPECT_TRUE (take->finite) << block << ", " << which;
+            EXPECT_LE (take->peak, 0.9441f) << block << ", " << which;
+            EXPECT_GT (take->chordPeak[0], 0.01f) << block << ", " << which << ": the chord before the rest";
+            EXPECT_GT (take->chordPeak[1], 0.01f) << block << ", " << which << ": the chord after it";
+        }
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (second.chordPeak[1]), juce::Decibels::gainToDecibels (first.chordPeak[1]), 1.5)
+            << block << ": the restored instance plays the same program";
+    }
+}

@@ -137,15 +137,7 @@ TEST (ProcessorIdle, AnIdleInstanceSoundsAsOneThatRenderedTheSilence)
         { "every layer and effect", [] (Rig& r) {
               everything (r);
               loadPianos (r);
-              for (int set = 0; set < 7; ++set)
-              {
-                  const juce::String suffix = CorradoProcessor::fxSuffix (set);
-                  for (const char* fx : { "mod1On", "mod2On", "dlyOn", "compOn" })
-                      r.set (fx + suffix, 1.0f);
-                  r.set ("ampType" + suffix, 1.0f + set % 3);
-                  r.set ("mod1Type" + suffix, (float) (set % 6));
-                  r.set ("mod2Type" + suffix, (float) ((set + 3) % 6));
-              }
+              r.everyEffectOn();
           },
           [] (Rig& r) { r.set ("mod1Rate_sB", 9.0f); r.set ("dlyTime_org", 0.8f); r.set ("compOn", 0.0f); },
           [] (Rig& r) {

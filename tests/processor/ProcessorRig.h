@@ -55,6 +55,21 @@ struct Rig
         set (juce::String (section) + "Layer" + params::layerSuffix (layer), 1.0f);
     }
 
+    // Every effect of every effect set on: modulations, delay, compressor and an amp,
+    // with the amp models and the modulation kinds varied from set to set.
+    void everyEffectOn()
+    {
+        for (int set = 0; set < 7; ++set)
+        {
+            const juce::String suffix = CorradoProcessor::fxSuffix (set);
+            for (const char* fx : { "mod1On", "mod2On", "dlyOn", "compOn" })
+                this->set (fx + suffix, 1.0f);
+            this->set ("ampType" + suffix, 1.0f + set % 3);
+            this->set ("mod1Type" + suffix, (float) (set % 6));
+            this->set ("mod2Type" + suffix, (float) ((set + 3) % 6));
+        }
+    }
+
     // One block of n samples with the given events (sample position, message).
     void block (int n, const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
     {

@@ -63,6 +63,7 @@ void PianoEngine::prepare (double newSampleRate)
     allSoundOff();
     stringsTune = 1.0e9;
     stringsResting = false;
+    sampleClock = 0;
 }
 
 void PianoEngine::setPiano (const PianoData* newPiano)

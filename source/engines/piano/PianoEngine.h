@@ -157,6 +157,11 @@ public:
     bool restingSostenuto = false;
     int restingUndamped = 128;
     double stringsTune = 1.0e9;        // tune the resonators were built for; 1e9 = never
+    // Samples rendered since prepare. The strings open and close a step at a time on this
+    // clock (every kStringStep samples), so how far a string is open at a sample does not
+    // depend on how the calls that render it are cut.
+    static constexpr int kStringStep = 32;
+    std::int64_t sampleClock = 0;
     // Room for the strings of one block that ring on the wide path, so the audio thread
     // neither allocates them nor puts them on its stack (StringResonance.cpp).
     alignas (32) unsigned char wideStringRoom[88 * 576];
@@ -199,6 +204,8 @@ private:
     void stringPrePass (int n);
     void configureStrings();
     void resonateStrings (float* left, float* right, int n);
+    void resonateStretch (float* left, float* right, int offset, int n, bool stepLevels, const bool (&held)[128]);
+    float stringTarget (int key, const bool (&held)[128]) const;
     void clearStrings();
     void keysHeldBySostenuto (bool (&held)[128]) const;
 };

@@ -310,12 +310,16 @@ bool PianoEngine::hasWideVectors()
 void PianoEngine::render (float* left, float* right, int n)
 {
     if (piano == nullptr)
+    {
+        sampleClock += std::max (n, 0);
         return;
+    }
     // keyOutput holds one block; longer requests are split rather than overrun it.
     do
     {
         const int chunk = std::clamp (n, 0, kMaxBlock);
         renderBlock (left, right, chunk);
+        sampleClock += chunk;
         left += chunk;
         right += chunk;
         n -= chunk;

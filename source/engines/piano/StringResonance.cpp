@@ -486,13 +486,44 @@ void PianoEngine::configureStrings()
     stringsTune = tune;
 }
 
+float PianoEngine::stringTarget (int key, const bool (&held)[128]) const
+{
+    const int undamped = piano != nullptr ? piano->header.firstUndampedKey : 128;
+    return (keyDown[key] || pedal >= kPedalOpens || key >= undamped || held[key]) ? 1.0f : 0.0f;
+}
+
 void PianoEngine::resonateStrings (float* left, float* right, int n)
 {
-    const float u = stringResLvl * kLevelScale;
-    const float step = (float) n / (kRampSeconds * (float) sampleRate);
-
     bool held[128];
     keysHeldBySostenuto (held);
+
+    // What opens or closes a string changes only between calls: while every string sits
+    // at its target the steps move nothing, and the call rings as one stretch.
+    bool ramping = false;
+    for (int m = kFirstStringKey; m <= kLastStringKey && ! ramping; ++m)
+        ramping = strings[m].level != stringTarget (m, held);
+    if (! ramping)
+    {
+        resonateStretch (left, right, 0, n, false, held);
+        return;
+    }
+    // Otherwise in stretches that end where the clock takes a step.
+    for (int done = 0; done < n;)
+    {
+        const int into = (int) ((sampleClock + done) % kStringStep);
+        const int m = std::min (n - done, kStringStep - into);
+        resonateStretch (left + done, right + done, done, m, into == 0, held);
+        done += m;
+    }
+}
+
+// The resonance over n samples in which no string's opening changes, except by the
+// step taken at its start when stepLevels is set; `offset` is where the stretch lies
+// in the keys' own output of the call.
+void PianoEngine::resonateStretch (float* left, float* right, int offset, int n, bool stepLevels, const bool (&held)[128])
+{
+    const float u = stringResLvl * kLevelScale;
+    const float step = stepLevels ? (float) kStringStep / (kRampSeconds * (float) sampleRate) : 0.0f;
     const int undamped = piano != nullptr ? piano->header.firstUndampedKey : 128;
 
     // Whether the block so far is silence: then a string that rings far below hearing
@@ -528,7 +559,7 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
     for (int m = kFirstStringKey; m <= kLastStringKey; ++m)
     {
         auto& s = strings[m];
-        const float target = (keyDown[m] || pedal >= kPedalOpens || m >= undamped || held[m]) ? 1.0f : 0.0f;
+        const float target = stringTarget (m, held);
         s.level = target > s.level ? std::min (s.level + step, target) : std::max (s.level - step, target);
 
         bool silent = true;
@@ -552,7 +583,7 @@ void PianoEngine::resonateStrings (float* left, float* right, int n)
 
         const double damp = s.level > 0.5f ? 1.0 : 0.995;
         const double level = s.level;
-        const float* own = stringOpen[m] && anyVoice && keyVoiced[m] ? keyOutput[m] : nullptr;
+        const float* own = stringOpen[m] && anyVoice && keyVoiced[m] ? keyOutput[m] + offset : nullptr;
 
         // The partials in use, gathered so the sample loop runs over them alone.
         Partial* use[8];

@@ -95,6 +95,7 @@ void clearFilters (SynthEngine::Voice& v)
 SynthEngine::SynthEngine()
 {
     velSmoothCoef = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    periodSmoothCoef = (float) (1.0 - std::exp (-kControlPeriod / (0.015 * sampleRate)));
 }
 
 void SynthEngine::prepare (double newSampleRate)
@@ -102,6 +103,8 @@ void SynthEngine::prepare (double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     resample::tables();
     velSmoothCoef = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    periodSmoothCoef = (float) (1.0 - std::exp (-kControlPeriod / (0.015 * sampleRate)));
+    periodLeft = 0;
     commonNotesOff();
     for (auto* group : { voices, tails })
         for (int i = 0; i < (group == voices ? kVoices : kTails); ++i)
@@ -205,6 +208,7 @@ void SynthEngine::triggerVoice (Voice& v, int key, int velocity, bool retrigger)
 {
     const Voice previous = v;
     const bool wasSounding = v.ampVavov != 0;
+    v.controlCell = 0; // its pitch changes here: its control values are formed again
     const bool poly = params.voiceMode == 0;
 
     v.note = key;

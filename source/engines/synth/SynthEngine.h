@@ -110,6 +110,12 @@ public:
         // while the cut-off holds still.
         double lastCutoff = -1.0;
         float lastG = 0.0f;
+        // The control values of the engine's current period (see cellSerial), formed by
+        // the first piece of the voice rendered in it; 0: none formed yet.
+        std::uint64_t controlCell = 0;
+        std::uint64_t glideCell = 0; // the period whose glide step has been taken
+        double cellPitch = 0.0;      // semitones
+        double cellFreq = 0.0;       // Hz
     };
 
     SynthEngine();
@@ -183,10 +189,25 @@ public:
     std::uint32_t arpRng = 0x9E3779B9u;
     float lastNote = 60.0f;
     std::uint32_t rng = 0x12345678u;
+    // The control clock. Control values (controllers, LFO, and each voice's pitch and
+    // cut-off) are formed once per period of kControlPeriod samples of the engine's own,
+    // and by a voice that starts within one, whatever lengths render is called with:
+    // how a host cuts its blocks (or an event cuts them) changes nothing that is heard.
+    static constexpr int kControlPeriod = 16;
+    int periodLeft = 0;           // samples left in the current period; 0: the next starts one
+    std::uint64_t cellSerial = 1; // raised at the start of every period (a voice's 0 is none)
 
 private:
     void removeHeldKey (int key);
+    // The period's start (controllers smoothed) and the LFO: its phase moves on with
+    // every rendered piece, its value at the end of each period.
+    void startPeriod();
     void advanceLfo (int m);
+    void updateLfoValue();
+    // Runs the control clock over n samples; piece (offset, m) renders each stretch that
+    // lies within one period.
+    template <typename Piece>
+    void runPeriods (int n, Piece&& piece);
 
     void arpKey (int key, int velocity);
     void fireArpStep();
@@ -210,7 +231,7 @@ private:
         int filtered; // samples the filter runs over
         bool oscMono; // left and right are one signal
     };
-    VoiceControls controlValues (Voice& v, int m);
+    VoiceControls controlValues (Voice& v);
     bool voiceOscillators (Voice& v, int m, VoiceSound& out);
     void renderVoicesTogether (float* left, float* right, int m);
     bool lp24Pairs (Voice& va, VoiceSound& sa, Voice& vb, VoiceSound& sb);
@@ -246,6 +267,7 @@ private:
 
     Derived derived;
     float velSmoothCoef = 0.0f; // 1 - exp(-1 / (5 ms x rate))
+    float periodSmoothCoef = 0.0f; // 1 - exp(-period / (15 ms x rate)), the controllers' step
     // renderVoicesTogether's work: the sounding voices of one call and their sound.
     VoiceSound sounds[kVoices + kTails];
     Voice* sounding[kVoices + kTails] {};

@@ -21,7 +21,7 @@ namespace synth
 {
 namespace
 {
-constexpr int kSubBlock = 16;                    // control values are refreshed this often
+constexpr int kSubBlock = SynthEngine::kControlPeriod; // the longest piece a voice renders at once
 constexpr double kLn100 = 4.605170185988091;     // decays cover 40 dB in their set time
 constexpr float kUnisonSpread[4] = { 0.0f, 7.0f, 11.0f, 17.0f }; // cents, by copy count
 constexpr double kPi = 3.14159265358979323846;
@@ -908,15 +908,31 @@ void SynthEngine::advanceIdle (int n)
         return;
     arpCountdown = 0.0;
     updateDerived();
-    // The controller smoothing of a whole sub-block, as render forms it.
-    const auto full = (float) (1.0 - std::exp (-kSubBlock / (0.015 * sampleRate)));
-    for (int i = 0; i < n; i += kSubBlock)
+    runPeriods (n, [] (int, int) {});
+}
+
+void SynthEngine::startPeriod()
+{
+    wheel += (wheelTarget - wheel) * periodSmoothCoef;
+    aftertouch += (atTarget - aftertouch) * periodSmoothCoef;
+    ++cellSerial;
+    periodLeft = kControlPeriod;
+}
+
+template <typename Piece>
+void SynthEngine::runPeriods (int n, Piece&& piece)
+{
+    for (int i = 0; i < n;)
     {
-        const int m = std::min (kSubBlock, n - i);
-        const float a = m == kSubBlock ? full : (float) (1.0 - std::exp (-m / (0.015 * sampleRate)));
-        wheel += (wheelTarget - wheel) * a;
-        aftertouch += (atTarget - aftertouch) * a;
+        if (periodLeft == 0)
+            startPeriod();
+        const int m = std::min (periodLeft, n - i);
+        piece (i, m);
+        periodLeft -= m;
         advanceLfo (m);
+        if (periodLeft == 0)
+            updateLfoValue();
+        i += m;
     }
 }
 
@@ -927,6 +943,10 @@ void SynthEngine::advanceLfo (int m)
     lfoPhase = wrap01 (old + m * (double) params.lfoRate / sampleRate);
     if (lfoPhase < old)
         lfoHold = (float) (xorshift32 (lfoRng) / 2147483648.0 - 1.0);
+}
+
+void SynthEngine::updateLfoValue()
+{
     float w = 0.0f;
     float k = 1.0f;
     switch (params.lfoWave)
@@ -966,14 +986,7 @@ void SynthEngine::render (float* left, float* right, int n)
             arpCountdown = 0.0;
         }
 
-        for (int i = 0; i < len; i += kSubBlock)
-        {
-            const int m = std::min (kSubBlock, len - i);
-
-            const float a = (float) (1.0 - std::exp (-m / (0.015 * sampleRate)));
-            wheel += (wheelTarget - wheel) * a;
-            aftertouch += (atTarget - aftertouch) * a;
-
+        runPeriods (len, [&] (int i, int m) {
             updateDerived();
             float* l = left + pos + i;
             float* r = right + pos + i;
@@ -988,9 +1001,7 @@ void SynthEngine::render (float* left, float* right, int n)
                     if (t.ampVavov != 0)
                         renderVoice (t, l, r, m);
             }
-
-            advanceLfo (m);
-        }
+        });
 
         if (clock)
         {
@@ -1027,7 +1038,7 @@ void SynthEngine::renderVoice (Voice& v, float* left, float* right, int m)
 // voice had no stroke to play and has stopped.
 bool SynthEngine::voiceOscillators (Voice& v, int m, VoiceSound& out)
 {
-    const VoiceControls c = controlValues (v, m);
+    const VoiceControls c = controlValues (v);
 
     // Oscillator: copies summed into oscL/oscR first, so every copy runs its own
     // tight loop; sums keep the order copy 0, 1, 2, 3 per sample.
@@ -1177,16 +1188,27 @@ int SynthEngine::ladderGroup (int first, int count)
 }
 #endif
 
-// Glide, pitch and cut-off: the voice's control values for one call.
-SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v, int m)
+// Glide, pitch and cut-off: the voice's control values for the period, formed by its
+// first piece in it (where the period begins, or where the voice starts within it) and
+// kept for the period's other pieces.
+SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v)
 {
+    if (v.controlCell == cellSerial)
+        return { v.cellPitch, v.cellFreq, v.lastG };
     const Params& p = params;
     const double sr = sampleRate;
 
+    // The glide steps over the rest of the period, once per period even when a note
+    // that moves its target forms the values again.
     if (p.glide > 0.0005f)
-        v.glideNote += (v.targetNote - v.glideNote) * (float) (1.0 - std::exp (-m / (0.35 * (double) p.glide * sr)));
+    {
+        if (v.glideCell != cellSerial)
+            v.glideNote += (v.targetNote - v.glideNote)
+                           * (float) (1.0 - std::exp (-std::max (periodLeft, 1) / (0.35 * (double) p.glide * sr)));
+    }
     else
         v.glideNote = v.targetNote;
+    v.glideCell = cellSerial;
 
     const double pitch = (double) bend + v.glideNote
                          + lfoValue * ((double) p.lfoPitch + (double) p.wheelVib * wheel + (double) p.atVib * aftertouch) / 100.0;
@@ -1206,6 +1228,9 @@ SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v, int m)
     }
     // The sample wave works from the pitch; only the other waves need the frequency.
     const double freq = p.wave == 6 && shortcuts::enabled() ? 0.0 : 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+    v.controlCell = cellSerial;
+    v.cellPitch = pitch;
+    v.cellFreq = freq;
     return { pitch, freq, v.lastG };
 }
 

@@ -537,3 +537,52 @@ TEST (StringResonance, StringsRingingSideBySideSoundLikeOneAtATime)
         EXPECT_LT (worst, level * 1e-5) << c.what;
     }
 }
+
+// Keys, pedal and their timing given, the strings open, close and ring the same
+// whatever lengths render is called with: they step on the engine's own clock.
+TEST (StringResonance, RingTheSameWhateverLengthsRenderIsCalledWith)
+{
+    auto piano = makeKeyboardPiano (21, 108, 2, true, 22050, 4);
+    // Sample, then what happens there: a key (velocity 0 releases it) or the pedal (key -1).
+    struct Cue
+    {
+        int at, key, velocity;
+    };
+    const Cue cues[] = { { 0, 48, 100 }, { 1000, 60, 90 }, { 5003, 64, 80 }, { 9000, -1, 127 }, { 14011, 48, 0 },
+                         { 14500, 60, 0 }, { 20000, -1, 0 }, { 24003, 64, 0 } };
+    constexpr int kTotal = 40000;
+    std::vector<float> takes[2];
+    for (int form = 0; form < 2; ++form)
+    {
+        auto e = makeEngine (piano.get(), 48000.0);
+        juce::Random random (11);
+        auto& out = takes[form];
+        out.assign (2 * kTotal, 0.0f);
+        size_t next = 0;
+        for (int pos = 0; pos < kTotal;)
+        {
+            for (; next < std::size (cues) && cues[next].at == pos; ++next)
+            {
+                if (cues[next].key < 0)
+                    e->handleMidi (juce::MidiMessage::controllerEvent (1, 64, cues[next].velocity));
+                else
+                    e->handleMidi (juce::MidiMessage::noteOn (1, cues[next].key, (juce::uint8) cues[next].velocity));
+            }
+            // Calls of 256 samples, or of 1 to 512, cut where the next cue lies.
+            int n = form == 0 ? 256 - pos % 256 : 1 + random.nextInt (512);
+            n = std::min (n, kTotal - pos);
+            if (next < std::size (cues))
+                n = std::min (n, cues[next].at - pos);
+            e->render (out.data() + pos, out.data() + kTotal + pos, n);
+            pos += n;
+        }
+    }
+    float level = 0.0f, worst = 0.0f;
+    for (size_t i = 0; i < takes[0].size(); ++i)
+    {
+        level = std::max (level, std::abs (takes[0][i]));
+        worst = std::max (worst, std::abs (takes[0][i] - takes[1][i]));
+    }
+    ASSERT_GT (level, 0.01f);
+    EXPECT_LT (worst, level * 1e-6f);
+}

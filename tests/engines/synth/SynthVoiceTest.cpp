@@ -979,3 +979,71 @@ TEST (SynthVoice, UnisonRaisedUnderAHeldSampleNoteSoundsAsOnTheStraightforwardPa
     const double worst = largestDifference (outs[0], outs[1]);
     EXPECT_LT (worst, level * 1e-5);
 }
+
+// Notes, a controller and their timing given, the synth sounds the same whatever lengths
+// render is called with: its control values come once per period of its own.
+TEST (SynthVoice, SoundsTheSameWhateverLengthsRenderIsCalledWith)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (SynthEngine&)> set;
+    };
+    const Case cases[] = {
+        { "filter envelope attack and decay", [] (SynthEngine&) {} },
+        { "arpeggio of sixteenths", [] (SynthEngine& e) {
+              e.params.arpOn = e.arpActive = true;
+              e.params.arpRate = 3;
+          } },
+        { "glide and a square LFO on pitch and filter", [] (SynthEngine& e) {
+              e.params.voiceMode = 2;
+              e.params.glide = 0.2f;
+              e.params.lfoWave = 2;
+              e.params.lfoPitch = 50.0f;
+              e.params.lfoFilter = 1.0f;
+              e.params.wheelVib = 30.0f;
+          } },
+    };
+    // Sample, then what happens there: a key (velocity 0 releases it) or the wheel.
+    struct Cue
+    {
+        int at, key, velocity;
+    };
+    const Cue cues[] = { { 0, 60, 100 }, { 3001, 64, 90 }, { 7777, 67, 80 }, { 9000, -1, 127 }, { 20011, 60, 0 },
+                         { 20500, 64, 0 }, { 26000, 67, 0 } };
+    constexpr int kTotal = 36000;
+    for (const auto& c : cases)
+    {
+        Stereo takes[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            auto e = makeEngine();
+            c.set (*e);
+            juce::Random random (7);
+            auto& out = takes[form];
+            out.l.resize (kTotal);
+            out.r.resize (kTotal);
+            size_t next = 0;
+            for (int pos = 0; pos < kTotal;)
+            {
+                for (; next < std::size (cues) && cues[next].at == pos; ++next)
+                {
+                    if (cues[next].key < 0)
+                        e->wheelTarget = cues[next].velocity / 127.0f;
+                    else
+                        e->noteOn (cues[next].key, cues[next].velocity);
+                }
+                // Calls of 256 samples, or of 1 to 700, cut where the next cue lies.
+                int n = form == 0 ? 256 - pos % 256 : 1 + random.nextInt (700);
+                n = std::min (n, kTotal - pos);
+                if (next < std::size (cues))
+                    n = std::min (n, cues[next].at - pos);
+                e->render (out.l.data() + pos, out.r.data() + pos, n);
+                pos += n;
+            }
+        }
+        const double level = testsupport::peak (takes[0].l.data(), takes[0].l.size());
+        ASSERT_GT (level, 0.01) << c.what;
+        EXPECT_LT (largestDifference (takes[0], takes[1]), level * 1e-6) << c.what;
+    }
+}
