@@ -484,7 +484,7 @@ TEST (FxModulation, WahIsAResonantBandPassOverTheDirectSignal)
     {
         const double f = 350.0 * std::pow (2.0, 3.3 * c.pedal);
         const double g = 2.0 * std::sin (kPi * f / rate);
-        for (double ratio : { 0.5, 0.8, 0.95, 1.0, 1.05, 1.25, 2.0 })
+        for (double ratio : { 0.1, 0.5, 0.8, 0.95, 1.0, 1.05, 1.25, 2.0, 8.0 })
         {
             const double hz = f * ratio;
             const std::complex<double> z1 = std::polar (1.0, -2.0 * kPi * hz / rate);
