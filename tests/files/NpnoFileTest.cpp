@@ -511,3 +511,37 @@ TEST (NpnoFile, TouchAttenuationAndLayerChoice)
         EXPECT_EQ (npno::releaseStrokeFor (h, 0), -1);
     }
 }
+
+TEST (NpnoFile, OlderFormatsCountAttenuationInStepsOfFive)
+{
+    struct Case
+    {
+        const char* what;
+        int format;
+        int byte;
+        double attenuation; // tenths of a decibel
+    };
+    const Case cases[] = {
+        { "format 1000", 1000, 6, 30.0 },
+        { "format 1123, the last of the old ones", 1123, 6, 30.0 },
+        { "format 1124 counts single steps", 1124, 6, 6.0 },
+        { "format 2000", 2000, 45, 45.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NpnoWriter w;
+        w.format = c.format;
+        w.setZone (1, 0, 127);
+        const int frames = NpnoWriter::framesPerBlock (1, 511, 16);
+        std::vector<std::vector<std::int32_t>> s (1, wave ((size_t) frames, 1, 100));
+        w.strokes.push_back (NpnoWriter::coded (1, 511, s, { { 16, 0 } }));
+        w.strokes.back().attenuationByte = c.byte;
+        const auto image = w.build();
+        npno::Header h;
+        std::string error;
+        ASSERT_TRUE (npno::parse (image.data(), image.size(), h, error)) << error;
+        ASSERT_EQ (h.strokes.size(), 1u);
+        EXPECT_EQ (h.strokes[0].attenuation, c.attenuation);
+    }
+}
