@@ -204,9 +204,16 @@ TEST (NpnoFile, DamagedImagesFailWithTheirMessage)
           "The piano's block size is unreadable." },
         { "one word per block", [] (auto& w) { w.strokes[1].dataOffset = w.dataOffsetOf (0) + 2 * w.strokes[0].blocks; },
           none, "The piano's block size is unreadable." },
+        // Two words make a readable block size, too small to hold any frame.
+        { "two words per block", [] (auto& w) { w.strokes[1].dataOffset = w.dataOffsetOf (0) + 4 * w.strokes[0].blocks; },
+          none, "Piano stroke 0 runs past the end of the file." },
         { "last stroke cut short", keep, [] (auto& img) { img.pop_back(); }, "Piano stroke 5 runs past the end of the file." },
         { "too few blocks for the frames", [] (auto& w) { w.strokes[3].frames = 100000; }, none,
           "Piano stroke 3 runs past the end of the file." },
+        // Each block holds (16 K - 16) / channels - 64 frames: one frame more does not fit.
+        { "one frame more than the blocks hold",
+          [] (auto& w) { w.strokes[3].frames = (std::uint32_t) (w.strokes[3].blocks * ((16 * w.blockWords() - 16) - 64) + 1); },
+          none, "Piano stroke 3 runs past the end of the file." },
         { "offset near 4 GiB", [] (auto& w) { w.strokes[4].dataOffset = 0xfffffff0u; }, none,
           "Piano stroke 4 runs past the end of the file." },
         // 32767-word blocks: 65535 of them are 4294836450 bytes, which with the offset

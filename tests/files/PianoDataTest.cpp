@@ -395,6 +395,8 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         std::size_t frames;
         bool valid;
         int slack = 0; // cents, and candidate steps of the inharmonicity, the reading may miss by
+        int words = 265;        // per block: 265 words hold 200 frames at 16 bits
+        bool pitchOnly = false; // the search keeps the default inharmonicity
     } cases[] = {
         { "sharp, stiff string", 40, 12.0, 4, 70000, true },
         { "flat, soft string", 30, -23.0, -9, 70000, true },
@@ -405,6 +407,11 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         { "on the edge of the search", 50, 45.0, 0, 70000, false },
         { "8000 frames: analysed", 40, 9.0, 0, 8000, true, 1 },
         { "4600 frames: too short", 40, 9.0, 0, 4600, false },
+        { "4800 frames: just long enough", 40, 9.0, 0, 4800, true, 1 },
+        // 232 frames per block: 4640 frames skip 580 and leave 4060 to analyse.
+        { "4640 frames: too short once the attack is skipped", 40, 9.0, 0, 4640, false, 0, 297 },
+        // Up to 12000 / f0 partials: from 6000 Hz only the first, and the stiffness is not searched.
+        { "ID 111 at 6.27 kHz: pitch only", 111, 6.0, 4, 70000, true, 0, 265, true },
     };
 
     TempFolder tmp;
@@ -413,10 +420,10 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         SCOPED_TRACE (c.what);
         const double b = rootDefault (c.id) * std::pow (2.0, c.k / 8.0);
         const auto samples = partials (c.id, c.cents, b, c.frames);
-        // Blocks of 265 words hold 200 frames at 16 bits, so every length here is whole blocks.
+        // Every length here is whole blocks of the row's size.
         const auto writer = pianoOf (1, { { c.id, 0, 127 } },
-                                     { { 0, 0, 30, { ramp (c.frames, 3) } }, { 0, 0, 0, { samples } }, { 0, 2, 0, { ramp (600, 1) } } },
-                                     265);
+                                     { { 0, 0, 30, { ramp (c.frames, 3) } }, { 0, 0, 0, { samples } }, { 0, 2, 0, { ramp (3 * (size_t) (c.words - 65), 1) } } },
+                                     c.words);
         const auto file = tmp.file ("Tune.npno");
         ASSERT_TRUE (writer.writeTo (file));
         const auto r = loadFile (file);
@@ -428,6 +435,11 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         {
             EXPECT_NEAR (t.cents, c.cents, c.slack);
             EXPECT_EQ (t.cents, std::round (t.cents)); // whole cents of the search
+            if (c.pitchOnly)
+            {
+                EXPECT_FLOAT_EQ (t.inharmonicity, (float) rootDefault (c.id));
+                continue;
+            }
             const double steps = std::log2 (t.inharmonicity / b) * 8.0;
             EXPECT_NEAR (steps, std::round (steps), 1e-4); // one of the candidates
             EXPECT_LE (std::abs (steps), c.slack + 1e-4);
