@@ -344,22 +344,33 @@ TEST (SynthVoice, VoiceEndsWhenTheReleaseFallsBelowMinus80dB)
 
 TEST (SynthVoice, UnisonCopiesAreDetunedAndPannedLeftToRight)
 {
-    auto e = makeEngine();
-    plain (*e, 4);
-    e->params.unison = 3;
-    const auto out = play (*e, 69, 4800, 4 * 48000);
-    // Copy j: detune d * 17 cents, d = -1, -1/3, 1/3, 1; pan angle (0.8 d + 1) pi / 4; each 1/2.
-    for (int j = 0; j < 4; ++j)
+    // Copy j of n: detune d * spread cents, d = 2 j / (n - 1) - 1; pan angle (0.8 d + 1) pi / 4;
+    // each at 1 / sqrt n.
+    struct Case { int unison; double spread; };
+    for (const auto c : { Case { 1, 7.0 }, Case { 2, 11.0 }, Case { 3, 17.0 } })
     {
-        const double d = 2.0 * j / 3.0 - 1.0;
-        const double f = 440.0 * std::pow (2.0, d * 17.0 / 1200.0);
-        const double theta = (0.8 * d + 1.0) * kPi / 4.0;
-        const double left = 0.1 * 0.5 * std::sqrt (2.0) * std::cos (theta);
-        const double right = 0.1 * 0.5 * std::sqrt (2.0) * std::sin (theta);
-        EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), f, kRate), left, 0.01 * 0.05) << "copy " << j;
-        EXPECT_NEAR (testsupport::toneAmplitude (out.r.data(), out.r.size(), f, kRate), right, 0.01 * 0.05) << "copy " << j;
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.unison = c.unison;
+        const auto out = play (*e, 69, 4800, 4 * 48000);
+        const int copies = c.unison + 1;
+        for (int j = 0; j < copies; ++j)
+        {
+            const double d = 2.0 * j / (copies - 1) - 1.0;
+            const double f = 440.0 * std::pow (2.0, d * c.spread / 1200.0);
+            const double theta = (0.8 * d + 1.0) * kPi / 4.0;
+            const double left = 0.1 / std::sqrt ((double) copies) * std::sqrt (2.0) * std::cos (theta);
+            const double right = 0.1 / std::sqrt ((double) copies) * std::sqrt (2.0) * std::sin (theta);
+            if (d == 0.0)
+                continue; // the middle copy of three sits at the key, with the others around it
+            EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), f, kRate), left, 0.01 * 0.05)
+                << c.unison << " copies more, copy " << j;
+            EXPECT_NEAR (testsupport::toneAmplitude (out.r.data(), out.r.size(), f, kRate), right, 0.01 * 0.05)
+                << c.unison << " copies more, copy " << j;
+        }
+        if (copies % 2 == 0)
+            EXPECT_LT (testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate), 0.002) << "no copy at the key itself";
     }
-    EXPECT_LT (testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate), 0.002) << "no copy at the key itself";
 }
 
 TEST (SynthVoice, ShapeControls)
@@ -978,4 +989,86 @@ TEST (SynthVoice, UnisonRaisedUnderAHeldSampleNoteSoundsAsOnTheStraightforwardPa
     ASSERT_GT (level, 0.01);
     const double worst = largestDifference (outs[0], outs[1]);
     EXPECT_LT (worst, level * 1e-5);
+}
+
+TEST (SynthVoice, CutoffFollowsVelocityKeyAndFilterEnvelope)
+{
+    // The cut-off moves by octaves: (velocity / 127 - 1) x 3 fVel, (key - 60) fTrack / 12
+    // and the filter envelope's level x 6 fEnv; it is held to 16 Hz .. 0.45 of the rate.
+    // Read through LP12 without resonance at the tone's frequency.
+    struct Case
+    {
+        const char* what;
+        double cutoff, f;
+        int velocity;
+        float fVel, fTrack, fEnv;
+        double octaves; // expected shift of the cut-off
+        double floorOrTop = 0.0; // the cut-off held here instead, when not 0
+    };
+    const Case cases[] = {
+        { "velocity 64 closes the filter", 1000.0, 1000.0, 64, 0.5f, 0.0f, 0.0f, (64.0 / 127.0 - 1.0) * 1.5 },
+        { "velocity 127 adds nothing", 1000.0, 1000.0, 127, 1.0f, 0.0f, 0.0f, 0.0 },
+        { "key tracking from key 60", 500.0, 1760.0, 127, 0.0f, 1.0f, 0.0f, 33.0 / 12.0 },
+        { "filter envelope at its sustain", 500.0, 1000.0, 127, 0.0f, 0.0f, 0.5f, 0.5 * 0.5 * 6.0 },
+        { "held at 16 Hz", 20.0, 100.0, 1, 1.0f, 0.0f, 0.0f, 0.0, 16.0 },
+        { "held at 0.45 of the rate", 20000.0, 15000.0, 127, 0.0f, 0.0f, 1.0f, 0.0, 0.45 * kRate },
+    };
+    using C = std::complex<double>;
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.filtType = 0;
+        e->params.cutoff = (float) c.cutoff;
+        e->params.fVel = c.fVel;
+        e->params.fTrack = c.fTrack;
+        e->params.fEnv = c.fEnv;
+        e->params.fS = 0.5f;
+        e->params.aVel = 0.0f;
+        int key = 0;
+        tune (*e, c.f, key);
+        const double fc = c.floorOrTop > 0.0 ? c.floorOrTop : c.cutoff * std::pow (2.0, c.octaves);
+        const double w = std::tan (kPi * c.f / kRate) / std::tan (kPi * fc / kRate);
+        const double expected = std::abs (1.0 / C (1.0 - w * w, 2.0 * w));
+        e->noteOn (key, c.velocity);
+        render (*e, 48000); // the filter envelope has reached its sustain
+        const auto out = render (*e, 48000);
+        const double gain = testsupport::toneAmplitude (out.l.data(), out.l.size(), c.f, kRate) / 0.1;
+        EXPECT_NEAR (20.0 * std::log10 (gain), 20.0 * std::log10 (expected), 0.1) << c.what;
+    }
+}
+
+TEST (SynthVoice, VelocityCurveAndTheLfoWaves)
+{
+    // The level follows (velocity / 127)^1.6 at full velocity sensitivity.
+    for (int velocity : { 32, 64, 100 })
+    {
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.aVel = 1.0f;
+        e->noteOn (69, velocity);
+        render (*e, 4800);
+        const auto out = render (*e, 48000);
+        const double level = testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate) / 0.1;
+        EXPECT_NEAR (level, std::pow (velocity / 127.0, 1.6), 0.002) << "velocity " << velocity;
+    }
+
+    // The LFO at 1 Hz, read a little after a quarter and just past half of its cycle:
+    // saw 1 - 2 phase, triangle |phase - 0.5| 4 - 1, square +1 for the first half.
+    struct Case { const char* what; int wave; double at; double value; };
+    const Case cases[] = {
+        { "saw falls", 1, 0.3, 1.0 - 2.0 * 0.3 },
+        { "saw falls on", 1, 0.8, 1.0 - 2.0 * 0.8 },
+        { "triangle", 0, 0.3, std::abs (0.3 - 0.5) * 4.0 - 1.0 },
+        { "square just past the middle", 2, 0.53, -1.0 },
+        { "square before the middle", 2, 0.47, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        e->params.lfoWave = c.wave;
+        e->params.lfoRate = 1.0f;
+        render (*e, (int) std::lround (c.at * kRate / 16.0) * 16, 16);
+        EXPECT_NEAR (e->lfoValue, c.value, c.wave == 2 ? 1e-3 : 1e-3 + 16.0 / kRate * 4.0) << c.what;
+    }
 }
