@@ -15,7 +15,8 @@ unchanged tree are list errors: they count neither as caught nor as not caught.
 
 Run from anywhere:  python3 scripts/mutate.py [--workers 3] [--jobs 2] [--match RE]
 The last line printed is "caught N, not caught M, equivalent E"; the exit status is 0
-only when nothing was left uncaught and the list had no errors.
+only when nothing was left uncaught and the list had no errors. --match and --lines
+run part of the list.
 """
 
 import argparse
@@ -48,7 +49,8 @@ class Mutant:
     error: str = ""           # a list error found before running
 
     def label (self) -> str:
-        return f"line {self.line}: {self.file}: '{self.text}' -> '{self.replacement}'"
+        show = lambda t: t.replace ("\n", "\\n")
+        return f"line {self.line}: {self.file}: '{show (self.text)}' -> '{show (self.replacement)}'"
 
 
 def unescape (field: str) -> str:
@@ -225,6 +227,7 @@ def main():
     parser.add_argument ("--work-dir", default=str (REPO / "build-mutate"), help="where the copies live")
     parser.add_argument ("--timeout", type=float, default=600, help="seconds for one test run")
     parser.add_argument ("--match", default="", help="only lines whose file or text matches this expression")
+    parser.add_argument ("--lines", default="", help="only these lines of the list (comma-separated numbers)")
     parser.add_argument ("--check-equivalent", action="store_true",
                          help="also run the mutants named as equivalent and show which are caught")
     args = parser.parse_args()
@@ -234,6 +237,9 @@ def main():
     if args.match:
         pattern = re.compile (args.match)
         mutants = [m for m in mutants if pattern.search (m.file) or pattern.search (m.text)]
+    if args.lines:
+        wanted = {int (n) for n in args.lines.split (",") if n.strip()}
+        mutants = [m for m in mutants if m.line in wanted]
 
     equivalent = [m for m in mutants if m.equivalent and not m.error]
     errors = [m for m in mutants if m.error]
@@ -247,6 +253,7 @@ def main():
     results = {}          # mutant line -> outcome
     baseline = {}         # (target, filter) -> None (pending), True (passes) or an error text
     baseline_ready = {}   # (target, filter) -> threading.Event
+    claimed = set()       # (target, filter) whose check a worker has taken on
 
     for m in todo:
         key = (m.target, m.filter)
@@ -275,9 +282,8 @@ def main():
     def establish_baseline (worker, key):
         # The first worker to need a (target, filter) checks that it passes unchanged.
         with lock:
-            first = baseline[key] is None and not getattr (baseline_ready[key], "claimed", False)
-            if first:
-                baseline_ready[key].claimed = True
+            first = key not in claimed
+            claimed.add (key)
         if first:
             if not worker.build_target (key[0]):
                 verdict = f"the target '{key[0]}' does not build unchanged"
