@@ -115,6 +115,10 @@ TEST (OrganRender, FootagesFoldIntoTheWheelsAndRanks)
         { "B3 16' on key 24", organ::B3, 24, 0, wheelHz (85, 104, 80) },
         { "B3 Bass 16' on key 24", organ::B3Bass, 24, 0, wheelHz (85, 104, 40) },
         { "B3 16' on key 48 needs no folding", organ::B3, 48, 0, wheelHz (85, 104, 80) },
+        // Key 60: the 5 1/3' drawbar sounds wheel 44 (G), the 1 1/3' wheel 68 (G two octaves up).
+        { "B3 5 1/3' on key 60", organ::B3, 60, 1, wheelHz (98, 80, 320) },
+        { "B3 1 1/3' on key 60", organ::B3, 60, 7, wheelHz (98, 80, 1280) },
+        { "Pipe 1 5 1/3' on key 60", organ::Pipe1, 60, 1, 440.0 * std::pow (2.0, -9.0 / 12.0) * 1.5 },
         // 1' of key 108 wants wheel 121: folds down to 85.
         { "B3 1' on key 108", organ::B3, 108, 8, wheelHz (84, 77, 3840) },
         { "B3 1' on key 96", organ::B3, 96, 8, wheelHz (84, 77, 3840) },
