@@ -72,6 +72,7 @@ TEST (PianoEngine, VelocitySetsGainAndPicksTheLayer)
         { "compression 3 keeps 0.3 of the slope", 80, 1, 3, false, 1.0f, std::pow (v80, 0.6), 0.0 },
         { "compression leaves the layer choice alone", 64, 1, 3, false, 1.0f, std::pow (v64, 0.6), 100.0 },
         { "compression 1", 64, 1, 1, false, 1.0f, std::pow (v64, 1.4), 100.0 },
+        { "compression 2 keeps half the slope", 64, 1, 2, false, 1.0f, std::pow (v64, 1.0), 100.0 },
         { "compression above 3 is clamped", 64, 1, 7, false, 1.0f, std::pow (v64, 0.6), 100.0 },
         { "light touch", 64, 0, 0, false, 1.0f, std::pow (v64, 1.4), 0.0 },
         { "heavy touch", 64, 2, 0, false, 1.0f, std::pow (v64, 2.8), 100.0 },
