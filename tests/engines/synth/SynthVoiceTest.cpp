@@ -1072,3 +1072,94 @@ TEST (SynthVoice, VelocityCurveAndTheLfoWaves)
         EXPECT_NEAR (e->lfoValue, c.value, c.wave == 2 ? 1e-3 : 1e-3 + 16.0 / kRate * 4.0) << c.what;
     }
 }
+
+TEST (SynthVoice, SmoothingsFollowTheirTimes)
+{
+    // The mod wheel follows its target with 15 ms; a held mono voice struck again at
+    // another velocity moves its velocity gain over 5 ms; the Random LFO moves toward each
+    // new held value by 0.35 per 16 samples.
+    {
+        auto e = makeEngine();
+        e->wheelTarget = 1.0f;
+        render (*e, 720, 16);
+        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << "mod wheel";
+    }
+    {
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.voiceMode = 1;
+        e->params.aVel = 1.0f;
+        e->noteOn (60, 127);
+        render (*e, 480);
+        e->noteOn (62, 64);
+        const double target = std::pow (64.0 / 127.0, 1.6);
+        render (*e, 240, 16);
+        EXPECT_NEAR ((e->voices[0].velSmooth - target) / (1.0 - target), std::exp (-1.0), 0.01) << "velocity gain";
+    }
+    {
+        auto e = makeEngine();
+        e->params.lfoWave = 3;
+        e->params.lfoRate = 1.0f;
+        std::vector<float> l (16), r (16);
+        const float first = e->lfoHold;
+        int blocks = 0;
+        while (e->lfoHold == first && blocks < 4000)
+        {
+            e->render (l.data(), r.data(), 16);
+            ++blocks;
+        }
+        ASSERT_NE (e->lfoHold, first) << "a cycle has completed";
+        const double d1 = e->lfoHold - e->lfoValue;
+        e->render (l.data(), r.data(), 16);
+        const double d2 = e->lfoHold - e->lfoValue;
+        ASSERT_GT (std::abs (d1), 0.01);
+        EXPECT_NEAR (d2 / d1, 0.65, 1e-4) << "random LFO";
+    }
+}
+
+TEST (SynthVoice, ShapeControlsAddTheirPartials)
+{
+    // The fundamentals the shapes add, against the wave's own definition: the detune saw
+    // (a second saw 25 cents up at 0.8, both over 1 + 0.5), the square's sub octave (at
+    // full level, both over 1 + 0.4), the folded triangle and the self-modulated sine.
+    const auto fundamental = [] (auto wave) {
+        double re = 0.0, im = 0.0;
+        const int n = 1 << 16;
+        for (int i = 0; i < n; ++i)
+        {
+            const double p = (i + 0.5) / n;
+            re += wave (p) * std::cos (2.0 * kPi * p);
+            im += wave (p) * std::sin (2.0 * kPi * p);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / n;
+    };
+    const auto fold = [] (double x) {
+        return [x] (double p) {
+            const double t = std::abs (p - 0.5) * 4.0 - 1.0;
+            return (1.0 - x) * t + x * std::sin ((4.0 * x + 1.0) * t * kPi / 2.0);
+        };
+    };
+    const auto fm = [] (double x) { return [x] (double p) { return std::sin (2.0 * kPi * p + 4.0 * x * std::sin (4.0 * kPi * p)); }; };
+    const double saw = 2.0 / kPi, square = 4.0 / kPi; // fundamentals of the unit waves
+    struct Case { const char* what; int wave; float shape; double hz; double expected; };
+    const Case cases[] = {
+        { "detune: the saw at the key", 0, 1.0f, 440.0, saw / 1.5 },
+        { "detune: the second saw 25 cents up", 0, 1.0f, 440.0 * std::pow (2.0, 25.0 / 1200.0), 0.8 * saw / 1.5 },
+        { "detune at half: 12.5 cents up", 0, 0.5f, 440.0 * std::pow (2.0, 12.5 / 1200.0), 0.4 * saw / 1.25 },
+        { "sub: the square at the key", 1, 1.0f, 440.0, square / 1.4 },
+        { "sub: the octave below", 1, 1.0f, 220.0, square / 1.4 },
+        { "fold at half", 3, 0.5f, 440.0, fundamental (fold (0.5)) },
+        { "fold at 0.8", 3, 0.8f, 440.0, fundamental (fold (0.8)) },
+        { "FM at half", 4, 0.5f, 440.0, fundamental (fm (0.5)) },
+        { "FM full", 4, 1.0f, 440.0, fundamental (fm (1.0)) },
+    };
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        plain (*e, c.wave);
+        e->params.shape = c.shape;
+        const auto out = play (*e, 69, 4800, 2 * 48000);
+        EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), c.hz, kRate) / 0.1, c.expected, c.expected * 0.01)
+            << c.what;
+    }
+}
