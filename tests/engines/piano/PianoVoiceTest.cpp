@@ -413,3 +413,60 @@ TEST (PianoVoice, PedalUpNoiseCutsADownNoiseShort)
     t.run (*e, at (0.14 * 5.0 / 3.0 - 0.133, rate));
     EXPECT_LT (e->noise.thumpLevel, 1e-5);
 }
+
+TEST (PianoVoice, PedalNoisesHaveTheirLevelsPitchesAndTimes)
+{
+    // The sizes drawn for each press: r = 0.8 + 0.4 (seed >> 8) / 2^24 from the engine's
+    // linear congruential generator, seeded 625341585 and stepped once per press here.
+    std::uint32_t seed = 625341585u;
+    auto draw = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float) (seed >> 8) * 0.4f * (1.0f / 16777216.0f) + 0.8f;
+    };
+    auto piano = makeKeyboardPiano (69, 69, 1, false);
+    const double rate = 48000.0;
+    auto e = pedalPressed (piano.get(), rate);
+    const float down = draw();
+    EXPECT_FLOAT_EQ (e->noise.thumpGain, 0.007f * down);
+    EXPECT_FLOAT_EQ (e->noise.bandGain, 0.012f * down);
+    e->setPedal (0.0f, false);
+    const float up = draw();
+    EXPECT_FLOAT_EQ (e->noise.thumpGain, 0.011f * up);
+    EXPECT_FLOAT_EQ (e->noise.upGain, 0.03f * up);
+
+    // The up thump starts at 92 Hz and glides to 0.6 of it over 0.1 s; the up noise falls
+    // 60 dB in 0.07 s.
+    EXPECT_NEAR (e->noise.thumpStep * rate / (2.0 * kPi), 92.0, 1e-9);
+    Take t;
+    t.run (*e, at (0.07, rate));
+    EXPECT_NEAR (e->noise.upLevel, 1.0e-3, 1.0e-5);
+    t.run (*e, at (0.03, rate));
+    EXPECT_NEAR (e->noise.thumpStep * rate / (2.0 * kPi), 92.0 * 0.6, 0.01);
+
+    // Many presses: the sizes fill 0.8 .. 1.2.
+    float lowest = 2.0f, highest = 0.0f;
+    auto f = makeEngine (piano.get(), rate);
+    f->pedalNoise = true;
+    for (int i = 0; i < 200; ++i)
+    {
+        f->setPedal (1.0f, false);
+        const float r = f->noise.bandGain / 0.012f;
+        lowest = std::min (lowest, r);
+        highest = std::max (highest, r);
+        f->setPedal (0.0f, false);
+    }
+    EXPECT_GE (lowest, 0.8f);
+    EXPECT_LT (lowest, 0.81f);
+    EXPECT_LT (highest, 1.2f);
+    EXPECT_GT (highest, 1.19f);
+}
+
+TEST (PianoVoice, PedalDownNoiseRisesWith20Ms)
+{
+    auto piano = makeKeyboardPiano (69, 69, 1, false);
+    const double rate = 48000.0;
+    auto e = pedalPressed (piano.get(), rate);
+    Take t;
+    t.run (*e, at (0.02, rate));
+    EXPECT_NEAR (e->noise.bandEnv, 1.0 - std::exp (-1.0), 1e-3);
+}

@@ -537,3 +537,36 @@ TEST (StringResonance, StringsRingingSideBySideSoundLikeOneAtATime)
         EXPECT_LT (worst, level * 1e-5) << c.what;
     }
 }
+
+TEST (StringResonance, ARingingStringSoundsAtItsLevelTimes027)
+{
+    // One open string with one partial ringing and nothing else sounding: its next
+    // output is that partial's next value times the partial's weight, the resonance
+    // level times 0.27, and the key's side gain. (The straightforward path: the resting
+    // strings would otherwise be skipped in the silence.)
+    shortcuts::setEnabled (false);
+    struct Case { const char* what; int key; float level; };
+    const Case cases[] = { { "key 40 at full level", 40, 1.0f }, { "key 64 at half", 64, 0.5f }, { "key 90 at 0.8", 90, 0.8f } };
+    for (const auto& c : cases)
+    {
+        auto piano = makeKeyboardPiano (21, 108, 1, true, 4410, 4);
+        auto e = makeEngine (piano.get(), 48000.0);
+        e->stringRes = true;
+        e->stringResLvl = c.level;
+        e->setPedal (1.0f, true);
+        run (*e, 4800); // every string fully open, all silent
+        auto& s = e->strings[c.key];
+        ASSERT_EQ (s.level, 1.0f) << c.what;
+        auto& p = s.partials[0];
+        p.y1 = 1.0;
+        p.y2 = 0.0;
+        const double next = p.a1 * p.y1 + p.a2 * p.y2; // no input: the partial rings on
+        float left = 0.0f, right = 0.0f;
+        e->render (&left, &right, 1);
+        const double expected = next * p.gain * c.level * 0.27;
+        // The strings above hear this one in the same sample and add a little to it.
+        EXPECT_NEAR (left, expected * s.gainLeft, std::abs (expected) * 1.0e-2) << c.what;
+        EXPECT_NEAR (right, expected * s.gainRight, std::abs (expected) * 1.0e-2) << c.what;
+    }
+    shortcuts::setEnabled (true);
+}
