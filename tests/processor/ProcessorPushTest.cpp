@@ -327,3 +327,20 @@ TEST (CorradoProcessorPush, ReverbTypesAndTonesSetTheRoomAndTheShelf)
             }
         }
 }
+
+TEST (CorradoProcessorPush, RotationSwitchedOffFadesOver30Ms)
+{
+    // While the organ sounds, switching the rotation off moves the rotary's share of the
+    // rotating sound from 1 to 0 in 30 ms.
+    Rig rig (48000.0, 480);
+    rig.soloLayer ("organ", 0);
+    rig.set ("rotOn", 1.0f);
+    rig.block (480, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    ASSERT_EQ (rig.active().rotary.mix, 1.0);
+    rig.set ("rotOn", 0.0f);
+    rig.block (480);
+    EXPECT_NEAR (rig.active().rotary.mix, 1.0 - 480.0 / 1440.0, 1.0e-6);
+    rig.block (480);
+    rig.block (480);
+    EXPECT_NEAR (rig.active().rotary.mix, 0.0, 1.0e-9);
+}

@@ -1163,3 +1163,44 @@ TEST (SynthVoice, ShapeControlsAddTheirPartials)
             << c.what;
     }
 }
+
+TEST (SynthVoice, LadderResonanceKeepsItsLowEndByItsMakeUpGain)
+{
+    // Far below the cut-off every stage passes its input u, so the zero-delay loop settles
+    // where u = tanh((x - k e) d), e = (G^4 x + (1 - G^4) u) / (1 + k G^4), with k = 4 r,
+    // d = 1 + 0.5 r, G = g / (1 + g); the output is u times the make-up gain 1 + 0.6 r.
+    // Solved for each point of the input sine (amplitude 1 - 0.45 r after the voice's norm).
+    for (float r : { 0.25f, 0.5f, 0.75f })
+    {
+        const double cutoff = 8000.0, f = 30.0;
+        const double g = std::tan (kPi * cutoff / kRate), G = g / (1.0 + g), G4 = G * G * G * G;
+        const double k = 4.0 * r, d = 1.0 + 0.5 * r, amplitude = 1.0 - 0.45 * r;
+        double fundamental = 0.0;
+        const int points = 4096;
+        for (int i = 0; i < points; ++i)
+        {
+            const double x = amplitude * std::sin (2.0 * kPi * (i + 0.5) / points);
+            double lo = -1.0, hi = 1.0; // u - tanh(...) rises with u: bisect
+            for (int step = 0; step < 60; ++step)
+            {
+                const double u = (lo + hi) / 2.0;
+                const double e = (G4 * x + (1.0 - G4) * u) / (1.0 + k * G4);
+                (u - std::tanh ((x - k * e) * d) < 0.0 ? lo : hi) = u;
+            }
+            fundamental += (lo + hi) / 2.0 * std::sin (2.0 * kPi * (i + 0.5) / points);
+        }
+        fundamental *= 2.0 / points;
+        const double expected = (1.0 + 0.6 * r) * fundamental / amplitude;
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.filtType = 2;
+        e->params.cutoff = (float) cutoff;
+        e->params.reso = r;
+        int key = 0;
+        tune (*e, f, key);
+        const auto out = play (*e, key, 24000, 4 * 48000);
+        const double unfiltered = 0.1 * (1.0 - 0.45 * r);
+        EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), f, kRate) / unfiltered / expected, 1.0, 0.015)
+            << "resonance " << r;
+    }
+}
