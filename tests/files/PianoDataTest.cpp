@@ -397,6 +397,7 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         int slack = 0; // cents, and candidate steps of the inharmonicity, the reading may miss by
         int words = 265;        // per block: 265 words hold 200 frames at 16 bits
         bool pitchOnly = false; // the search keeps the default inharmonicity
+        int foundK = 99;        // when set: the candidate 2^(k / 8) x the default that is found
     } cases[] = {
         { "sharp, stiff string", 40, 12.0, 4, 70000, true },
         { "flat, soft string", 30, -23.0, -9, 70000, true },
@@ -412,6 +413,8 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         { "4640 frames: too short once the attack is skipped", 40, 9.0, 0, 4640, false, 0, 297 },
         // Up to 12000 / f0 partials: from 6000 Hz only the first, and the stiffness is not searched.
         { "ID 111 at 6.27 kHz: pitch only", 111, 6.0, 4, 70000, true, 0, 265, true },
+        // The candidates reach 16 steps of 2^(1/8) either way: a stiffer string reads as the last.
+        { "stiffer than the candidates reach", 40, 5.0, 19, 70000, true, 3, 265, false, 16 },
     };
 
     TempFolder tmp;
@@ -438,6 +441,11 @@ TEST (PianoData, TuningOfSynthesizedPartials)
             if (c.pitchOnly)
             {
                 EXPECT_FLOAT_EQ (t.inharmonicity, (float) rootDefault (c.id));
+                continue;
+            }
+            if (c.foundK != 99)
+            {
+                EXPECT_NEAR (std::log2 (t.inharmonicity / rootDefault (c.id)) * 8.0, c.foundK, 1e-3);
                 continue;
             }
             const double steps = std::log2 (t.inharmonicity / b) * 8.0;
