@@ -431,6 +431,10 @@ TEST (NsmpDecode, StreamLengthsAndPlacesTheSearchAccepts)
         StrokeFields f;
         f.hint = 1;
         nsmp::Stroke s;
-        EXPECT_EQ (decode (strokeFile (c.version, f, encode (pcm, spec).bytes, c.offset, c.trailing), s), c.found) << c.what;
+        ASSERT_EQ (decode (strokeFile (c.version, f, encode (pcm, spec).bytes, c.offset, c.trailing), s), c.found) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ (s.pcm[0], pcm[0]) << c.what << ": the stream as it was coded";
+        }
     }
 }
