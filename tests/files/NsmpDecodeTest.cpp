@@ -438,3 +438,27 @@ TEST (NsmpDecode, StreamLengthsAndPlacesTheSearchAccepts)
         }
     }
 }
+
+TEST (NsmpDecode, LegacySearchGoesOnWhileTheDecodeIsLoud)
+{
+    // Every block of order 0 and marked, so the stream may also be read from any of its
+    // block headers on. A first block that peaks at 16384 does not end the search: the
+    // read from the next header, quieter, is taken instead; one that peaks just below does.
+    struct Case { const char* what; std::int32_t peak; size_t skipped; };
+    const Case cases[] = { { "peak 16384: the search goes on", 16384, 40 }, { "peak 16383: taken at once", 16383, 0 } };
+    for (const auto& c : cases)
+    {
+        std::vector<std::int32_t> pcm[2] { tone (280, 440.0, 11), {} };
+        pcm[0][5] = c.peak;
+        StreamSpec spec;
+        spec.coding = Coding::samples3;
+        spec.framesPerBlock = 40;
+        spec.order = 0;
+        spec.firstOrder = 0;
+        StrokeFields f;
+        f.hint = 1;
+        nsmp::Stroke s;
+        ASSERT_TRUE (decode (strokeFile (120, f, encode (pcm, spec).bytes, 60), s)) << c.what;
+        EXPECT_EQ (s.pcm[0], std::vector<std::int32_t> (pcm[0].begin() + (long) c.skipped, pcm[0].end())) << c.what;
+    }
+}
