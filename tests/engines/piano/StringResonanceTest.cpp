@@ -570,3 +570,44 @@ TEST (StringResonance, ARingingStringSoundsAtItsLevelTimes027)
     }
     shortcuts::setEnabled (true);
 }
+
+TEST (StringResonance, AClosingStringLosesItsEnergyOnceHalfClosed)
+{
+    // Strings ringing under the pedal; the pedal comes up and they close over 30 ms. While
+    // more than half open they ring on; from half open every output is scaled by 0.995.
+    // Read from the first partial of middle C through the quantity its recursion y = A y1
+    // + B y2 keeps but for a factor of -B a sample: y1^2 - A y1 y2 - B y2^2.
+    auto kept = [] (const PianoEngine::Partial& p, double damp) {
+        const double A = damp * p.a1, B = damp * p.a2;
+        return p.y1 * p.y1 - A * p.y1 * p.y2 - B * p.y2 * p.y2;
+    };
+    std::vector<ToneZone> zones;
+    for (int k = 21; k <= 108; ++k)
+    {
+        ToneZone z { k - 4, k, k, {} };
+        ToneStroke s;
+        s.frames = 4410;
+        s.hz = k == 60 ? 262.0 : 0.0;
+        z.strokes.push_back (s);
+        s.kind = 1;
+        z.strokes.push_back (s);
+        zones.push_back (z);
+    }
+    auto piano = makeTonePiano (zones);
+    auto e = makeEngine (piano.get(), 48000.0);
+    e->setPedal (1.0f, true);
+    e->noteOn (60, 127);
+    e->noteOff (60);
+    run (*e, 9600);
+    ASSERT_FALSE (e->voices[0].active);
+    e->setPedal (0.0f, true);
+    const auto& p = e->strings[60].partials[0];
+    // Blocks of 48: the level falls by 1/30 a block and is down to one half in the 15th.
+    run (*e, 13 * 48, 48);
+    const double before = kept (p, 1.0);
+    run (*e, 48, 48);
+    EXPECT_NEAR (kept (p, 1.0) / before, std::pow (-p.a2, 48), 0.01) << "the 14th block, more than half open";
+    const double half = kept (p, 0.995);
+    run (*e, 48, 48);
+    EXPECT_NEAR (kept (p, 0.995) / half, std::pow (-0.995 * p.a2, 48), 0.005) << "the 15th block, half open";
+}
