@@ -1078,11 +1078,15 @@ TEST (SynthVoice, SmoothingsFollowTheirTimes)
     // The mod wheel follows its target with 15 ms; a held mono voice struck again at
     // another velocity moves its velocity gain over 5 ms; the Random LFO moves toward each
     // new held value by 0.35 per 16 samples.
+    for (bool playing : { true, false })
     {
         auto e = makeEngine();
+        plain (*e, 4);
+        if (playing)
+            e->noteOn (60, 100);
         e->wheelTarget = 1.0f;
         render (*e, 720, 16);
-        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << "mod wheel";
+        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << (playing ? "mod wheel under a note" : "mod wheel at rest");
     }
     {
         auto e = makeEngine();
