@@ -1086,7 +1086,13 @@ TEST (SynthVoice, SmoothingsFollowTheirTimes)
             e->noteOn (60, 100);
         e->wheelTarget = 1.0f;
         render (*e, 720, 16);
-        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << (playing ? "mod wheel under a note" : "mod wheel at rest");
+        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << (playing ? "mod wheel under a note" : "mod wheel, no note");
+    }
+    {
+        auto e = makeEngine(); // carried over silence, as an idle layer is
+        e->wheelTarget = 1.0f;
+        e->advanceIdle (720);
+        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << "mod wheel at rest";
     }
     {
         auto e = makeEngine();
