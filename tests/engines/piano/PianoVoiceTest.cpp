@@ -6,6 +6,7 @@
 #include "support/TonePiano.h"
 
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -469,4 +470,56 @@ TEST (PianoVoice, PedalDownNoiseRisesWith20Ms)
     Take t;
     t.run (*e, at (0.02, rate));
     EXPECT_NEAR (e->noise.bandEnv, 1.0 - std::exp (-1.0), 1e-3);
+}
+
+TEST (PianoVoice, PedalNoisesAreWhiteNoiseThroughTheirFilters)
+{
+    // Held at a steady level, each noise's power is that of uniform white noise (variance
+    // 1/3) through its filters: the down noise through a one-pole low-pass at 1.4 kHz less
+    // a 180 Hz one-pole low-pass of that; the up noise through a 350 Hz one-pole low-pass.
+    // The down noise's low end is read through a 50 Hz one-pole low-pass of the test's own.
+    const double rate = 48000.0;
+    auto onePole = [rate] (double hz, double w) {
+        const double c = 1.0 - std::exp (-2.0 * kPi * hz / rate);
+        return c / (1.0 - (1.0 - c) * std::polar (1.0, -w));
+    };
+    struct Case { const char* what; bool up; bool lowEnd; };
+    const Case cases[] = { { "down noise", false, false }, { "down noise, its low end", false, true }, { "up noise", true, false } };
+    auto piano = makeKeyboardPiano (69, 69, 1, false);
+    for (const auto& c : cases)
+    {
+        auto e = pedalPressed (piano.get(), rate);
+        if (c.up)
+            e->setPedal (0.0f, false);
+        // Every level held where it starts; the thump, and for the up noise the band, out.
+        e->noise.bandDecay = e->noise.upDecay = 1.0;
+        e->noise.bandEnv = 1.0;
+        e->noise.thumpGain = 0.0f;
+        if (c.up)
+            e->noise.bandGain = 0.0f;
+        const double gain = c.up ? e->noise.upGain : e->noise.bandGain;
+        Take t;
+        t.run (*e, 1 << 19);
+        const double c50 = 1.0 - std::exp (-2.0 * kPi * 50.0 / rate);
+        double power = 0.0, y = 0.0;
+        for (size_t i = 4800; i < t.left.size(); ++i)
+        {
+            y += (t.left[i] - y) * c50;
+            const double v = c.lowEnd ? y : t.left[i];
+            power += v * v;
+        }
+        power /= (double) (t.left.size() - 4800);
+        double expected = 0.0;
+        const int steps = 1 << 16;
+        for (int k = 0; k < steps; ++k)
+        {
+            const double w = kPi * (k + 0.5) / steps;
+            auto h = c.up ? onePole (350.0, w) : onePole (1400.0, w) * (1.0 - onePole (180.0, w));
+            if (c.lowEnd)
+                h *= onePole (50.0, w);
+            expected += std::norm (h) / steps;
+        }
+        expected *= gain * gain / 3.0;
+        EXPECT_NEAR (10.0 * std::log10 (power / expected), 0.0, c.lowEnd ? 0.3 : 0.1) << c.what;
+    }
 }
