@@ -108,6 +108,9 @@ TEST (OutputVavov, AFullScaleSquareNeverExceedsTheCeiling)
     EXPECT_LE (peakOf (r.left), 0.94406086f * 1.0001f);
     EXPECT_LE (peakOf (r.right), 0.94406086f * 1.0001f);
     EXPECT_GT (peakOf (r.left, 24000), 0.6f) << "the leveler brings a full-scale signal to about -3.25 dB";
+    // At the onset the quiet gain (+4.25 dB) would lift it far over: it is held at the ceiling.
+    const std::vector<float> onset (r.left.begin() + 1000, r.left.begin() + 1200);
+    EXPECT_NEAR (peakOf (onset), 0.94406086f, 1.0e-4f) << "-0.5 dBFS";
 }
 
 TEST (OutputVavov, NonFiniteInputNeverLatchesTheStage)
