@@ -1107,6 +1107,30 @@ TEST (SynthVoice, SmoothingsFollowTheirTimes)
         EXPECT_NEAR ((e->voices[0].velSmooth - target) / (1.0 - target), std::exp (-1.0), 0.01) << "velocity gain";
     }
     {
+        // The level follows the velocity gain while it moves: the same key struck again
+        // softly; a high sine's energy over the glide against the gain's course. The voice
+        // fades in over 6 ms while its earlier sound, in phase, fades out on a tail voice.
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.voiceMode = 1;
+        e->params.aVel = 1.0f;
+        e->noteOn (105, 127);
+        render (*e, 4800);
+        e->noteOn (105, 64);
+        const auto out = render (*e, 218, 16); // 16 periods of 3520 Hz
+        const double target = std::pow (64.0 / 127.0, 1.6);
+        double energy = 0.0, expected = 0.0;
+        for (int i = 0; i < 218; ++i)
+        {
+            energy += (double) out.l[(size_t) i] * out.l[(size_t) i];
+            const double g = target + (1.0 - target) * std::exp (-(i + 1.0) / (0.005 * kRate));
+            const double in = std::min (1.0, (i + 1.0) / (0.006 * kRate));
+            const double level = 0.1 * (in * g + (1.0 - in));
+            expected += 0.5 * level * level;
+        }
+        EXPECT_NEAR (std::sqrt (energy / expected), 1.0, 0.01) << "level during the velocity glide";
+    }
+    {
         auto e = makeEngine();
         e->params.lfoWave = 3;
         e->params.lfoRate = 1.0f;
