@@ -344,3 +344,56 @@ TEST (CorradoProcessorPush, RotationSwitchedOffFadesOver30Ms)
     rig.block (480);
     EXPECT_NEAR (rig.active().rotary.mix, 0.0, 1.0e-9);
 }
+
+TEST (CorradoProcessorPush, EveryTimbreIsItsThreeBandDesign)
+{
+    // The timbre table: per piano category and timbre, three bands of kind (L low shelf,
+    // H high shelf, P peak, 0 none), frequency, Q and gain; each band of the layer's EQ
+    // answers as the framework's design of it (a band of none passes everything).
+    struct Band { char kind; float hz, q, db; };
+    const Band none { 0, 0, 0, 0 };
+    const Band table[3][6][3] = {
+        { { none, none, none },
+          { { 'L', 180, 0.7f, 2 }, { 'H', 2500, 0.7f, -7 }, none },
+          { { 'L', 220, 0.7f, -4 }, { 'H', 6000, 0.7f, -4 }, { 'P', 1500, 0.9f, 3 } },
+          { { 'H', 4500, 0.7f, 5 }, { 'P', 2500, 1.0f, 2 }, none },
+          { { 'H', 4500, 0.7f, 5 }, { 'P', 2500, 1.0f, 2 }, none },
+          { { 'H', 4500, 0.7f, 5 }, { 'P', 2500, 1.0f, 2 }, none } },
+        { { none, none, none },
+          { { 'H', 2000, 0.7f, -6 }, { 'P', 500, 1.0f, 1.5f }, none },
+          { { 'P', 1800, 1.0f, 4 }, none, none },
+          { { 'P', 1800, 1.0f, 3 }, { 'H', 6000, 0.7f, 4 }, none },
+          { { 'P', 3200, 1.4f, 7 }, { 'H', 9000, 0.7f, 3 }, { 'L', 150, 0.7f, -2 } },
+          { { 'P', 3200, 1.4f, 7 }, { 'L', 120, 0.7f, 5 }, { 'P', 600, 0.8f, -5 } } },
+        { { none, none, none },
+          { { 'H', 1800, 0.7f, -9 }, none, none },
+          { { 'H', 3000, 0.7f, 6 }, none, none },
+          { { 'P', 5000, 0.8f, 7 }, none, none },
+          { { 'H', 3000, 0.7f, 6 }, { 'P', 5000, 0.8f, 7 }, none },
+          { { 'H', 1800, 0.7f, -9 }, { 'H', 3000, 0.7f, 6 }, none } },
+    };
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    const double rate = 48000.0;
+    for (int category = 0; category < 3; ++category)
+        for (int timbre = 0; timbre < 6; ++timbre)
+        {
+            Rig rig (rate, 64);
+            rig.p->pianoTimbreCategory[0].store (category);
+            rig.set ("pianoTimbre", (float) timbre);
+            rig.block (64);
+            for (int b = 0; b < 3; ++b)
+            {
+                const Band& want = table[category][timbre][b];
+                const float g = juce::Decibels::decibelsToGain (want.db);
+                const auto design = want.kind == 'L'   ? Coefficients::makeLowShelf (rate, want.hz, want.q, g)
+                                    : want.kind == 'H' ? Coefficients::makeHighShelf (rate, want.hz, want.q, g)
+                                    : want.kind == 'P' ? Coefficients::makePeakFilter (rate, want.hz, want.q, g)
+                                                       : Coefficients::makePeakFilter (rate, 1000.0f, 1.0f, 1.0f);
+                const auto& band = *rig.active().timbreEq[b * 2].coefficients;
+                for (double hz : { 80.0, 150.0, 300.0, 600.0, 1200.0, 2000.0, 3000.0, 4500.0, 7000.0, 12000.0 })
+                    EXPECT_NEAR (juce::Decibels::gainToDecibels (band.getMagnitudeForFrequency (hz, rate)),
+                                 juce::Decibels::gainToDecibels (design->getMagnitudeForFrequency (hz, rate)), 0.02)
+                        << "category " << category << ", timbre " << timbre << ", band " << b << " at " << hz << " Hz";
+            }
+        }
+}
