@@ -604,3 +604,41 @@ TEST (PianoData, StrokesThatAskForMoreAudioThanTheFileHoldsAreRefused)
     EXPECT_EQ (r.piano, nullptr);
     EXPECT_EQ (r.error, "Overlapping.npno: The piano's strokes ask for more audio than the file holds.");
 }
+
+TEST (PianoData, TuningIsAcceptedOnlyWellAboveTheSpectrumBetweenThePartials)
+{
+    // Twelve partials of equal size with a tone of its own half way between each pair: the
+    // reading at the partials (square roots of magnitudes) stands the square root of their
+    // size ratio over the reading half way between. It is taken once the first reaches
+    // 1.5 times the second: found here as the ratio where the zone turns valid.
+    TempFolder tmp;
+    const int id = 40;
+    const double f0 = 440.0 * std::pow (2.0, (id - 65) / 12.0);
+    auto validAt = [&] (double ratio) {
+        const double between = 1.0 / (ratio * ratio); // amplitude of the tones half way
+        std::vector<double> x (70000, 0.0);
+        const double b = rootDefault (id); // the partials where the search expects them
+        for (int n = 1; n <= 12; ++n)
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] += std::sin (2.0 * kPi * n * f0 * std::sqrt ((1.0 + b * n * n) / (1.0 + b)) * (double) i / 44100.0)
+                      + between * std::sin (2.0 * kPi * (n + 0.5) * f0 * (double) i / 44100.0);
+        double peak = 0.0;
+        for (double v : x)
+            peak = std::max (peak, std::abs (v));
+        std::vector<std::int32_t> samples (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            samples[i] = (std::int32_t) std::lround (x[i] / peak * 20000.0);
+        // A release stroke besides: with two strokes the block size comes from their distance.
+        const auto writer = pianoOf (1, { { id, 0, 127 } }, { { 0, 0, 0, { samples } }, { 0, 2, 0, { ramp (600, 1) } } }, 265);
+        const auto file = tmp.file ("Between.npno");
+        EXPECT_TRUE (writer.writeTo (file));
+        const auto r = loadFile (file);
+        return r.piano != nullptr && r.piano->tuning.size() == 1 && r.piano->tuning[0].valid;
+    };
+    double lo = 1.0, hi = 2.5; // not valid at lo, valid at hi
+    ASSERT_FALSE (validAt (lo));
+    ASSERT_TRUE (validAt (hi));
+    for (int step = 0; step < 12; ++step)
+        (validAt ((lo + hi) / 2.0) ? hi : lo) = (lo + hi) / 2.0;
+    EXPECT_NEAR (hi, 1.5, 0.02);
+}
