@@ -607,7 +607,7 @@ TEST (PianoData, StrokesThatAskForMoreAudioThanTheFileHoldsAreRefused)
 
 TEST (PianoData, TuningIsAcceptedOnlyWellAboveTheSpectrumBetweenThePartials)
 {
-    // Twelve partials of equal size with a tone of its own half way between each pair: the
+    // Twelve partials of equal size with a tone of its own half way after each: the
     // reading at the partials (square roots of magnitudes) stands the square root of their
     // size ratio over the reading half way between. It is taken once the first reaches
     // 1.5 times the second: found here as the ratio where the zone turns valid.
@@ -622,6 +622,9 @@ TEST (PianoData, TuningIsAcceptedOnlyWellAboveTheSpectrumBetweenThePartials)
             for (size_t i = 0; i < x.size(); ++i)
                 x[i] += std::sin (2.0 * kPi * n * f0 * std::sqrt ((1.0 + b * n * n) / (1.0 + b)) * (double) i / 44100.0)
                       + between * std::sin (2.0 * kPi * (n + 0.5) * f0 * (double) i / 44100.0);
+        // A loud tone half way past the twelfth partial: outside the twelve the reading counts.
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += std::sin (2.0 * kPi * 13.5 * f0 * (double) i / 44100.0);
         double peak = 0.0;
         for (double v : x)
             peak = std::max (peak, std::abs (v));
