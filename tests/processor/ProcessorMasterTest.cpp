@@ -239,3 +239,61 @@ TEST (CorradoProcessorMaster, VolumeAndReverbSwitchRampOverTheirTimes)
     rig.block (480);
     EXPECT_NEAR (rig.p->reverbLevel, 0.5f, 1.0e-4f) << "half way after 10 ms";
 }
+
+TEST (CorradoProcessorMaster, TheSpringDispersesItsInputThroughSixteenAllPasses)
+{
+    // The spring's wet path is band limits, a diffuser and the reverb, all linear: against
+    // the framework's reverb fed the band-limited tone alone, its wet tone differs by the
+    // diffuser: sixteen first-order all-passes of coefficient 0.62, (z^-1 - 0.62) / (1 -
+    // 0.62 z^-1) each.
+    const double rate = 48000.0;
+    for (double hz : { 300.0, 1000.0, 2500.0 })
+    {
+        Rig rig (rate, 512);
+        rig.set ("revOn", 1.0f);
+        rig.set ("revmix", 1.0f);
+        rig.set ("revsize", 0.5f);
+        rig.set ("revType", 0.0f);
+        rig.set ("revTone", 1.0f);
+        rig.block (512);
+        auto& p = *rig.p;
+        p.reverb.setSampleRate (rate); // settled at its settings, and empty
+        p.reverb.reset();
+
+        juce::Reverb reference;
+        juce::Reverb::Parameters spring;
+        spring.roomSize = 0.25f + 0.5f * 0.20f;
+        spring.damping = 0.25f;
+        spring.wetLevel = 0.6f;
+        spring.dryLevel = 0.0f;
+        spring.width = 0.6f;
+        reference.setParameters (spring);
+        reference.setSampleRate (rate);
+        dsp::Biquad limits[2] = { p.toneFilters[0], p.toneFilters[2] }; // left high-pass, low-pass
+        for (auto& s : limits)
+            s.reset();
+
+        const int n = 96000;
+        const auto dry = sine (hz, n, 0.25f);
+        auto left = dry, right = dry;
+        for (int at = 0; at < n; at += 512)
+            p.processReverb (left.data() + at, right.data() + at, std::min (512, n - at));
+        std::vector<float> refL (dry.size()), refR (dry.size());
+        for (size_t i = 0; i < dry.size(); ++i)
+            refL[i] = refR[i] = limits[1].process (limits[0].process (dry[i]));
+        reference.processStereo (refL.data(), refR.data(), n);
+
+        // The component at hz over the second second, when both have settled.
+        auto component = [&] (auto wet) {
+            std::complex<double> sum;
+            for (int i = n / 2; i < n; ++i)
+                sum += (double) wet (i) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+            return sum;
+        };
+        const auto measured = component ([&] (int i) { return left[(size_t) i] - p.reverbGain * dry[(size_t) i]; })
+                            / component ([&] (int i) { return (double) refL[(size_t) i]; });
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz / rate);
+        const auto expected = std::pow ((z1 - 0.62) / (1.0 - 0.62 * z1), 16);
+        EXPECT_NEAR (std::abs (measured - expected), 0.0, 0.02) << hz << " Hz";
+    }
+}
