@@ -25,6 +25,25 @@ std::unique_ptr<PianoEngine> makeEngine (const PianoData* piano, double rate)
     return e;
 }
 
+// Keys 21..108 with normal and pedal-down strokes: a 0.1 s tone at 262 Hz (key 60)
+// without a loop, silence on every other key.
+std::unique_ptr<PianoData> middleCTone()
+{
+    std::vector<ToneZone> zones;
+    for (int k = 21; k <= 108; ++k)
+    {
+        ToneZone z { k - 4, k, k, {} };
+        ToneStroke s;
+        s.frames = 4410;
+        s.hz = k == 60 ? 262.0 : 0.0;
+        z.strokes.push_back (s);
+        s.kind = 1;
+        z.strokes.push_back (s);
+        zones.push_back (z);
+    }
+    return makeTonePiano (zones);
+}
+
 void run (PianoEngine& e, int samples, int block = 256, std::vector<float>* keep = nullptr)
 {
     float l[512], r[512];
@@ -263,20 +282,7 @@ TEST (StringResonance, FreedStringsRingOnAfterTheToneAtItsPitch)
     };
     for (const auto& c : cases)
     {
-        // A 0.1 s tone at 262 Hz (key 60) without a loop.
-        std::vector<ToneZone> zones;
-        for (int k = 21; k <= 108; ++k)
-        {
-            ToneZone z { k - 4, k, k, {} };
-            ToneStroke s;
-            s.frames = 4410;
-            s.hz = k == 60 ? 262.0 : 0.0;
-            z.strokes.push_back (s);
-            s.kind = 1;
-            z.strokes.push_back (s);
-            zones.push_back (z);
-        }
-        auto piano = makeTonePiano (zones);
+        auto piano = middleCTone();
         const double rate = 48000.0;
         auto e = makeEngine (piano.get(), rate);
         e->stringRes = c.stringRes;
@@ -581,19 +587,7 @@ TEST (StringResonance, AClosingStringLosesItsEnergyOnceHalfClosed)
         const double A = damp * p.a1, B = damp * p.a2;
         return p.y1 * p.y1 - A * p.y1 * p.y2 - B * p.y2 * p.y2;
     };
-    std::vector<ToneZone> zones;
-    for (int k = 21; k <= 108; ++k)
-    {
-        ToneZone z { k - 4, k, k, {} };
-        ToneStroke s;
-        s.frames = 4410;
-        s.hz = k == 60 ? 262.0 : 0.0;
-        z.strokes.push_back (s);
-        s.kind = 1;
-        z.strokes.push_back (s);
-        zones.push_back (z);
-    }
-    auto piano = makeTonePiano (zones);
+    auto piano = middleCTone();
     auto e = makeEngine (piano.get(), 48000.0);
     e->setPedal (1.0f, true);
     e->noteOn (60, 127);

@@ -1094,15 +1094,20 @@ TEST (SynthVoice, SmoothingsFollowTheirTimes)
         e->advanceIdle (720);
         EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << "mod wheel at rest";
     }
-    {
+    // A held mono voice at full velocity, then a key struck softly.
+    const double target = std::pow (64.0 / 127.0, 1.6);
+    auto softAfterLoud = [] (int first, int second) {
         auto e = makeEngine();
         plain (*e, 4);
         e->params.voiceMode = 1;
         e->params.aVel = 1.0f;
-        e->noteOn (60, 127);
-        render (*e, 480);
-        e->noteOn (62, 64);
-        const double target = std::pow (64.0 / 127.0, 1.6);
+        e->noteOn (first, 127);
+        render (*e, 4800);
+        e->noteOn (second, 64);
+        return e;
+    };
+    {
+        auto e = softAfterLoud (60, 62);
         render (*e, 240, 16);
         EXPECT_NEAR ((e->voices[0].velSmooth - target) / (1.0 - target), std::exp (-1.0), 0.01) << "velocity gain";
     }
@@ -1110,15 +1115,8 @@ TEST (SynthVoice, SmoothingsFollowTheirTimes)
         // The level follows the velocity gain while it moves: the same key struck again
         // softly; a high sine's energy over the glide against the gain's course. The voice
         // fades in over 6 ms while its earlier sound, in phase, fades out on a tail voice.
-        auto e = makeEngine();
-        plain (*e, 4);
-        e->params.voiceMode = 1;
-        e->params.aVel = 1.0f;
-        e->noteOn (105, 127);
-        render (*e, 4800);
-        e->noteOn (105, 64);
+        auto e = softAfterLoud (105, 105);
         const auto out = render (*e, 218, 16); // 16 periods of 3520 Hz
-        const double target = std::pow (64.0 / 127.0, 1.6);
         double energy = 0.0, expected = 0.0;
         for (int i = 0; i < 218; ++i)
         {
