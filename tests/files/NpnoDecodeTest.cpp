@@ -74,6 +74,7 @@ TEST (NpnoDecode, FramesPerBlockFollowWidthAndChannels)
         { "stereo 16 bits", 2, 1022, 16, 446 },
         { "mono 31 bits", 1, 1022, 31, 462 },
         { "mono 16 bits in 511 words", 1, 511, 16, 446 },
+        { "mono 16 bits in 66 words: 65 slots, one frame", 1, 66, 16, 1 },
     };
 
     for (const auto& c : cases)

@@ -204,9 +204,16 @@ TEST (NpnoFile, DamagedImagesFailWithTheirMessage)
           "The piano's block size is unreadable." },
         { "one word per block", [] (auto& w) { w.strokes[1].dataOffset = w.dataOffsetOf (0) + 2 * w.strokes[0].blocks; },
           none, "The piano's block size is unreadable." },
+        // Two words make a readable block size, too small to hold any frame.
+        { "two words per block", [] (auto& w) { w.strokes[1].dataOffset = w.dataOffsetOf (0) + 4 * w.strokes[0].blocks; },
+          none, "Piano stroke 0 runs past the end of the file." },
         { "last stroke cut short", keep, [] (auto& img) { img.pop_back(); }, "Piano stroke 5 runs past the end of the file." },
         { "too few blocks for the frames", [] (auto& w) { w.strokes[3].frames = 100000; }, none,
           "Piano stroke 3 runs past the end of the file." },
+        // Each block holds (16 K - 16) / channels - 64 frames: one frame more does not fit.
+        { "one frame more than the blocks hold",
+          [] (auto& w) { w.strokes[3].frames = (std::uint32_t) (w.strokes[3].blocks * ((16 * w.blockWords() - 16) - 64) + 1); },
+          none, "Piano stroke 3 runs past the end of the file." },
         { "offset near 4 GiB", [] (auto& w) { w.strokes[4].dataOffset = 0xfffffff0u; }, none,
           "Piano stroke 4 runs past the end of the file." },
         // 32767-word blocks: 65535 of them are 4294836450 bytes, which with the offset
@@ -509,5 +516,39 @@ TEST (NpnoFile, TouchAttenuationAndLayerChoice)
         EXPECT_EQ (npno::strokeForAttenuation (h, 0, c.asked, 0), c.chosen + 1) << c.asked;
         EXPECT_EQ (npno::strokeForAttenuation (h, 0, c.asked, 1), -1);
         EXPECT_EQ (npno::releaseStrokeFor (h, 0), -1);
+    }
+}
+
+TEST (NpnoFile, OlderFormatsCountAttenuationInStepsOfFive)
+{
+    struct Case
+    {
+        const char* what;
+        int format;
+        int byte;
+        double attenuation; // tenths of a decibel
+    };
+    const Case cases[] = {
+        { "format 1000", 1000, 6, 30.0 },
+        { "format 1123, the last of the old ones", 1123, 6, 30.0 },
+        { "format 1124 counts single steps", 1124, 6, 6.0 },
+        { "format 2000", 2000, 45, 45.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NpnoWriter w;
+        w.format = c.format;
+        w.setZone (1, 0, 127);
+        const int frames = NpnoWriter::framesPerBlock (1, 511, 16);
+        std::vector<std::vector<std::int32_t>> s (1, wave ((size_t) frames, 1, 100));
+        w.strokes.push_back (NpnoWriter::coded (1, 511, s, { { 16, 0 } }));
+        w.strokes.back().attenuationByte = c.byte;
+        const auto image = w.build();
+        npno::Header h;
+        std::string error;
+        ASSERT_TRUE (npno::parse (image.data(), image.size(), h, error)) << error;
+        ASSERT_EQ (h.strokes.size(), 1u);
+        EXPECT_EQ (h.strokes[0].attenuation, c.attenuation);
     }
 }

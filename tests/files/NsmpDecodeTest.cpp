@@ -179,26 +179,30 @@ TEST (NsmpDecode, PeakLimitAndWrappingPredictor)
 {
     // Order 1 climbs in steps of 32767 to a plateau, then order-7 blocks hold it: their
     // products (35 x 6.7e7) overflow 32 bits, yet the sum comes out exact.
-    const auto plateau = [] (std::int32_t top) {
+    const auto plateau = [] (std::int32_t top, size_t length) {
         std::vector<std::int32_t> v;
         for (std::int64_t x = 0; x < top; x += 32767)
             v.push_back (std::int32_t (x));
-        while (v.size() < 6000)
+        while (v.size() < length)
             v.push_back (top);
         return v;
     };
-    struct Case { const char* what; std::int32_t top; bool found; };
+    struct Case { const char* what; std::int32_t top; bool found; std::uint32_t version = 305; };
     const Case cases[] = {
         { "peak 2^26 - 1", 67108863, true },
         { "peak 2^26", 67108864, false },
         { "peak 4e7", 40000000, true },
+        { "legacy, peak 2^26 - 1", 67108863, true, 120 },
+        { "legacy, peak 2^26", 67108864, false, 120 },
     };
     for (const auto& c : cases)
     {
         // Stereo, so that the mono reading (the second candidate) climbs twice as high.
-        std::vector<std::int32_t> pcm[2] { plateau (c.top), plateau (c.top) };
+        const bool legacy = legacyVersion (c.version);
+        const size_t length = legacy ? 22 * 2100 : 6000; // the loose legacy search wants 21 blocks
+        std::vector<std::int32_t> pcm[2] { plateau (c.top, length), plateau (c.top, length) };
         StreamSpec spec;
-        spec.coding = Coding::samples4;
+        spec.coding = legacy ? Coding::samples3 : Coding::samples4;
         spec.channels = 2;
         spec.firstOrder = 1;
         spec.order = 7;
@@ -207,7 +211,7 @@ TEST (NsmpDecode, PeakLimitAndWrappingPredictor)
         // At the last candidate offset, so that no misaligned later start is tried.
         StrokeFields f;
         f.hint = 2;
-        ASSERT_EQ (decode (strokeFile (305, f, encode (pcm, spec).bytes, 384), s), c.found) << c.what;
+        ASSERT_EQ (decode (strokeFile (c.version, f, encode (pcm, spec).bytes, legacy ? 607 : 384), s), c.found) << c.what;
         if (c.found)
         {
             EXPECT_EQ (s.pcm[0], pcm[0]) << c.what;
@@ -310,6 +314,7 @@ TEST (NsmpDecode, LoopPointsBecomeFramesThroughTheMarks)
         { "L2 above L3", 100, 250, 200, 300, 1 << 22, false, false, 0, 0, 0.0 },
         { "L4 = L1", 100, 100, 100, 100, 1 << 22, false, false, 0, 0, 0.0 },
         { "span above 2^27", 0, 0, 100, 134217729, 1 << 22, false, false, 0, 0, 0.0 },
+        { "span of exactly 2^27", 0, 0, 100, 134217728, 1 << 22, true, true, 2 * 98, 0, level2 },
         { "L3 has no mark", 100, 150, 210, 300, 1 << 22, false, false, 0, 0, 0.0 },
     };
     for (const auto& c : cases)
@@ -392,4 +397,68 @@ TEST (NsmpDecode, CancelBetweenCandidatesStopsTheSearch)
     asked = 0;
     EXPECT_TRUE (decode (b, s, [&] { ++asked; return false; }));
     EXPECT_GT (asked, 20);
+}
+
+TEST (NsmpDecode, StreamLengthsAndPlacesTheSearchAccepts)
+{
+    // A newer stream needs more than 100 samples and must end within 8 bytes of its
+    // section; a legacy one needs at least 100 and starts 49 to 607 bytes into it.
+    struct Case
+    {
+        const char* what;
+        std::uint32_t version;
+        size_t samples, offset, trailing;
+        bool found;
+    };
+    const Case cases[] = {
+        { "newer, 101 samples", 305, 101, 96, 0, true },
+        { "newer, 100 samples", 305, 100, 96, 0, false },
+        { "newer, 8 bytes after the stream", 305, 256, 96, 8, true },
+        { "newer, 9 bytes after the stream", 305, 256, 96, 9, false },
+        { "legacy, 100 samples", 120, 100, 80, 0, true },
+        { "legacy, 99 samples", 120, 99, 80, 0, false },
+        { "legacy, stream 49 bytes in", 120, 256, 49, 0, true },
+        { "legacy, stream 607 bytes in", 120, 256, 607, 0, true },
+        { "legacy, stream 608 bytes in", 120, 256, 608, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::int32_t> pcm[2] { tone (c.samples, 440.0, 9), {} };
+        StreamSpec spec;
+        spec.coding = codingFor (c.version);
+        spec.framesPerBlock = 40; // the strict legacy search wants 3 blocks
+        spec.firstOrder = 0;
+        StrokeFields f;
+        f.hint = 1;
+        nsmp::Stroke s;
+        ASSERT_EQ (decode (strokeFile (c.version, f, encode (pcm, spec).bytes, c.offset, c.trailing), s), c.found) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ (s.pcm[0], pcm[0]) << c.what << ": the stream as it was coded";
+        }
+    }
+}
+
+TEST (NsmpDecode, LegacySearchGoesOnWhileTheDecodeIsLoud)
+{
+    // Every block of order 0 and marked, so the stream may also be read from any of its
+    // block headers on. A first block that peaks at 16384 does not end the search: the
+    // read from the next header, quieter, is taken instead; one that peaks just below does.
+    struct Case { const char* what; std::int32_t peak; size_t skipped; };
+    const Case cases[] = { { "peak 16384: the search goes on", 16384, 40 }, { "peak 16383: taken at once", 16383, 0 } };
+    for (const auto& c : cases)
+    {
+        std::vector<std::int32_t> pcm[2] { tone (280, 440.0, 11), {} };
+        pcm[0][5] = c.peak;
+        StreamSpec spec;
+        spec.coding = Coding::samples3;
+        spec.framesPerBlock = 40;
+        spec.order = 0;
+        spec.firstOrder = 0;
+        StrokeFields f;
+        f.hint = 1;
+        nsmp::Stroke s;
+        ASSERT_TRUE (decode (strokeFile (120, f, encode (pcm, spec).bytes, 60), s)) << c.what;
+        EXPECT_EQ (s.pcm[0], std::vector<std::int32_t> (pcm[0].begin() + (long) c.skipped, pcm[0].end())) << c.what;
+    }
 }

@@ -175,6 +175,13 @@ TEST (NsmpZones, Codec3RunForMapVersion12)
     const auto zones = zonesOf (mapFile (405, 12, m, { { 1000, 40 }, { 2000, 72 } }));
     EXPECT_EQ (keys (zones), (KeyList { { 84, 37, 72, 2000 }, { 36, 0, 40, 1000 } }));
 
+    // Key bytes 1..127 are keys; 0 ends the run.
+    auto low = mapHead();
+    low.resize (17, 0x55);
+    append (low, codec3Record (1, 1000));
+    append (low, codec3Record (0, 2000));
+    EXPECT_EQ (keys (zonesOf (mapFile (405, 12, low, { { 1000, 40 }, { 2000, 72 } }))), (KeyList { { 1, 0, 40, 1000 } }));
+
     // A stroke whose root byte is 128 or more is not known to this layout's test.
     EXPECT_EQ (zonesOf (mapFile (405, 12, m, { { 1000, 40 }, { 2000, 200 } })).size(), 1u);
 }
@@ -244,6 +251,9 @@ TEST (NsmpZones, Version21TablesAndTheirFallbacks)
         // Single-entry groups have the shape of flat records and read the same zones.
         { "every group one entry", grouped ({ 1, 1 }, 0), 2, 70 },
         { "count 0: run search", flat (0, 0), 4, 30 },
+        { "flat table of one record in exactly 1334 bytes", flat (1, 0), 1, 50 },
+        { "a group of 64 entries", grouped ({ 64 }, 0), 64, 70 },
+        { "a group of 65 entries: run search", grouped ({ 65 }, 0), 4, 30 },
         { "map shorter than 1318: run search", withRun(), 4, 30 },
     };
     for (const auto& c : cases)

@@ -395,6 +395,9 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         std::size_t frames;
         bool valid;
         int slack = 0; // cents, and candidate steps of the inharmonicity, the reading may miss by
+        int words = 265;        // per block: 265 words hold 200 frames at 16 bits
+        bool pitchOnly = false; // the search keeps the default inharmonicity
+        int foundK = 99;        // when set: the candidate 2^(k / 8) x the default that is found
     } cases[] = {
         { "sharp, stiff string", 40, 12.0, 4, 70000, true },
         { "flat, soft string", 30, -23.0, -9, 70000, true },
@@ -405,6 +408,13 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         { "on the edge of the search", 50, 45.0, 0, 70000, false },
         { "8000 frames: analysed", 40, 9.0, 0, 8000, true, 1 },
         { "4600 frames: too short", 40, 9.0, 0, 4600, false },
+        { "4800 frames: just long enough", 40, 9.0, 0, 4800, true, 1 },
+        // 232 frames per block: 4640 frames skip 580 and leave 4060 to analyse.
+        { "4640 frames: too short once the attack is skipped", 40, 9.0, 0, 4640, false, 0, 297 },
+        // Up to 12000 / f0 partials: from 6000 Hz only the first, and the stiffness is not searched.
+        { "ID 111 at 6.27 kHz: pitch only", 111, 6.0, 4, 70000, true, 0, 265, true },
+        // The candidates reach 16 steps of 2^(1/8) either way: a stiffer string reads as the last.
+        { "stiffer than the candidates reach", 40, 5.0, 19, 70000, true, 3, 265, false, 16 },
     };
 
     TempFolder tmp;
@@ -413,10 +423,10 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         SCOPED_TRACE (c.what);
         const double b = rootDefault (c.id) * std::pow (2.0, c.k / 8.0);
         const auto samples = partials (c.id, c.cents, b, c.frames);
-        // Blocks of 265 words hold 200 frames at 16 bits, so every length here is whole blocks.
+        // Every length here is whole blocks of the row's size.
         const auto writer = pianoOf (1, { { c.id, 0, 127 } },
-                                     { { 0, 0, 30, { ramp (c.frames, 3) } }, { 0, 0, 0, { samples } }, { 0, 2, 0, { ramp (600, 1) } } },
-                                     265);
+                                     { { 0, 0, 30, { ramp (c.frames, 3) } }, { 0, 0, 0, { samples } }, { 0, 2, 0, { ramp (3 * (size_t) (c.words - 65), 1) } } },
+                                     c.words);
         const auto file = tmp.file ("Tune.npno");
         ASSERT_TRUE (writer.writeTo (file));
         const auto r = loadFile (file);
@@ -428,6 +438,16 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         {
             EXPECT_NEAR (t.cents, c.cents, c.slack);
             EXPECT_EQ (t.cents, std::round (t.cents)); // whole cents of the search
+            if (c.pitchOnly)
+            {
+                EXPECT_FLOAT_EQ (t.inharmonicity, (float) rootDefault (c.id));
+                continue;
+            }
+            if (c.foundK != 99)
+            {
+                EXPECT_NEAR (std::log2 (t.inharmonicity / rootDefault (c.id)) * 8.0, c.foundK, 1e-3);
+                continue;
+            }
             const double steps = std::log2 (t.inharmonicity / b) * 8.0;
             EXPECT_NEAR (steps, std::round (steps), 1e-4); // one of the candidates
             EXPECT_LE (std::abs (steps), c.slack + 1e-4);
@@ -583,4 +603,45 @@ TEST (PianoData, StrokesThatAskForMoreAudioThanTheFileHoldsAreRefused)
     const auto r = loadFile (f);
     EXPECT_EQ (r.piano, nullptr);
     EXPECT_EQ (r.error, "Overlapping.npno: The piano's strokes ask for more audio than the file holds.");
+}
+
+TEST (PianoData, TuningIsAcceptedOnlyWellAboveTheSpectrumBetweenThePartials)
+{
+    // Twelve partials of equal size with a tone of its own half way after each: the
+    // reading at the partials (square roots of magnitudes) stands the square root of their
+    // size ratio over the reading half way between. It is taken once the first reaches
+    // 1.5 times the second: found here as the ratio where the zone turns valid.
+    TempFolder tmp;
+    const int id = 40;
+    const double f0 = 440.0 * std::pow (2.0, (id - 65) / 12.0);
+    auto validAt = [&] (double ratio) {
+        const double between = 1.0 / (ratio * ratio); // amplitude of the tones half way
+        std::vector<double> x (70000, 0.0);
+        const double b = rootDefault (id); // the partials where the search expects them
+        for (int n = 1; n <= 12; ++n)
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] += std::sin (2.0 * kPi * n * f0 * std::sqrt ((1.0 + b * n * n) / (1.0 + b)) * (double) i / 44100.0)
+                      + between * std::sin (2.0 * kPi * (n + 0.5) * f0 * (double) i / 44100.0);
+        // A loud tone half way past the twelfth partial: outside the twelve the reading counts.
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += std::sin (2.0 * kPi * 13.5 * f0 * (double) i / 44100.0);
+        double peak = 0.0;
+        for (double v : x)
+            peak = std::max (peak, std::abs (v));
+        std::vector<std::int32_t> samples (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            samples[i] = (std::int32_t) std::lround (x[i] / peak * 20000.0);
+        // A release stroke besides: with two strokes the block size comes from their distance.
+        const auto writer = pianoOf (1, { { id, 0, 127 } }, { { 0, 0, 0, { samples } }, { 0, 2, 0, { ramp (600, 1) } } }, 265);
+        const auto file = tmp.file ("Between.npno");
+        EXPECT_TRUE (writer.writeTo (file));
+        const auto r = loadFile (file);
+        return r.piano != nullptr && r.piano->tuning.size() == 1 && r.piano->tuning[0].valid;
+    };
+    double lo = 1.0, hi = 2.5; // not valid at lo, valid at hi
+    ASSERT_FALSE (validAt (lo));
+    ASSERT_TRUE (validAt (hi));
+    for (int step = 0; step < 12; ++step)
+        (validAt ((lo + hi) / 2.0) ? hi : lo) = (lo + hi) / 2.0;
+    EXPECT_NEAR (hi, 1.5, 0.02);
 }

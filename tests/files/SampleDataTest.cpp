@@ -303,6 +303,10 @@ TEST (SampleData, LevelsOutsideTheirRangesBecomeZero)
     put24 (m, 6 + 6 * 11, 1u << 24 >> 1);    // note 11: 8 x unity, +18 dB
     put24 (m, 9 + 6 * 12, 1536);             // note 12: +600 cents
     put24 (m, 9 + 6 * 13, 310000);           // note 13: about +121094 cents
+    put24 (m, 6 + 6 * 14, 3316);             // note 14: -50 dB
+    put24 (m, 9 + 6 * 15, 3200);             // note 15: +1250 cents
+    put24 (m, 6 + 6 * 16, 4190);             // note 16: -47.97 dB, kept
+    put24 (m, 9 + 6 * 17, 3060);             // note 17: +1195.3 cents, kept
     Instrument in;
     in.version = 305;
     in.mapData = m;
@@ -315,6 +319,17 @@ TEST (SampleData, LevelsOutsideTheirRangesBecomeZero)
     EXPECT_NEAR (r.data->noteLevelDb[11], 20.0 * std::log10 (8.0), 1e-9);
     EXPECT_EQ (r.data->noteDetuneCents[12], 600.0);
     EXPECT_EQ (r.data->noteDetuneCents[13], 0.0);
+    EXPECT_EQ (r.data->noteLevelDb[14], 0.0);
+    EXPECT_EQ (r.data->noteDetuneCents[15], 0.0);
+    EXPECT_NEAR (r.data->noteLevelDb[16], 20.0 * std::log10 (4190.0 / 1048576.0), 1e-9);
+    EXPECT_NEAR (r.data->noteDetuneCents[17], 3060.0 * 100.0 / 256.0, 1e-9);
+
+    // Just outside the global ranges: -50 dB and +50 cents.
+    in.mapData = zoneMap (3, {}, 3316, 128);
+    const auto o = load (write (folder, "Outside.nsmp3", instrument (in)));
+    ASSERT_NE (o.data, nullptr) << o.error;
+    EXPECT_EQ (o.data->levelDb, 0.0);
+    EXPECT_EQ (o.data->detuneCents, 0.0);
 
     auto kept = zoneMap (3, {}, 1u << 21, 122); // +6.02 dB, 47.66 cents
     in.mapData = kept;

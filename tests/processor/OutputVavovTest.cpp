@@ -83,6 +83,7 @@ TEST (OutputVavov, LevelerGainsOnSteadySignals)
         { "-10 dBFS steady level is raised by 4.25 dB", 0.31622776f, false, 4.25, 0.1 },
         { "0 dBFS sine leaves the leveler near -3.25 dB", 1.0f, true, -3.25, 0.6 },
         { "-30 dBFS is raised by 4.25 dB", 0.031622777f, false, 4.25, 0.05 },
+        { "-4 dBFS steady level: 4:1 above the knee", 0.63095734f, false, 4.25 - 0.75 * 6.0, 0.05 },
     };
     for (const auto& c : cases)
     {
@@ -107,6 +108,9 @@ TEST (OutputVavov, AFullScaleSquareNeverExceedsTheCeiling)
     EXPECT_LE (peakOf (r.left), 0.94406086f * 1.0001f);
     EXPECT_LE (peakOf (r.right), 0.94406086f * 1.0001f);
     EXPECT_GT (peakOf (r.left, 24000), 0.6f) << "the leveler brings a full-scale signal to about -3.25 dB";
+    // At the onset the quiet gain (+4.25 dB) would lift it far over: it is held at the ceiling.
+    const std::vector<float> onset (r.left.begin() + 1000, r.left.begin() + 1200);
+    EXPECT_NEAR (peakOf (onset), 0.94406086f, 1.0e-4f) << "-0.5 dBFS";
 }
 
 TEST (OutputVavov, NonFiniteInputNeverLatchesTheStage)
@@ -177,4 +181,53 @@ TEST (OutputVavov, ShortcutsKeepEverySample)
     EXPECT_EQ (stages[0].level, stages[1].level);
     EXPECT_EQ (stages[0].writeIndex, stages[1].writeIndex);
     EXPECT_EQ (stages[0].minGains, stages[1].minGains);
+}
+
+TEST (OutputVavov, DetectorsAndGainsFollowTheirTimes)
+{
+    // A steady level from silence: the envelope rises with 2 ms and, once the input
+    // stops, falls with 200 ms; the held level waits 50 ms, then follows it with 4 ms.
+    // A level that drives the limiter sets its gain at once; when it stops, the gain
+    // holds 50 ms and then climbs back to 1 with 200 ms.
+    const double rate = 48000.0;
+    auto samples = [&] (double seconds) { return (int) std::lround (seconds * rate); };
+    {
+        fx::OutputVavov stage;
+        stage.prepare (rate);
+        runStage (stage, samples (0.002), [] (int) { return 0.5f; });
+        EXPECT_NEAR (stage.envelope / 0.5, 1.0 - std::exp (-1.0), 0.002) << "attack";
+        runStage (stage, samples (0.1), [] (int) { return 0.5f; });
+        const float top = stage.envelope;
+        runStage (stage, samples (0.2), [] (int) { return 0.0f; });
+        EXPECT_NEAR (stage.envelope / top, std::exp (-1.0), 0.002) << "release";
+    }
+    {
+        fx::OutputVavov stage;
+        stage.prepare (rate);
+        runStage (stage, samples (0.2), [] (int) { return 0.5f; });
+        const float held = stage.heldLevel;
+        runStage (stage, samples (0.049), [] (int) { return 0.0f; });
+        EXPECT_EQ (stage.heldLevel, held) << "held for 50 ms";
+        runStage (stage, samples (0.001), [] (int) { return 0.0f; });
+        const double start = stage.heldLevel, below = stage.envelope;
+        runStage (stage, samples (0.004), [] (int) { return 0.0f; });
+        // Following with 4 ms an envelope that falls with 200 ms: h - e after 4 ms is
+        // e (k - 1) + (h0 - k e0) / 2.718..., k = 200 / (200 - 4).
+        const double k = 0.2 / (0.2 - 0.004), e = below * std::exp (-0.004 / 0.2);
+        const double expected = e * (k - 1.0) + (start - k * below) * std::exp (-1.0);
+        EXPECT_NEAR ((stage.heldLevel - stage.envelope) / expected, 1.0, 0.01) << "level after the hold";
+    }
+    {
+        fx::OutputVavov stage;
+        stage.prepare (rate);
+        runStage (stage, 1, [] (int) { return 2.0f; });
+        const float low = stage.gain;
+        EXPECT_LT (low, 0.5f);
+        runStage (stage, samples (0.05) - 1, [] (int) { return 0.001f; });
+        EXPECT_EQ (stage.gain, low) << "the limiter holds its gain for 50 ms";
+        runStage (stage, samples (0.001), [] (int) { return 0.001f; });
+        const float from = stage.gain;
+        runStage (stage, samples (0.2), [] (int) { return 0.001f; });
+        EXPECT_NEAR ((1.0f - stage.gain) / (1.0f - from), std::exp (-1.0), 0.002) << "the gain climbs back";
+    }
 }

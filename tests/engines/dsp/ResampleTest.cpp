@@ -123,3 +123,33 @@ TEST (Resample, RowsFoundByComparisonAreTheRowsOfTheFormula)
     EXPECT_EQ (t.rowFor (std::nan ("")), 0);
     EXPECT_EQ (t.rowFor (1.0e9), kRows - 1);
 }
+
+TEST (Resample, EachRowLetsHalfThroughAtItsCutOff)
+{
+    // Row r reads a source r semitones faster than the output: its kernel passes the band
+    // below 2^(-r/12) of the source's Nyquist frequency and lets half through at that
+    // frequency, as a windowed sinc does at its cut-off.
+    struct Case
+    {
+        const char* what;
+        int row;
+    };
+    const Case cases[] = { { "a major third", 4 }, { "a fifth", 7 }, { "an octave", 12 } };
+    const double pi = 3.14159265358979323846;
+    for (const Case& c : cases)
+    {
+        const float* k = tables().phase (c.row, 0);
+        auto response = [&] (double cycles) {
+            double re = 0.0, im = 0.0;
+            for (int t = 0; t < kTaps; ++t)
+            {
+                re += k[t] * std::cos (2.0 * pi * cycles * (t - 7));
+                im -= k[t] * std::sin (2.0 * pi * cycles * (t - 7));
+            }
+            return std::sqrt (re * re + im * im);
+        };
+        const double cutOff = 0.5 * std::pow (2.0, -c.row / 12.0); // cycles per source sample
+        EXPECT_NEAR (response (cutOff), 0.5, 0.02) << c.what;
+        EXPECT_NEAR (response (cutOff * 0.5), 1.0, 0.02) << c.what << ": the passband";
+    }
+}

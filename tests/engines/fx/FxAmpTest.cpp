@@ -25,12 +25,13 @@ const Section models[3][4] = {
 // Magnitude of the four-section cascade at hz, from the analogue prototypes mapped
 // by the bilinear transform with prewarping at each section's frequency: the
 // prototype is evaluated at s = j tan(w/2) / tan(w0/2).
-double cascadeGain (int model, double hz, double rate)
+double cascadeGain (int model, double hz, double rate, int first = 0, int last = 3)
 {
     using C = std::complex<double>;
     std::complex<double> h = 1.0;
-    for (const Section& s : models[model - 1])
+    for (int i = first; i <= last; ++i)
     {
+        const Section& s = models[model - 1][i];
         const double f0 = std::min (s.hz, 0.45 * rate);
         const C x (0.0, std::tan (kPi * hz / rate) / std::tan (kPi * f0 / rate));
         const double A = std::pow (10.0, s.db / 40.0);
@@ -107,4 +108,42 @@ TEST (FxAmp, DriveSaturatesLoudSignals)
     const double loud = amplitudeAt (s.left, 24000, 24000, 500.0, 48000.0);
     EXPECT_LT (loud, (1.0 - std::tanh (0.08)) / 5.0 * 1.5);
     EXPECT_LT (loud, 0.1 * 5.0 * cascadeGain (1, 500.0, 48000.0)) << "compressed far below the small-signal gain";
+}
+
+TEST (FxAmp, BiasAddsASecondHarmonicThatGrowsWithTheDrive)
+{
+    // For a small input U (after the first section) the shaper's square term gives a
+    // second harmonic of tanh(b) g U / 2 against the fundamental, b = 0.08 d, g = 1 + k d^2;
+    // the three sections after the shaper weigh the two as at their frequencies.
+    struct Case
+    {
+        const char* what;
+        int model;
+        float drive;
+        double k;
+    };
+    const Case cases[] = {
+        { "Twin, drive 1", 1, 1.0f, 24.0 },
+        { "JC, drive 0.5", 2, 0.5f, 10.0 },
+        { "Small, drive 0.7", 3, 0.7f, 24.0 },
+    };
+    const double rate = 48000.0, hz = 1000.0;
+    for (const Case& c : cases)
+    {
+        const double g = 1.0 + c.k * c.drive * c.drive, b = 0.08 * c.drive;
+        const float amplitude = (float) (0.05 / g); // g U stays small: the square term alone
+        fx::Params p;
+        p.ampType = c.model;
+        p.ampDrive = c.drive;
+        auto e = prepared (p, rate);
+        const auto settle = (size_t) (0.3 * rate), window = (size_t) (0.1 * rate);
+        Stereo s = sine (settle + window, hz, rate, amplitude);
+        run (e, Stage::amp, s);
+        const double fundamental = amplitudeAt (s.left, settle, window, hz, rate);
+        const double second = amplitudeAt (s.left, settle, window, 2.0 * hz, rate);
+        const double u = amplitude * cascadeGain (c.model, hz, rate, 0, 0);
+        const double expected = std::tanh (b) * g * u / 2.0 * cascadeGain (c.model, 2.0 * hz, rate, 1, 3)
+                              / cascadeGain (c.model, hz, rate, 1, 3);
+        EXPECT_NEAR (second / fundamental / expected, 1.0, 0.02) << c.what;
+    }
 }

@@ -89,6 +89,12 @@ TEST (FxDelay, EchoesArriveAtTheDelayTimeScaledByFeedback)
             {
                 EXPECT_EQ (onset (s.left, at - t / 2), at) << what << " left starts on time";
             }
+            if (n == 1 && ! c.ping && std::fabs (wantL * scale) > 1.0e-2)
+            {
+                // The damping is a one-pole low-pass at 4500 Hz: the echo opens with its first tap.
+                EXPECT_NEAR (s.left[at] / (wantL * scale), 1.0 - std::exp (-2.0 * kPi * 4500.0 / c.rate), 1.0e-3)
+                    << what << " left is damped";
+            }
             if (std::fabs (wantR * scale) > 1.0e-2)
             {
                 EXPECT_EQ (onset (s.right, at - t / 2), at) << what << " right starts on time";

@@ -216,6 +216,7 @@ TEST (FxModulation, ChorusAndFlangerDelaysSpanTheirRanges)
             centroid (x, (size_t) (1.5 * d), (size_t) (2.5 * d), &second);
             const char* name = side == 0 ? " left" : " right";
             EXPECT_NEAR (at, d, 0.5) << c.what << name;
+            EXPECT_NEAR (x[0], c.type == 0 ? 0.75 : 0.5, 1.0e-4) << c.what << name << ": the direct sound";
             EXPECT_NEAR (first, c.echoLevel, 1.0e-3) << c.what << name;
             EXPECT_NEAR (second / first, c.feedback, 2.0e-3) << c.what << name;
         }
@@ -241,6 +242,8 @@ TEST (FxModulation, EnsembleVoicesSitAroundEightMilliseconds)
         s.left[0] = s.right[0] = 1.0f;
         run (e, Stage::modAndDelay, s);
         const double dv = 0.7 * c.amount + 0.3;
+        EXPECT_NEAR (s.left[0], 0.6, 1.0e-4) << c.what << ": the direct sound";
+        EXPECT_NEAR (s.right[0], 0.6, 1.0e-4) << c.what << ": the direct sound";
         for (int side = 0; side < 2; ++side)
             for (int voice = 0; voice < 3; ++voice)
             {
@@ -340,11 +343,18 @@ TEST (FxModulation, VibeAtTheTopOfItsSweepIsFourSpreadAllPasses)
         const char* what;
         float amount;
         double rate;
+        bool right;
     };
-    const Case cases[] = { { "amount 1", 1.0f, 48000.0 }, { "amount 0", 0.0f, 48000.0 }, { "amount 1 at 8 kHz: top stage limited", 1.0f, 8000.0 } };
+    const Case cases[] = { { "amount 1", 1.0f, 48000.0, true },
+                           { "amount 0", 0.0f, 48000.0, true },
+                           { "amount 1 at 8 kHz: top stage limited", 1.0f, 8000.0, true },
+                           { "amount 1, left: the middle of the sweep", 1.0f, 48000.0, false },
+                           { "amount 0.4, left: the middle of the sweep", 0.4f, 48000.0, false } };
     for (const Case& c : cases)
     {
-        const double k = 1.0 + 3.0 * (0.7 * c.amount + 0.3);
+        // The left side starts half way up its sweep; its LFO at the middle of the window.
+        const double lfo = c.right ? 1.0 : std::sin (2.0 * kPi * 0.02 * 0.045);
+        const double k = 1.0 + 3.0 * std::pow ((lfo + 1.0) / 2.0, 1.8) * (0.7 * c.amount + 0.3);
         const double bases[4] = { 90.0, 207.0, 459.0, 990.0 };
         for (double hz : { 100.0, 300.0, 700.0, 1500.0, 2500.0, 3800.0 })
         {
@@ -358,7 +368,7 @@ TEST (FxModulation, VibeAtTheTopOfItsSweepIsFourSpreadAllPasses)
                 A *= (a + z1) / (1.0 + a * z1);
             }
             const double expected = std::abs (0.55 * (1.0 + A));
-            const double measured = gainAt (mod2 (3, 0.02f, c.amount), hz, 0.1f, true, 0.02, 0.05, c.rate);
+            const double measured = gainAt (mod2 (3, 0.02f, c.amount), hz, 0.1f, c.right, 0.02, 0.05, c.rate);
             EXPECT_NEAR (dB (measured), dB (expected), 0.1) << c.what << " at " << hz << " Hz";
         }
     }
@@ -374,12 +384,16 @@ TEST (FxModulation, SpinRotorTurnsAtItsSpeedAndFollowsTheRateSlowly)
         const char* what;
         float rate, amount;
     };
-    const Case cases[] = { { "already at 0.8 Hz", 0.8f, 1.0f }, { "speeding up to 8 Hz", 8.0f, 1.0f }, { "slowing to 0.1 Hz", 0.1f, 0.5f } };
+    const Case cases[] = { { "already at 0.8 Hz", 0.8f, 1.0f },
+                           { "speeding up to 8 Hz", 8.0f, 1.0f },
+                           { "slowing to 0.1 Hz", 0.1f, 0.5f },
+                           { "slowing to 0.02 Hz, held at 0.05 Hz", 0.02f, 1.0f } };
     const double rate = 48000.0, tau = 50000.0 / rate;
     for (const Case& c : cases)
     {
         // Time of the first full turn: solve r t - (r - 0.8) tau (1 - e^(-t/tau)) = 1.
-        auto turned = [&] (double t) { return c.rate * t - (c.rate - 0.8) * tau * (1.0 - std::exp (-t / tau)); };
+        const double r = std::max (c.rate, 0.05f); // the rotor's own range
+        auto turned = [&] (double t) { return r * t - (r - 0.8) * tau * (1.0 - std::exp (-t / tau)); };
         double lo = 0.0, hi = 20.0;
         for (int k = 0; k < 60; ++k)
             (turned ((lo + hi) / 2.0) < 1.0 ? lo : hi) = (lo + hi) / 2.0;
@@ -392,7 +406,8 @@ TEST (FxModulation, SpinRotorTurnsAtItsSpeedAndFollowsTheRateSlowly)
         const auto lowest = std::min_element (s.left.begin() + (long) from, s.left.end());
         EXPECT_NEAR ((double) (lowest - s.left.begin()) / rate, expected, 0.005 * expected) << c.what;
         EXPECT_NEAR (*lowest, 1.0 - 0.35 * c.amount, 1.0e-4) << c.what;
-        EXPECT_NEAR (*std::max_element (s.left.begin() + (long) from, s.left.end()), 1.0, 1.0e-4) << c.what;
+        if (turned ((double) from / rate) <= 0.5) // the window holds the half turn
+            EXPECT_NEAR (*std::max_element (s.left.begin() + (long) from, s.left.end()), 1.0, 1.0e-4) << c.what;
     }
 }
 
@@ -409,4 +424,109 @@ TEST (FxModulation, SpinRotorKeepsTurningUnderOtherKinds)
     run (e, Stage::modAndDelay, s);
     const double expected = 8.0 - 7.2 * std::exp (-5.25 * rate / 50000.0); // speed half way through
     EXPECT_NEAR (frequencyOf (s.left, 0.825f, rate, 200), expected, 0.05);
+}
+
+TEST (FxModulation, SpinDelaysEachSideByItsRotorAngle)
+{
+    // An impulse at the start: the rotor at 0 puts the left pick-up at the middle of its
+    // Doppler swing (1.2 ms) at the lowest gain, the right one a quarter turn on at its
+    // longest delay (1.2 + 0.6 dv ms, dv = 0.7 a + 0.3) with half the amplitude dip.
+    struct Case
+    {
+        const char* what;
+        float amount;
+    };
+    const Case cases[] = { { "amount 1", 1.0f }, { "amount 0", 0.0f }, { "amount 0.5", 0.5f } };
+    const double rate = 48000.0;
+    for (const Case& c : cases)
+    {
+        auto e = prepared (mod2 (5, 0.8f, c.amount), rate);
+        Stereo s (480);
+        s.left[0] = s.right[0] = 1.0f;
+        run (e, Stage::modAndDelay, s);
+        const double dv = 0.7 * c.amount + 0.3, ds = 0.35 * c.amount;
+        const double delays[2] = { 0.0012 * rate, (0.0006 * dv + 0.0012) * rate };
+        const double levels[2] = { 1.0 - ds, 1.0 - ds / 2.0 };
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& x = side == 0 ? s.left : s.right;
+            double level = 0.0;
+            const double at = centroid (x, 1, x.size(), &level);
+            const char* name = side == 0 ? " left" : " right";
+            EXPECT_NEAR (at, delays[side], 0.3) << c.what << name;
+            EXPECT_NEAR (level, levels[side], 2.0e-3) << c.what << name;
+        }
+    }
+}
+
+TEST (FxModulation, WahIsAResonantBandPassOverTheDirectSignal)
+{
+    // The wah's state-variable filter (band := band + g (x - low - 0.22 band), low :=
+    // low + g band, g = 2 sin(pi f / sr)) as a transfer function, under a quarter of the
+    // direct signal: 0.25 + 1.6 band. The pedal sets f = 350 * 2^(3.3 p): for "Wah" p is
+    // the amount; for "Auto-Wah" it is 6 e (a + 0.3), e the level a steady input holds it at.
+    struct Case
+    {
+        const char* what;
+        int type;
+        float amount;
+        double pedal;
+        float offset; // a steady level beside the probe, for the auto-wah's detector
+    };
+    const Case cases[] = {
+        { "wah at amount 0.5", 3, 0.5f, 0.5, 0.0f },
+        { "wah at amount 0.2", 3, 0.2f, 0.2, 0.0f },
+        { "auto-wah held by a level of 0.05", 4, 0.5f, 6.0 * 0.05 * 0.8, 0.05f },
+        { "auto-wah held by a level of 0.1", 4, 0.2f, 6.0 * 0.1 * 0.5, 0.1f },
+    };
+    const double rate = 48000.0;
+    for (const Case& c : cases)
+    {
+        const double f = 350.0 * std::pow (2.0, 3.3 * c.pedal);
+        const double g = 2.0 * std::sin (kPi * f / rate);
+        for (double ratio : { 0.1, 0.5, 0.8, 0.95, 1.0, 1.05, 1.25, 2.0, 8.0 })
+        {
+            const double hz = f * ratio;
+            const std::complex<double> z1 = std::polar (1.0, -2.0 * kPi * hz / rate);
+            const auto band = g * (1.0 - z1) / ((1.0 - (1.0 - 0.22 * g) * z1) * (1.0 - z1) + g * g * z1);
+            const double expected = std::abs (0.25 + 1.6 * band);
+
+            auto e = prepared (mod1 (c.type, 4.0f, c.amount), rate);
+            const size_t settle = (size_t) (0.3 * rate), window = (size_t) (0.2 * rate);
+            // The probe on the left, the steady level on the right: the detector takes the
+            // louder side, so it holds still at the level.
+            const float probe = 0.002f;
+            Stereo s = sine (settle + window, hz, rate, probe);
+            std::fill (s.right.begin(), s.right.end(), c.offset);
+            run (e, Stage::modAndDelay, s);
+            const double measured = amplitudeAt (s.left, settle, window, hz, rate) / probe;
+            EXPECT_NEAR (dB (measured), dB (expected), 0.15) << c.what << " at " << ratio << " of the peak";
+        }
+    }
+}
+
+TEST (FxModulation, AutoWahDetectorRisesTwentyTimesFasterThanItFalls)
+{
+    // A steady level in: the detector approaches it with 20 k per sample, k = 1 -
+    // e^(-4 rate / sr); once the input stops it falls with k.
+    struct Case
+    {
+        const char* what;
+        float rate;
+    };
+    const Case cases[] = { { "rate 4 Hz", 4.0f }, { "rate 1 Hz", 1.0f }, { "rate 20 Hz, held at 12 Hz", 20.0f } };
+    const double sr = 48000.0;
+    for (const Case& c : cases)
+    {
+        const double k = 1.0 - std::exp (-4.0 * std::min (c.rate, 12.0f) / sr);
+        auto e = prepared (mod1 (4, c.rate, 0.5f), sr);
+        const int rise = 100, fall = 2000;
+        Stereo up ((size_t) rise, 0.5f, 0.5f);
+        run (e, Stage::modAndDelay, up);
+        EXPECT_NEAR (e.wahEnvelope / 0.5, 1.0 - std::pow (1.0 - 20.0 * k, rise), 0.002) << c.what << ": rising";
+        const double top = e.wahEnvelope;
+        Stereo down ((size_t) fall);
+        run (e, Stage::modAndDelay, down);
+        EXPECT_NEAR (e.wahEnvelope / top, std::pow (1.0 - k, fall), 0.002) << c.what << ": falling";
+    }
 }

@@ -69,6 +69,7 @@ TEST (OrganRender, SingleStopSoundsAtItsPitchAndLevel)
         { "B3 4' on key 57", organ::B3, 3, 8.0f, -1, 440.0, unit * 0.11 },
         { "Vox 8' with the flute tone", organ::Vox, 1, 8.0f, 4, 440.0, unit * 0.1 },
         { "Vox 8' without a tone drawbar is silent", organ::Vox, 1, 8.0f, -1, 440.0, 0.0 },
+        { "Vox 8' with the reed tone", organ::Vox, 1, 8.0f, 5, 440.0, unit * 0.1 * 0.6 },
         { "Farfisa flute tab at 4", organ::Farfisa, 2, 4.0f, -1, 440.0, unit * 0.1 * 0.8 },
         { "Farfisa flute tab at 8, the same", organ::Farfisa, 2, 8.0f, -1, 440.0, unit * 0.1 * 0.8 },
         { "Farfisa tab at 3.9 is off", organ::Farfisa, 2, 3.9f, -1, 440.0, 0.0 },
@@ -114,14 +115,24 @@ TEST (OrganRender, FootagesFoldIntoTheWheelsAndRanks)
         { "B3 16' on key 24", organ::B3, 24, 0, wheelHz (85, 104, 80) },
         { "B3 Bass 16' on key 24", organ::B3Bass, 24, 0, wheelHz (85, 104, 40) },
         { "B3 16' on key 48 needs no folding", organ::B3, 48, 0, wheelHz (85, 104, 80) },
+        // Key 60: the 5 1/3' drawbar sounds wheel 44 (G), the 1 1/3' wheel 68 (G two octaves up).
+        { "B3 5 1/3' on key 60", organ::B3, 60, 1, wheelHz (98, 80, 320) },
+        { "B3 1 1/3' on key 60", organ::B3, 60, 7, wheelHz (98, 80, 1280) },
+        { "Pipe 1 5 1/3' on key 60", organ::Pipe1, 60, 1, 440.0 * std::pow (2.0, -9.0 / 12.0) * 1.5 },
         // 1' of key 108 wants wheel 121: folds down to 85.
         { "B3 1' on key 108", organ::B3, 108, 8, wheelHz (84, 77, 3840) },
         { "B3 1' on key 96", organ::B3, 96, 8, wheelHz (84, 77, 3840) },
+        { "B3 1' on key 78 reaches the top wheel", organ::B3, 78, 8, wheelHz (108, 70, 3840) },
+        // Rank 9 of key 84 is 8.37 kHz, just over the limit: one octave down.
+        { "Pipe 1 1' on key 84", organ::Pipe1, 84, 8, 440.0 * std::pow (2.0, 15.0 / 12.0) * 4.0 },
         // Rank 9 (x 8) of key 100 is 21.1 kHz: two octaves down to 5.27 kHz.
         { "Pipe 1 1' on key 100", organ::Pipe1, 100, 8, 440.0 * std::pow (2.0, 31.0 / 12.0) * 2.0 },
         // Rank 1 (x 0.5) of key 0 is 4 Hz: three octaves up to 32.7 Hz.
         { "Pipe 2 16' on key 0", organ::Pipe2, 0, 0, 440.0 * std::pow (2.0, -69.0 / 12.0) * 0.5 * 8.0 },
         { "Vox 16' on key 30 folds into 24..120", organ::Vox, 30, 0, 440.0 * std::pow (2.0, (30 - 69) / 12.0) },
+        { "Vox 16' on key 36 stays at the bottom of the range", organ::Vox, 36, 0, 440.0 * std::pow (2.0, (24 - 69) / 12.0) },
+        { "Vox 4' on key 108 stays at the top of the range", organ::Vox, 108, 2, 440.0 * std::pow (2.0, (120 - 69) / 12.0) },
+        { "Farfisa 2 2/3' on key 101 stays at the top of the range", organ::Farfisa, 101, 8, 440.0 * std::pow (2.0, (120 - 69) / 12.0) },
         // Key 20 wants note 8: two octaves up into 24..120.
         { "Farfisa 16' flute on key 20", organ::Farfisa, 20, 0, 440.0 * std::pow (2.0, (32 - 69) / 12.0) },
     };
@@ -278,7 +289,7 @@ TEST (OrganRender, PercussionDecaysWithItsSetting)
         const double e = law.held (1.0, c.atMs / 1000.0);
         const double busLevel = (c.fast ? 1.0 : 0.69) * (c.soft ? 0.231 : 1.0);
         const double expected = unit * busLevel * e * e;
-        EXPECT_NEAR (organtest::amplitudeAt (w.data(), w.size(), hz, kRate), expected, 0.02 * unit * busLevel + 1e-6);
+        EXPECT_NEAR (organtest::amplitudeAt (w.data(), w.size(), hz, kRate), expected, 0.003 * unit * busLevel + 1e-6);
     }
 }
 
@@ -486,6 +497,7 @@ TEST (OrganRender, VibratoSwingsThePitchByItsDepthAndRate)
         { "Vox V2", organ::Vox, true, organ::V2, 0.65e-3 * 2.0 * 6.1 },
         { "Farfisa V3, raised cosine", organ::Farfisa, true, organ::V3, 1.0e-3 * organtest::kPi * 6.2 },
         { "Pipe 2 V1, raised cosine", organ::Pipe2, true, organ::V1, 0.35e-3 * organtest::kPi * 5.2 },
+        { "Pipe 1 V2, raised cosine", organ::Pipe1, true, organ::V2, 0.65e-3 * organtest::kPi * 5.2 },
     };
     for (const auto& c : cases)
     {
@@ -520,8 +532,8 @@ TEST (OrganRender, VibratoSwingsThePitchByItsDepthAndRate)
                 }
                 previous = t;
             }
-        EXPECT_NEAR (highest / 440.0 - 1.0, c.deviation, 0.0008);
-        EXPECT_NEAR (1.0 - lowest / 440.0, c.deviation, 0.0008);
+        EXPECT_NEAR (highest / 440.0 - 1.0, c.deviation, 0.0001);
+        EXPECT_NEAR (1.0 - lowest / 440.0, c.deviation, 0.0001);
     }
 }
 
@@ -649,4 +661,347 @@ TEST (OrganRender, AtRestTheClockAndScannerRunOn)
         ASSERT_GT (level, 0.05) << c.what;
         EXPECT_LT (worst, level * 1e-5) << c.what;
     }
+}
+
+TEST (OrganRender, EachModelRampsItsTonesOverItsOwnTimes)
+{
+    // One source per model: its level moves to the key's contribution at a steady pace;
+    // the pace, as the time a full swing from 0 to the level would take, is the model's
+    // attack, release or sustain release.
+    struct Case
+    {
+        const char* what;
+        int model;
+        bool sustain;
+        bool release; // measured after the note-off, else after the note-on
+        double ms;
+    };
+    const Case cases[] = {
+        { "B3 attack", organ::B3, false, false, 0.15 },
+        { "B3 release", organ::B3, false, true, 0.3 },
+        { "B3 sustain release", organ::B3, true, true, 500.0 },
+        { "B3 Bass attack", organ::B3Bass, false, false, 0.15 },
+        { "Vox attack", organ::Vox, false, false, 2.0 },
+        { "Vox release", organ::Vox, false, true, 8.0 },
+        { "Vox sustain release", organ::Vox, true, true, 500.0 },
+        { "Farfisa attack", organ::Farfisa, false, false, 1.5 },
+        { "Farfisa release", organ::Farfisa, false, true, 6.0 },
+        { "Pipe 1 attack", organ::Pipe1, false, false, 35.0 },
+        { "Pipe 1 release", organ::Pipe1, false, true, 90.0 },
+        { "Pipe 1 sustain release", organ::Pipe1, true, true, 900.0 },
+        { "Pipe 2 attack", organ::Pipe2, false, false, 55.0 },
+        { "Pipe 2 release", organ::Pipe2, false, true, 90.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        p.drawbars[2] = 8.0f;
+        if (c.model == organ::Vox)
+        {
+            p.drawbars[1] = 8.0f; // the 8' footage, with the flute tone only
+            p.drawbars[2] = 0.0f;
+            p.drawbars[4] = 8.0f;
+        }
+        p.sustain = c.sustain;
+        p.click = 0.0f;
+        auto core = organWith (p);
+        core->noteOn (69);
+        if (c.release)
+        {
+            renderFor (*core, 0.3);
+            core->noteOff (69);
+        }
+        // Sample by sample until the level moves, then one sample more for the step.
+        float one = 0.0f;
+        double before = -1.0, step = 0.0, full = 0.0;
+        for (int s = 0; s < 48000 && step == 0.0; ++s)
+        {
+            core->render (&one, 1);
+            if (core->activeCount == 0)
+                continue; // the contact has not closed yet
+            const auto& o = *core->active[0];
+            if (before >= 0.0 && o.level != before)
+            {
+                step = std::abs (o.level - before);
+                full = std::max (before, o.target); // the swing: up to the target, or down from where it was
+            }
+            before = o.level;
+        }
+        ASSERT_GT (step, 0.0);
+        core->render (&one, 1); // the first step may have been cut short by the target
+        const double next = std::abs (core->active[0]->level - before);
+        const double perSample = std::max (step, next);
+        EXPECT_NEAR (full / perSample / (kRate / 1000.0), c.ms, c.ms * 0.02);
+    }
+}
+
+TEST (OrganRender, ClickAndChiffBurstsDecayWithTheirTimesFromTheirLevels)
+{
+    // The bursts, read off the engine as they decay: each contact of a tonewheel key adds
+    // its share of the click setting (a quarter for a drawbar that is in); every pipe
+    // note-on adds its model's chiff. Both fall with their time constants.
+    struct Case
+    {
+        const char* what;
+        int model;
+        bool chiff;
+        double perEvent; // burst added by one contact or one note-on
+        double tauMs;
+    };
+    const Case cases[] = {
+        { "B3 click of a drawbar that is in", organ::B3, false, 0.35 * 0.25 / 9.0, 1.2 },
+        { "B3 Bass click alike", organ::B3Bass, false, 0.35 * 0.25 / 9.0, 1.2 },
+        { "Pipe 1 chiff", organ::Pipe1, true, 0.05, 30.0 },
+        { "Pipe 2 chiff", organ::Pipe2, true, 0.03, 30.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        p.click = 1.0f;
+        auto core = organWith (p);
+        core->noteOn (60);
+        float one = 0.0f;
+        double first = 0.0;
+        for (int s = 0; s < 480 && first == 0.0; ++s)
+        {
+            first = c.chiff ? core->chiff : core->click;
+            core->render (&one, 1);
+        }
+        if (first == 0.0)
+            first = c.chiff ? core->chiff : core->click;
+        EXPECT_NEAR (first, c.perEvent, c.perEvent * 0.02);
+
+        renderFor (*core, 0.004); // every contact has closed
+        const double a = c.chiff ? core->chiff : core->click;
+        const double span = c.tauMs / 1000.0;
+        renderFor (*core, span);
+        const double b = c.chiff ? core->chiff : core->click;
+        ASSERT_GT (a, 0.0);
+        EXPECT_NEAR (b / a, std::exp (-1.0), 0.01);
+    }
+}
+
+TEST (OrganRender, ScannerDelaysAndMixesTheToneByItsSetting)
+{
+    // A near-sine tone through the scanner against the same tone with the scanner off
+    // (the dry path, 8 samples late): the component at the tone's frequency turns by the
+    // wet path's extra delay, 0.05 ms plus the sweep times the depth, averaged over the
+    // sweep; the chorus adds the dry path back and scales the sum by 0.6.
+    struct Case
+    {
+        const char* what;
+        int model;
+        int type;
+        double scanHz; // the window spans whole sweeps
+    };
+    const Case cases[] = {
+        { "B3 V1", organ::B3, organ::V1, 6.9 },  { "B3 V2", organ::B3, organ::V2, 6.9 },
+        { "B3 V3", organ::B3, organ::V3, 6.9 },  { "B3 C1", organ::B3, organ::C1, 6.9 },
+        { "B3 C3", organ::B3, organ::C3, 6.9 },  { "Farfisa V1, raised cosine", organ::Farfisa, organ::V1, 6.2 },
+        { "Pipe 1 C2, raised cosine", organ::Pipe1, organ::C2, 5.2 },
+    };
+    const int key = 81; // a high tone turns far for a small delay
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto take = [&] (bool on, double& hz) {
+            auto p = silentBars (c.model);
+            p.drawbars[2] = 8.0f;
+            p.vibOn = on;
+            p.vibType = c.type;
+            p.click = 0.0f;
+            auto core = organWith (p);
+            core->noteOn (key);
+            renderFor (*core, 0.3);
+            auto out = renderFor (*core, std::round (2.0 * c.scanHz) / c.scanHz);
+            hz = organtest::peakFrequency (out, kRate, 100.0, 4000.0);
+            return out;
+        };
+        double hz = 0.0, unused = 0.0;
+        const auto dry = take (false, hz);
+        const auto wet = take (true, unused);
+
+        auto component = [&] (const std::vector<float>& x) {
+            std::complex<double> sum;
+            for (size_t i = 0; i < x.size(); ++i)
+                sum += (double) x[i] * std::polar (1.0, -2.0 * organtest::kPi * hz * (double) i / kRate);
+            return sum;
+        };
+        const auto measured = component (wet) / component (dry);
+
+        const bool triangle = c.model == organ::B3;
+        const double depth = (c.type % 3 == 0 ? 0.35 : (c.type % 3 == 1 ? 0.65 : 1.0)) * kRate / 1000.0;
+        const double base = 0.05 * kRate / 1000.0;
+        const double w = 2.0 * organtest::kPi * hz / kRate;
+        std::complex<double> turn;
+        const int steps = 4096;
+        for (int i = 0; i < steps; ++i)
+        {
+            const double ph = (i + 0.5) / steps;
+            const double sweep = triangle ? (ph < 0.5 ? 2.0 * ph : 2.0 - 2.0 * ph) : 0.5 - 0.5 * std::cos (2.0 * organtest::kPi * ph);
+            turn += std::polar (1.0, -w * (base + sweep * depth)) / (double) steps;
+        }
+        const auto expected = c.type > 2 ? 0.6 * (1.0 + turn) : turn;
+        EXPECT_NEAR (measured.real(), expected.real(), 0.01);
+        EXPECT_NEAR (measured.imag(), expected.imag(), 0.01);
+    }
+}
+
+TEST (OrganRender, NormalVolumePercussionLowersTheDrawbars)
+{
+    struct Case
+    {
+        const char* what;
+        bool percOn;
+        bool soft;
+        double ratio; // the 8' tone against the same tone without percussion
+    };
+    const Case cases[] = {
+        { "percussion at normal volume", true, false, 0.7 },
+        { "soft percussion keeps the drawbars", true, true, 1.0 },
+        { "percussion off", false, false, 1.0 },
+    };
+    auto tone = [] (bool percOn, bool soft) {
+        auto p = silentBars (organ::B3);
+        p.drawbars[2] = 8.0f;
+        p.click = 0.0f;
+        p.percOn = percOn;
+        p.percSoft = soft;
+        auto core = organWith (p);
+        core->noteOn (69);
+        renderFor (*core, 1.0); // the percussion has died away
+        const auto out = renderFor (*core, 0.5);
+        return organtest::amplitudeAt (out.data(), out.size(), 440.0, kRate);
+    };
+    const double plain = tone (false, false);
+    ASSERT_GT (plain, 1e-3);
+    for (const auto& c : cases)
+        EXPECT_NEAR (tone (c.percOn, c.soft) / plain, c.ratio, 0.005) << c.what;
+}
+
+TEST (OrganRender, NormalisationGainFallsInAQuarterOfTheAttackAndRisesWith150Ms)
+{
+    // Every drawbar of ten keys: a load well over 6. Every 64 samples the gain is aimed
+    // anew to reach its lower level within a quarter of the model's attack time, so a
+    // quarter attack of N samples leaves (1 - 64 / N) of the way after each 64 (and gets
+    // there within the first 64 when N is shorter). Once the keys are up and the tones
+    // have gone, the gain climbs back to the make-up gain with a 150 ms time constant.
+    struct Case
+    {
+        const char* what;
+        int model;
+        double attackMs;
+        double releaseMs;
+    };
+    const Case cases[] = {
+        { "Pipe 1", organ::Pipe1, 35.0, 90.0 },
+        { "Pipe 2", organ::Pipe2, 55.0, 90.0 },
+        { "Farfisa", organ::Farfisa, 1.5, 6.0 },
+        { "Vox", organ::Vox, 2.0, 8.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = silentBars (c.model);
+        std::fill (std::begin (p.drawbars), std::end (p.drawbars), 8.0f);
+        p.click = 0.0f;
+        auto core = organWith (p);
+        for (int k = 48; k < 58; ++k)
+            core->noteOn (k);
+        const double quarter = c.attackMs / 4.0 * kRate / 1000.0; // samples
+        if (quarter < 64.0)
+        {
+            float one = 0.0f;
+            int samples = 0;
+            do
+            {
+                core->render (&one, 1);
+                ++samples;
+            } while (core->gain > core->gainTarget && samples < 64);
+            EXPECT_NEAR (samples, quarter, 1.0);
+        }
+        else
+        {
+            renderFor (*core, 640.0 / kRate);
+            const double low = core->gainTarget;
+            ASSERT_LT (low, kMakeup * 0.9);
+            EXPECT_NEAR ((core->gain - low) / (kMakeup - low), std::pow (1.0 - 64.0 / quarter, 10.0), 0.005);
+        }
+
+        for (int k = 48; k < 58; ++k)
+            core->noteOff (k);
+        renderFor (*core, c.releaseMs / 1000.0 + 0.01);
+        const double a = kMakeup - core->gain;
+        renderFor (*core, 0.15);
+        const double b = kMakeup - core->gain;
+        ASSERT_GT (a, 0.1);
+        EXPECT_NEAR (b / a, std::exp (-1.0), 0.01);
+    }
+}
+
+TEST (OrganRender, PipeChiffIsLowPassedNoiseOfItsModelsLevel)
+{
+    // A pipe note with every drawbar in: only the chiff sounds. Its energy over the burst
+    // is that of noise through a one-pole low-pass of coefficient 0.25, under an envelope
+    // that starts at the model's chiff and falls with 30 ms.
+    struct Case
+    {
+        const char* what;
+        int model;
+        double chiff;
+    };
+    const Case cases[] = { { "Pipe 1", organ::Pipe1, 0.05 }, { "Pipe 2", organ::Pipe2, 0.03 } };
+    const double a = 0.25;
+    const double noiseVariance = 1.0 / 3.0 * a / (2.0 - a); // uniform noise through the low-pass
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto core = organWith (silentBars (c.model));
+        const double outputGain = kHeadroom * 0.09 * kMakeup;
+        double energy = 0.0, expected = 0.0;
+        const int notes = 20, length = (int) (0.2 * kRate);
+        for (int n = 0; n < notes; ++n)
+        {
+            core->noteOn (60);
+            const auto out = renderFor (*core, 0.2);
+            core->noteOff (60);
+            renderFor (*core, 0.3); // the burst has gone
+            for (float v : out)
+                energy += (double) v * v;
+            for (int i = 0; i < length; ++i)
+            {
+                const double envelope = c.chiff * std::exp (-(double) i / (0.03 * kRate));
+                expected += envelope * envelope * noiseVariance * outputGain * outputGain;
+            }
+        }
+        EXPECT_NEAR (std::sqrt (energy / expected), 1.0, 0.05);
+    }
+}
+
+TEST (OrganRender, VoxMixtureSoundsItsFourPitchesAlike)
+{
+    // The fourth footage drawbar of the transistor organ: 19, 24, 28 and 36 semitones over
+    // the key, each at 1 / sqrt 4 of a single footage, with the flute tone.
+    auto take = [] (int bar) {
+        auto p = silentBars (organ::Vox);
+        p.drawbars[bar] = 8.0f;
+        p.drawbars[4] = 8.0f;
+        auto core = organWith (p);
+        core->noteOn (48);
+        renderFor (*core, 0.3);
+        return renderFor (*core, 1.0);
+    };
+    auto hz = [] (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); };
+    const auto single = take (1);
+    const double full = organtest::amplitudeAt (single.data(), single.size(), hz (48), kRate);
+    ASSERT_GT (full, 1e-3);
+    const auto mixture = take (3);
+    for (int s : { 19, 24, 28, 36 })
+        EXPECT_NEAR (organtest::amplitudeAt (mixture.data(), mixture.size(), hz (48 + s), kRate) / full, 0.5, 0.01)
+            << s << " semitones up";
+    for (int s : { 26, 29, 31 })
+        EXPECT_LT (organtest::amplitudeAt (mixture.data(), mixture.size(), hz (48 + s), kRate) / full, 0.01)
+            << "nothing at " << s << " semitones";
 }

@@ -113,6 +113,7 @@ TEST (DroneOutput, CutResponses)
           highPassGain (1000.0, 500.0, 48000.0) * lowPassGain (1000.0, 2000.0, 48000.0) },
         { "22.05 kHz: a 19 kHz cut acts at 9922.5 Hz", 22050.0, 9000.0, 20.0f, 19000.0f,
           lowPassGain (9000.0, 9922.5, 22050.0) },
+        { "a low cut just above off already acts", 48000.0, 30.0, 21.0f, 20000.0f, highPassGain (30.0, 21.0, 48000.0) },
     };
     for (const auto& c : cases)
     {
@@ -232,5 +233,27 @@ TEST (DroneOutput, LongBlocksAreRenderedInChunks)
         for (int i = from; i < from + 1800; ++i)
             sum += (double) tone.left[(size_t) i] * tone.left[(size_t) i];
         EXPECT_NEAR (std::sqrt (2.0 * sum / 1800), level, 0.02 * level) << "frames from " << from;
+    }
+}
+
+TEST (DroneOutput, TheEnginesOwnBandStopsBelow045OfTheRate)
+{
+    // With both cuts off the pads still pass the engine's own band limits: 20 Hz to
+    // 20 kHz, the top lowered to 0.45 of a low rate. Against a 1 kHz tone at the same rate.
+    struct Case
+    {
+        const char* what;
+        double rate, tone, top;
+    };
+    const Case cases[] = {
+        { "22.05 kHz: the top at 9922.5 Hz", 22050.0, 8000.0, 9922.5 },
+        { "32 kHz: the top at 14.4 kHz", 32000.0, 12000.0, 14400.0 },
+    };
+    for (const auto& c : cases)
+    {
+        TonePad tone (c.rate, c.tone), middle (c.rate, 1000.0);
+        auto band = [&] (double hz) { return lowPassGain (hz, c.top, c.rate) * highPassGain (hz, 20.0, c.rate); };
+        EXPECT_NEAR (tone.measure (20.0f, 20000.0f) / middle.measure (20.0f, 20000.0f), band (c.tone) / band (1000.0), 0.01)
+            << c.what;
     }
 }

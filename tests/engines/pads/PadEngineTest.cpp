@@ -253,6 +253,7 @@ TEST (PadEngine, GainInDecibels)
         { "-6 dB", -6.0f, 0.50119 },
         { "-20 dB", -20.0f, 0.1 },
         { "+6 dB", 6.0f, 1.99526 },
+        { "-95 dB is still heard", -95.0f, 1.77828e-5 },
         { "-100 dB is silence", -100.0f, 0.0 },
     };
     Rig rig;
@@ -262,7 +263,7 @@ TEST (PadEngine, GainInDecibels)
     {
         rig.engine.gainDb.store (c.db);
         rig.blocks (10, 480); // the 50 ms ramp, then one clean block
-        EXPECT_NEAR (Rig::amplitude (rig.left, 480) / full, c.ratio, 0.002) << c.what;
+        EXPECT_NEAR (Rig::amplitude (rig.left, 480) / full, c.ratio, c.ratio > 0.01 || c.ratio == 0.0 ? 0.002 : c.ratio * 0.02) << c.what;
         rig.engine.gainDb.store (0.0f);
         rig.blocks (10, 480);
     }
@@ -372,4 +373,19 @@ TEST (PadEngine, ItsDiskThreadIsAskedToStopAndWaitedForNeverKilled)
         ASSERT_TRUE (testsupport::waitUntil ([&] { return slow.started.load(); }));
     }
     EXPECT_TRUE (slow.finished.load()) << "the slice ran to its end";
+}
+
+TEST (PadEngine, GainChangesRampOver50Ms)
+{
+    // From 0 dB to -20 dB: a straight line from 1 to 0.1 over 50 ms. One period of the
+    // 1 kHz tone per block of 48 frames: the block from 24 to 25 ms sits at its middle.
+    Rig rig;
+    rig.playAtFullLevel (0, "L.wav", 1);
+    rig.blocks (1, 48);
+    const float full = Rig::amplitude (rig.left, 48);
+    rig.engine.gainDb.store (-20.0f);
+    rig.blocks (25, 48);
+    EXPECT_NEAR (Rig::amplitude (rig.left, 48) / full, 1.0 - 0.9 * 24.5 / 50.0, 0.005);
+    rig.blocks (26, 48);
+    EXPECT_NEAR (Rig::amplitude (rig.left, 48) / full, 0.1, 0.002) << "there after 50 ms";
 }

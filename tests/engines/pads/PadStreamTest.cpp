@@ -333,6 +333,13 @@ TEST (PadStream, PacesItselfByTheRingsFill)
     EXPECT_EQ (wait, 20);
     EXPECT_GT (s.getNumReady(), PadStream::kRingFrames / 2);
     EXPECT_LT (s.getNumReady(), PadStream::kRingFrames);
+    int before = -1;
+    for (int i = 0; i < 40 && s.getNumReady() != before; ++i)
+    {
+        before = s.getNumReady();
+        s.useTimeSlice();
+    }
+    EXPECT_EQ (s.getNumReady(), 384000 - 1) << "8 s at 48 kHz, one position always empty";
     s.postRequest (requestFor (fx.tmp.file ("C.wav")));
     EXPECT_NE (s.useTimeSlice(), 20) << "a new request is served at once";
 }

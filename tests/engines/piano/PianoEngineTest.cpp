@@ -72,6 +72,7 @@ TEST (PianoEngine, VelocitySetsGainAndPicksTheLayer)
         { "compression 3 keeps 0.3 of the slope", 80, 1, 3, false, 1.0f, std::pow (v80, 0.6), 0.0 },
         { "compression leaves the layer choice alone", 64, 1, 3, false, 1.0f, std::pow (v64, 0.6), 100.0 },
         { "compression 1", 64, 1, 1, false, 1.0f, std::pow (v64, 1.4), 100.0 },
+        { "compression 2 keeps half the slope", 64, 1, 2, false, 1.0f, std::pow (v64, 1.0), 100.0 },
         { "compression above 3 is clamped", 64, 1, 7, false, 1.0f, std::pow (v64, 0.6), 100.0 },
         { "light touch", 64, 0, 0, false, 1.0f, std::pow (v64, 1.4), 0.0 },
         { "heavy touch", 64, 2, 0, false, 1.0f, std::pow (v64, 2.8), 100.0 },
@@ -272,7 +273,9 @@ TEST (PianoEngine, RestrikeRingsOnUnderThePedalAndCutsOtherwise)
 
 TEST (PianoEngine, PedalsAndDampersSetHowAReleasedKeyDecays)
 {
-    enum Op { On, Off, Pedal, Sost };
+    // FadeTo: render until the key's voice is down to the value (its release stroke has
+    // played out by then).
+    enum Op { On, Off, Pedal, Sost, FadeTo };
     struct Step
     {
         Op op;
@@ -302,6 +305,8 @@ TEST (PianoEngine, PedalsAndDampersSetHowAReleasedKeyDecays)
         { "lifting the pedal damps without a release stroke", { { Pedal, 1.0f }, { On }, { Off }, { Pedal, 0.0f } }, 60, D, kDamperTime, false },
         { "half-lifting the pedal half-damps", { { Pedal, 1.0f }, { On }, { Off }, { Pedal, 0.4f } }, 60, R, half (0.4), false },
         { "the pedal catches a falling damper", { { On }, { Off }, { Pedal, 0.5f } }, 60, R, half (0.5), true },
+        { "the pedal catches a damper still above 0.03", { { On }, { Off }, { FadeTo, 0.0315f }, { Pedal, 0.5f } }, 60, R, half (0.5), false },
+        { "a damper fallen below 0.03 is not caught", { { On }, { Off }, { FadeTo, 0.0285f }, { Pedal, 0.5f } }, 60, D, kDamperTime, false },
         { "keys without dampers fade over 9 s", { { On }, { Off } }, 100, D, 9.0, false },
         { "lifting the pedal lets undamped keys fade over 9 s", { { Pedal, 1.0f }, { On }, { Off }, { Pedal, 0.0f } }, 100, D, 9.0, false },
         { "keyoff 0 gives no release stroke", { { On }, { Off } }, 60, D, kDamperTime, false, 0.0f },
@@ -331,6 +336,18 @@ TEST (PianoEngine, PedalsAndDampersSetHowAReleasedKeyDecays)
                 case Off: e->noteOff (c.key); break;
                 case Pedal: e->setPedal (s.value, true); break;
                 case Sost: e->setSostenuto (s.value > 0.5f); break;
+                case FadeTo:
+                {
+                    float l = 0.0f, r = 0.0f;
+                    for (int i = 0; i < 480000; ++i)
+                    {
+                        auto v = voicesOfKey (*e, c.key);
+                        if (v.empty() || v[0]->level <= s.value)
+                            break;
+                        e->render (&l, &r, 1);
+                    }
+                    break;
+                }
             }
         }
 
@@ -577,4 +594,40 @@ TEST (PianoEngine, AudioPathNeverAllocates)
     e->render (left.data(), right.data(), 512);
     e->render (left.data(), right.data(), 700); // split into blocks the engine holds
     EXPECT_EQ (probe.count(), 0);
+}
+
+TEST (PianoEngine, LiftingThePedalCutsRestruckStrikesToTheirDamperTimeAtMostOneSecond)
+{
+    // A strike restruck under the pedal rings over 1 s; lifting the pedal damps it over
+    // its damper time, but never over more than 1 s.
+    struct Case
+    {
+        const char* what;
+        int damper; // the stroke's damper value
+        double seconds;
+    };
+    const Case cases[] = {
+        { "the usual damper", 44, 0.0015 * std::pow (10.0, 44.0 / 20.0) },
+        { "a slow damper under 1 s", 56, 0.0015 * std::pow (10.0, 56.0 / 20.0) },
+        { "a slower damper is held to 1 s", 60, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto piano = makeKeyboardPiano (60, 60, 1, false);
+        for (auto& s : piano->strokes)
+            s.info.damper[0] = c.damper;
+        auto e = makeEngine (piano.get());
+        e->setPedal (1.0f, true);
+        e->noteOn (60, 100);
+        e->noteOn (60, 100);
+        e->setPedal (0.0f, true);
+        int found = 0;
+        for (auto* v : voicesOfKey (*e, 60))
+            if (v->state == PianoEngine::Damping)
+            {
+                ++found;
+                EXPECT_NEAR (sixtyDbTime (v->decay), c.seconds, c.seconds * 1.0e-4) << c.what;
+            }
+        EXPECT_EQ (found, 1) << c.what;
+    }
 }

@@ -6,6 +6,7 @@
 #include "support/TonePiano.h"
 
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -412,4 +413,113 @@ TEST (PianoVoice, PedalUpNoiseCutsADownNoiseShort)
     EXPECT_GT (e->noise.thumpLevel, 1e-3);
     t.run (*e, at (0.14 * 5.0 / 3.0 - 0.133, rate));
     EXPECT_LT (e->noise.thumpLevel, 1e-5);
+}
+
+TEST (PianoVoice, PedalNoisesHaveTheirLevelsPitchesAndTimes)
+{
+    // The sizes drawn for each press: r = 0.8 + 0.4 (seed >> 8) / 2^24 from the engine's
+    // linear congruential generator, seeded 625341585 and stepped once per press here.
+    std::uint32_t seed = 625341585u;
+    auto draw = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float) (seed >> 8) * 0.4f * (1.0f / 16777216.0f) + 0.8f;
+    };
+    auto piano = makeKeyboardPiano (69, 69, 1, false);
+    const double rate = 48000.0;
+    auto e = pedalPressed (piano.get(), rate);
+    const float down = draw();
+    EXPECT_FLOAT_EQ (e->noise.thumpGain, 0.007f * down);
+    EXPECT_FLOAT_EQ (e->noise.bandGain, 0.012f * down);
+    e->setPedal (0.0f, false);
+    const float up = draw();
+    EXPECT_FLOAT_EQ (e->noise.thumpGain, 0.011f * up);
+    EXPECT_FLOAT_EQ (e->noise.upGain, 0.03f * up);
+
+    // The up thump starts at 92 Hz and glides to 0.6 of it over 0.1 s; the up noise falls
+    // 60 dB in 0.07 s.
+    EXPECT_NEAR (e->noise.thumpStep * rate / (2.0 * kPi), 92.0, 1e-9);
+    Take t;
+    t.run (*e, at (0.07, rate));
+    EXPECT_NEAR (e->noise.upLevel, 1.0e-3, 1.0e-5);
+    t.run (*e, at (0.03, rate));
+    EXPECT_NEAR (e->noise.thumpStep * rate / (2.0 * kPi), 92.0 * 0.6, 0.01);
+
+    // Many presses: the sizes fill 0.8 .. 1.2.
+    float lowest = 2.0f, highest = 0.0f;
+    auto f = makeEngine (piano.get(), rate);
+    f->pedalNoise = true;
+    for (int i = 0; i < 200; ++i)
+    {
+        f->setPedal (1.0f, false);
+        const float r = f->noise.bandGain / 0.012f;
+        lowest = std::min (lowest, r);
+        highest = std::max (highest, r);
+        f->setPedal (0.0f, false);
+    }
+    EXPECT_GE (lowest, 0.8f);
+    EXPECT_LT (lowest, 0.81f);
+    EXPECT_LT (highest, 1.2f);
+    EXPECT_GT (highest, 1.19f);
+}
+
+TEST (PianoVoice, PedalDownNoiseRisesWith20Ms)
+{
+    auto piano = makeKeyboardPiano (69, 69, 1, false);
+    const double rate = 48000.0;
+    auto e = pedalPressed (piano.get(), rate);
+    Take t;
+    t.run (*e, at (0.02, rate));
+    EXPECT_NEAR (e->noise.bandEnv, 1.0 - std::exp (-1.0), 1e-3);
+}
+
+TEST (PianoVoice, PedalNoisesAreWhiteNoiseThroughTheirFilters)
+{
+    // Held at a steady level, each noise's power is that of uniform white noise (variance
+    // 1/3) through its filters: the down noise through a one-pole low-pass at 1.4 kHz less
+    // a 180 Hz one-pole low-pass of that; the up noise through a 350 Hz one-pole low-pass.
+    // The down noise's low end is read through a 50 Hz one-pole low-pass of the test's own.
+    const double rate = 48000.0;
+    auto onePole = [rate] (double hz, double w) {
+        const double c = 1.0 - std::exp (-2.0 * kPi * hz / rate);
+        return c / (1.0 - (1.0 - c) * std::polar (1.0, -w));
+    };
+    struct Case { const char* what; bool up; bool lowEnd; };
+    const Case cases[] = { { "down noise", false, false }, { "down noise, its low end", false, true }, { "up noise", true, false } };
+    auto piano = makeKeyboardPiano (69, 69, 1, false);
+    for (const auto& c : cases)
+    {
+        auto e = pedalPressed (piano.get(), rate);
+        if (c.up)
+            e->setPedal (0.0f, false);
+        // Every level held where it starts; the thump, and for the up noise the band, out.
+        e->noise.bandDecay = e->noise.upDecay = 1.0;
+        e->noise.bandEnv = 1.0;
+        e->noise.thumpGain = 0.0f;
+        if (c.up)
+            e->noise.bandGain = 0.0f;
+        const double gain = c.up ? e->noise.upGain : e->noise.bandGain;
+        Take t;
+        t.run (*e, 1 << 19);
+        const double c50 = 1.0 - std::exp (-2.0 * kPi * 50.0 / rate);
+        double power = 0.0, y = 0.0;
+        for (size_t i = 4800; i < t.left.size(); ++i)
+        {
+            y += (t.left[i] - y) * c50;
+            const double v = c.lowEnd ? y : t.left[i];
+            power += v * v;
+        }
+        power /= (double) (t.left.size() - 4800);
+        double expected = 0.0;
+        const int steps = 1 << 16;
+        for (int k = 0; k < steps; ++k)
+        {
+            const double w = kPi * (k + 0.5) / steps;
+            auto h = c.up ? onePole (350.0, w) : onePole (1400.0, w) * (1.0 - onePole (180.0, w));
+            if (c.lowEnd)
+                h *= onePole (50.0, w);
+            expected += std::norm (h) / steps;
+        }
+        expected *= gain * gain / 3.0;
+        EXPECT_NEAR (10.0 * std::log10 (power / expected), 0.0, c.lowEnd ? 0.3 : 0.1) << c.what;
+    }
 }

@@ -25,6 +25,25 @@ std::unique_ptr<PianoEngine> makeEngine (const PianoData* piano, double rate)
     return e;
 }
 
+// Keys 21..108 with normal and pedal-down strokes: a 0.1 s tone at 262 Hz (key 60)
+// without a loop, silence on every other key.
+std::unique_ptr<PianoData> middleCTone()
+{
+    std::vector<ToneZone> zones;
+    for (int k = 21; k <= 108; ++k)
+    {
+        ToneZone z { k - 4, k, k, {} };
+        ToneStroke s;
+        s.frames = 4410;
+        s.hz = k == 60 ? 262.0 : 0.0;
+        z.strokes.push_back (s);
+        s.kind = 1;
+        z.strokes.push_back (s);
+        zones.push_back (z);
+    }
+    return makeTonePiano (zones);
+}
+
 void run (PianoEngine& e, int samples, int block = 256, std::vector<float>* keep = nullptr)
 {
     float l[512], r[512];
@@ -263,20 +282,7 @@ TEST (StringResonance, FreedStringsRingOnAfterTheToneAtItsPitch)
     };
     for (const auto& c : cases)
     {
-        // A 0.1 s tone at 262 Hz (key 60) without a loop.
-        std::vector<ToneZone> zones;
-        for (int k = 21; k <= 108; ++k)
-        {
-            ToneZone z { k - 4, k, k, {} };
-            ToneStroke s;
-            s.frames = 4410;
-            s.hz = k == 60 ? 262.0 : 0.0;
-            z.strokes.push_back (s);
-            s.kind = 1;
-            z.strokes.push_back (s);
-            zones.push_back (z);
-        }
-        auto piano = makeTonePiano (zones);
+        auto piano = middleCTone();
         const double rate = 48000.0;
         auto e = makeEngine (piano.get(), rate);
         e->stringRes = c.stringRes;
@@ -585,4 +591,66 @@ TEST (StringResonance, RingTheSameWhateverLengthsRenderIsCalledWith)
     }
     ASSERT_GT (level, 0.01f);
     EXPECT_LT (worst, level * 1e-6f);
+}
+
+TEST (StringResonance, ARingingStringSoundsAtItsLevelTimes027)
+{
+    // One open string with one partial ringing and nothing else sounding: its next
+    // output is that partial's next value times the partial's weight, the resonance
+    // level times 0.27, and the key's side gain. (The straightforward path: the resting
+    // strings would otherwise be skipped in the silence.)
+    shortcuts::setEnabled (false);
+    struct Case { const char* what; int key; float level; };
+    const Case cases[] = { { "key 40 at full level", 40, 1.0f }, { "key 64 at half", 64, 0.5f }, { "key 90 at 0.8", 90, 0.8f } };
+    for (const auto& c : cases)
+    {
+        auto piano = makeKeyboardPiano (21, 108, 1, true, 4410, 4);
+        auto e = makeEngine (piano.get(), 48000.0);
+        e->stringRes = true;
+        e->stringResLvl = c.level;
+        e->setPedal (1.0f, true);
+        run (*e, 4800); // every string fully open, all silent
+        auto& s = e->strings[c.key];
+        ASSERT_EQ (s.level, 1.0f) << c.what;
+        auto& p = s.partials[0];
+        p.y1 = 1.0;
+        p.y2 = 0.0;
+        const double next = p.a1 * p.y1 + p.a2 * p.y2; // no input: the partial rings on
+        float left = 0.0f, right = 0.0f;
+        e->render (&left, &right, 1);
+        const double expected = next * p.gain * c.level * 0.27;
+        // The strings above hear this one in the same sample and add a little to it.
+        EXPECT_NEAR (left, expected * s.gainLeft, std::abs (expected) * 1.0e-2) << c.what;
+        EXPECT_NEAR (right, expected * s.gainRight, std::abs (expected) * 1.0e-2) << c.what;
+    }
+    shortcuts::setEnabled (true);
+}
+
+TEST (StringResonance, AClosingStringLosesItsEnergyOnceHalfClosed)
+{
+    // Strings ringing under the pedal; the pedal comes up and they close over 30 ms. While
+    // more than half open they ring on; from half open every output is scaled by 0.995.
+    // Read from the first partial of middle C through the quantity its recursion y = A y1
+    // + B y2 keeps but for a factor of -B a sample: y1^2 - A y1 y2 - B y2^2.
+    auto kept = [] (const PianoEngine::Partial& p, double damp) {
+        const double A = damp * p.a1, B = damp * p.a2;
+        return p.y1 * p.y1 - A * p.y1 * p.y2 - B * p.y2 * p.y2;
+    };
+    auto piano = middleCTone();
+    auto e = makeEngine (piano.get(), 48000.0);
+    e->setPedal (1.0f, true);
+    e->noteOn (60, 127);
+    e->noteOff (60);
+    run (*e, 9600);
+    ASSERT_FALSE (e->voices[0].active);
+    e->setPedal (0.0f, true);
+    const auto& p = e->strings[60].partials[0];
+    // Blocks of 48: the level falls by 1/30 a block and is down to one half in the 15th.
+    run (*e, 13 * 48, 48);
+    const double before = kept (p, 1.0);
+    run (*e, 48, 48);
+    EXPECT_NEAR (kept (p, 1.0) / before, std::pow (-p.a2, 48), 0.01) << "the 14th block, more than half open";
+    const double half = kept (p, 0.995);
+    run (*e, 48, 48);
+    EXPECT_NEAR (kept (p, 0.995) / half, std::pow (-0.995 * p.a2, 48), 0.005) << "the 15th block, half open";
 }

@@ -344,22 +344,33 @@ TEST (SynthVoice, VoiceEndsWhenTheReleaseFallsBelowMinus80dB)
 
 TEST (SynthVoice, UnisonCopiesAreDetunedAndPannedLeftToRight)
 {
-    auto e = makeEngine();
-    plain (*e, 4);
-    e->params.unison = 3;
-    const auto out = play (*e, 69, 4800, 4 * 48000);
-    // Copy j: detune d * 17 cents, d = -1, -1/3, 1/3, 1; pan angle (0.8 d + 1) pi / 4; each 1/2.
-    for (int j = 0; j < 4; ++j)
+    // Copy j of n: detune d * spread cents, d = 2 j / (n - 1) - 1; pan angle (0.8 d + 1) pi / 4;
+    // each at 1 / sqrt n.
+    struct Case { int unison; double spread; };
+    for (const auto c : { Case { 1, 7.0 }, Case { 2, 11.0 }, Case { 3, 17.0 } })
     {
-        const double d = 2.0 * j / 3.0 - 1.0;
-        const double f = 440.0 * std::pow (2.0, d * 17.0 / 1200.0);
-        const double theta = (0.8 * d + 1.0) * kPi / 4.0;
-        const double left = 0.1 * 0.5 * std::sqrt (2.0) * std::cos (theta);
-        const double right = 0.1 * 0.5 * std::sqrt (2.0) * std::sin (theta);
-        EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), f, kRate), left, 0.01 * 0.05) << "copy " << j;
-        EXPECT_NEAR (testsupport::toneAmplitude (out.r.data(), out.r.size(), f, kRate), right, 0.01 * 0.05) << "copy " << j;
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.unison = c.unison;
+        const auto out = play (*e, 69, 4800, 4 * 48000);
+        const int copies = c.unison + 1;
+        for (int j = 0; j < copies; ++j)
+        {
+            const double d = 2.0 * j / (copies - 1) - 1.0;
+            const double f = 440.0 * std::pow (2.0, d * c.spread / 1200.0);
+            const double theta = (0.8 * d + 1.0) * kPi / 4.0;
+            const double left = 0.1 / std::sqrt ((double) copies) * std::sqrt (2.0) * std::cos (theta);
+            const double right = 0.1 / std::sqrt ((double) copies) * std::sqrt (2.0) * std::sin (theta);
+            if (d == 0.0)
+                continue; // the middle copy of three sits at the key, with the others around it
+            EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), f, kRate), left, 0.01 * 0.05)
+                << c.unison << " copies more, copy " << j;
+            EXPECT_NEAR (testsupport::toneAmplitude (out.r.data(), out.r.size(), f, kRate), right, 0.01 * 0.05)
+                << c.unison << " copies more, copy " << j;
+        }
+        if (copies % 2 == 0)
+            EXPECT_LT (testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate), 0.002) << "no copy at the key itself";
     }
-    EXPECT_LT (testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate), 0.002) << "no copy at the key itself";
 }
 
 TEST (SynthVoice, ShapeControls)
@@ -1045,5 +1056,250 @@ TEST (SynthVoice, SoundsTheSameWhateverLengthsRenderIsCalledWith)
         const double level = testsupport::peak (takes[0].l.data(), takes[0].l.size());
         ASSERT_GT (level, 0.01) << c.what;
         EXPECT_LT (largestDifference (takes[0], takes[1]), level * 1e-6) << c.what;
+}
+
+TEST (SynthVoice, CutoffFollowsVelocityKeyAndFilterEnvelope)
+{
+    // The cut-off moves by octaves: (velocity / 127 - 1) x 3 fVel, (key - 60) fTrack / 12
+    // and the filter envelope's level x 6 fEnv; it is held to 16 Hz .. 0.45 of the rate.
+    // Read through LP12 without resonance at the tone's frequency.
+    struct Case
+    {
+        const char* what;
+        double cutoff, f;
+        int velocity;
+        float fVel, fTrack, fEnv;
+        double octaves; // expected shift of the cut-off
+        double floorOrTop = 0.0; // the cut-off held here instead, when not 0
+    };
+    const Case cases[] = {
+        { "velocity 64 closes the filter", 1000.0, 1000.0, 64, 0.5f, 0.0f, 0.0f, (64.0 / 127.0 - 1.0) * 1.5 },
+        { "velocity 127 adds nothing", 1000.0, 1000.0, 127, 1.0f, 0.0f, 0.0f, 0.0 },
+        { "key tracking from key 60", 500.0, 1760.0, 127, 0.0f, 1.0f, 0.0f, 33.0 / 12.0 },
+        { "filter envelope at its sustain", 500.0, 1000.0, 127, 0.0f, 0.0f, 0.5f, 0.5 * 0.5 * 6.0 },
+        { "held at 16 Hz", 20.0, 100.0, 1, 1.0f, 0.0f, 0.0f, 0.0, 16.0 },
+        { "held at 0.45 of the rate", 20000.0, 15000.0, 127, 0.0f, 0.0f, 1.0f, 0.0, 0.45 * kRate },
+    };
+    using C = std::complex<double>;
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.filtType = 0;
+        e->params.cutoff = (float) c.cutoff;
+        e->params.fVel = c.fVel;
+        e->params.fTrack = c.fTrack;
+        e->params.fEnv = c.fEnv;
+        e->params.fS = 0.5f;
+        e->params.aVel = 0.0f;
+        int key = 0;
+        tune (*e, c.f, key);
+        const double fc = c.floorOrTop > 0.0 ? c.floorOrTop : c.cutoff * std::pow (2.0, c.octaves);
+        const double w = std::tan (kPi * c.f / kRate) / std::tan (kPi * fc / kRate);
+        const double expected = std::abs (1.0 / C (1.0 - w * w, 2.0 * w));
+        e->noteOn (key, c.velocity);
+        render (*e, 48000); // the filter envelope has reached its sustain
+        const auto out = render (*e, 48000);
+        const double gain = testsupport::toneAmplitude (out.l.data(), out.l.size(), c.f, kRate) / 0.1;
+        EXPECT_NEAR (20.0 * std::log10 (gain), 20.0 * std::log10 (expected), 0.1) << c.what;
+    }
+}
+
+TEST (SynthVoice, VelocityCurveAndTheLfoWaves)
+{
+    // The level follows (velocity / 127)^1.6 at full velocity sensitivity.
+    for (int velocity : { 32, 64, 100 })
+    {
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.aVel = 1.0f;
+        e->noteOn (69, velocity);
+        render (*e, 4800);
+        const auto out = render (*e, 48000);
+        const double level = testsupport::toneAmplitude (out.l.data(), out.l.size(), 440.0, kRate) / 0.1;
+        EXPECT_NEAR (level, std::pow (velocity / 127.0, 1.6), 0.002) << "velocity " << velocity;
+    }
+
+    // The LFO at 1 Hz, read a little after a quarter and just past half of its cycle:
+    // saw 1 - 2 phase, triangle |phase - 0.5| 4 - 1, square +1 for the first half.
+    struct Case { const char* what; int wave; double at; double value; };
+    const Case cases[] = {
+        { "saw falls", 1, 0.3, 1.0 - 2.0 * 0.3 },
+        { "saw falls on", 1, 0.8, 1.0 - 2.0 * 0.8 },
+        { "triangle", 0, 0.3, std::abs (0.3 - 0.5) * 4.0 - 1.0 },
+        { "square just past the middle", 2, 0.53, -1.0 },
+        { "square before the middle", 2, 0.47, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        e->params.lfoWave = c.wave;
+        e->params.lfoRate = 1.0f;
+        render (*e, (int) std::lround (c.at * kRate / 16.0) * 16, 16);
+        EXPECT_NEAR (e->lfoValue, c.value, c.wave == 2 ? 1e-3 : 1e-3 + 16.0 / kRate * 4.0) << c.what;
+    }
+}
+
+TEST (SynthVoice, SmoothingsFollowTheirTimes)
+{
+    // The mod wheel follows its target with 15 ms; a held mono voice struck again at
+    // another velocity moves its velocity gain over 5 ms; the Random LFO moves toward each
+    // new held value by 0.35 per 16 samples.
+    for (bool playing : { true, false })
+    {
+        auto e = makeEngine();
+        plain (*e, 4);
+        if (playing)
+            e->noteOn (60, 100);
+        e->wheelTarget = 1.0f;
+        render (*e, 720, 16);
+        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << (playing ? "mod wheel under a note" : "mod wheel, no note");
+    }
+    {
+        auto e = makeEngine(); // carried over silence, as an idle layer is
+        e->wheelTarget = 1.0f;
+        e->advanceIdle (720);
+        EXPECT_NEAR (e->wheel, 1.0 - std::exp (-1.0), 0.002) << "mod wheel at rest";
+    }
+    // A held mono voice at full velocity, then a key struck softly.
+    const double target = std::pow (64.0 / 127.0, 1.6);
+    auto softAfterLoud = [] (int first, int second) {
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.voiceMode = 1;
+        e->params.aVel = 1.0f;
+        e->noteOn (first, 127);
+        render (*e, 4800);
+        e->noteOn (second, 64);
+        return e;
+    };
+    {
+        auto e = softAfterLoud (60, 62);
+        render (*e, 240, 16);
+        EXPECT_NEAR ((e->voices[0].velSmooth - target) / (1.0 - target), std::exp (-1.0), 0.01) << "velocity gain";
+    }
+    {
+        // The level follows the velocity gain while it moves: the same key struck again
+        // softly; a high sine's energy over the glide against the gain's course. The voice
+        // fades in over 6 ms while its earlier sound, in phase, fades out on a tail voice.
+        auto e = softAfterLoud (105, 105);
+        const auto out = render (*e, 218, 16); // 16 periods of 3520 Hz
+        double energy = 0.0, expected = 0.0;
+        for (int i = 0; i < 218; ++i)
+        {
+            energy += (double) out.l[(size_t) i] * out.l[(size_t) i];
+            const double g = target + (1.0 - target) * std::exp (-(i + 1.0) / (0.005 * kRate));
+            const double in = std::min (1.0, (i + 1.0) / (0.006 * kRate));
+            const double level = 0.1 * (in * g + (1.0 - in));
+            expected += 0.5 * level * level;
+        }
+        EXPECT_NEAR (std::sqrt (energy / expected), 1.0, 0.01) << "level during the velocity glide";
+    }
+    {
+        auto e = makeEngine();
+        e->params.lfoWave = 3;
+        e->params.lfoRate = 1.0f;
+        std::vector<float> l (16), r (16);
+        const float first = e->lfoHold;
+        int blocks = 0;
+        while (e->lfoHold == first && blocks < 4000)
+        {
+            e->render (l.data(), r.data(), 16);
+            ++blocks;
+        }
+        ASSERT_NE (e->lfoHold, first) << "a cycle has completed";
+        const double d1 = e->lfoHold - e->lfoValue;
+        e->render (l.data(), r.data(), 16);
+        const double d2 = e->lfoHold - e->lfoValue;
+        ASSERT_GT (std::abs (d1), 0.01);
+        EXPECT_NEAR (d2 / d1, 0.65, 1e-4) << "random LFO";
+    }
+}
+
+TEST (SynthVoice, ShapeControlsAddTheirPartials)
+{
+    // The fundamentals the shapes add, against the wave's own definition: the detune saw
+    // (a second saw 25 cents up at 0.8, both over 1 + 0.5), the square's sub octave (at
+    // full level, both over 1 + 0.4), the folded triangle and the self-modulated sine.
+    const auto fundamental = [] (auto wave) {
+        double re = 0.0, im = 0.0;
+        const int n = 1 << 16;
+        for (int i = 0; i < n; ++i)
+        {
+            const double p = (i + 0.5) / n;
+            re += wave (p) * std::cos (2.0 * kPi * p);
+            im += wave (p) * std::sin (2.0 * kPi * p);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / n;
+    };
+    const auto fold = [] (double x) {
+        return [x] (double p) {
+            const double t = std::abs (p - 0.5) * 4.0 - 1.0;
+            return (1.0 - x) * t + x * std::sin ((4.0 * x + 1.0) * t * kPi / 2.0);
+        };
+    };
+    const auto fm = [] (double x) { return [x] (double p) { return std::sin (2.0 * kPi * p + 4.0 * x * std::sin (4.0 * kPi * p)); }; };
+    const double saw = 2.0 / kPi, square = 4.0 / kPi; // fundamentals of the unit waves
+    struct Case { const char* what; int wave; float shape; double hz; double expected; };
+    const Case cases[] = {
+        { "detune: the saw at the key", 0, 1.0f, 440.0, saw / 1.5 },
+        { "detune: the second saw 25 cents up", 0, 1.0f, 440.0 * std::pow (2.0, 25.0 / 1200.0), 0.8 * saw / 1.5 },
+        { "detune at half: 12.5 cents up", 0, 0.5f, 440.0 * std::pow (2.0, 12.5 / 1200.0), 0.4 * saw / 1.25 },
+        { "sub: the square at the key", 1, 1.0f, 440.0, square / 1.4 },
+        { "sub: the octave below", 1, 1.0f, 220.0, square / 1.4 },
+        { "fold at half", 3, 0.5f, 440.0, fundamental (fold (0.5)) },
+        { "fold at 0.8", 3, 0.8f, 440.0, fundamental (fold (0.8)) },
+        { "FM at half", 4, 0.5f, 440.0, fundamental (fm (0.5)) },
+        { "FM full", 4, 1.0f, 440.0, fundamental (fm (1.0)) },
+    };
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        plain (*e, c.wave);
+        e->params.shape = c.shape;
+        const auto out = play (*e, 69, 4800, 2 * 48000);
+        EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), c.hz, kRate) / 0.1, c.expected, c.expected * 0.01)
+            << c.what;
+    }
+}
+
+TEST (SynthVoice, LadderResonanceKeepsItsLowEndByItsMakeUpGain)
+{
+    // Far below the cut-off every stage passes its input u, so the zero-delay loop settles
+    // where u = tanh((x - k e) d), e = (G^4 x + (1 - G^4) u) / (1 + k G^4), with k = 4 r,
+    // d = 1 + 0.5 r, G = g / (1 + g); the output is u times the make-up gain 1 + 0.6 r.
+    // Solved for each point of the input sine (amplitude 1 - 0.45 r after the voice's norm).
+    for (float r : { 0.25f, 0.5f, 0.75f })
+    {
+        const double cutoff = 8000.0, f = 30.0;
+        const double g = std::tan (kPi * cutoff / kRate), G = g / (1.0 + g), G4 = G * G * G * G;
+        const double k = 4.0 * r, d = 1.0 + 0.5 * r, amplitude = 1.0 - 0.45 * r;
+        double fundamental = 0.0;
+        const int points = 4096;
+        for (int i = 0; i < points; ++i)
+        {
+            const double x = amplitude * std::sin (2.0 * kPi * (i + 0.5) / points);
+            double lo = -1.0, hi = 1.0; // u - tanh(...) rises with u: bisect
+            for (int step = 0; step < 60; ++step)
+            {
+                const double u = (lo + hi) / 2.0;
+                const double e = (G4 * x + (1.0 - G4) * u) / (1.0 + k * G4);
+                (u - std::tanh ((x - k * e) * d) < 0.0 ? lo : hi) = u;
+            }
+            fundamental += (lo + hi) / 2.0 * std::sin (2.0 * kPi * (i + 0.5) / points);
+        }
+        fundamental *= 2.0 / points;
+        const double expected = (1.0 + 0.6 * r) * fundamental / amplitude;
+        auto e = makeEngine();
+        plain (*e, 4);
+        e->params.filtType = 2;
+        e->params.cutoff = (float) cutoff;
+        e->params.reso = r;
+        int key = 0;
+        tune (*e, f, key);
+        const auto out = play (*e, key, 24000, 4 * 48000);
+        const double unfiltered = 0.1 * (1.0 - 0.45 * r);
+        EXPECT_NEAR (testsupport::toneAmplitude (out.l.data(), out.l.size(), f, kRate) / unfiltered / expected, 1.0, 0.015)
+            << "resonance " << r;
     }
 }

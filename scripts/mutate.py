@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+# Changes one sound constant at a time in a copy of the tree, rebuilds one test target
+# and runs its tests, and lists every change that no test notices.
+"""Mutation run over the constants listed in scripts/mutants.txt.
+
+Each worker keeps a persistent copy of the tree (and its own build folder) under
+build-mutate/ (or --work-dir). For every mutant a worker writes the changed file into
+its copy, rebuilds the line's test target incrementally, runs the line's gtest filter,
+and writes the original file back. The working tree itself is never touched.
+
+Outcomes: "caught" (a test failed), "caught by build" (the mutant did not compile),
+"caught by timeout", "NOT CAUGHT" (every selected test passed). Lines whose exact text
+is not found exactly once, whose filter selects no test or whose tests fail on the
+unchanged tree are list errors: they count neither as caught nor as not caught.
+
+Run from anywhere:  python3 scripts/mutate.py [--workers 3] [--jobs 2] [--match RE]
+The last line printed is "caught N, not caught M, equivalent E"; the exit status is 0
+only when nothing was left uncaught and the list had no errors. --match and --lines
+run part of the list.
+"""
+
+import argparse
+import dataclasses
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+REPO = Path (__file__).resolve().parent.parent
+DEFAULT_LIST = REPO / "scripts" / "mutants.txt"
+SEPARATOR = " | "
+
+
+@dataclasses.dataclass
+class Mutant:
+    line: int
+    file: str
+    text: str
+    replacement: str
+    target: str
+    filter: str
+    equivalent: str = ""      # the reason, for a mutant named as equivalent
+    error: str = ""           # a list error found before running
+
+    def label (self) -> str:
+        show = lambda t: t.replace ("\n", "\\n")
+        return f"line {self.line}: {self.file}: '{show (self.text)}' -> '{show (self.replacement)}'"
+
+
+def unescape (field: str) -> str:
+    # A field that must itself hold " | " writes the bar as "\|"; "\n" is a line break
+    # (for a text that spans lines) and "\\" a backslash.
+    out, i = [], 0
+    while i < len (field):
+        if field[i] == "\\" and i + 1 < len (field) and field[i + 1] in "|\\n":
+            out.append ("\n" if field[i + 1] == "n" else field[i + 1])
+            i += 2
+        else:
+            out.append (field[i])
+            i += 1
+    return "".join (out)
+
+
+def split_fields (line: str):
+    # Split on " | " that is not escaped.
+    fields, current, i = [], [], 0
+    while i < len (line):
+        if line.startswith ("\\", i) and i + 1 < len (line):
+            current.append (line[i:i + 2])
+            i += 2
+        elif line.startswith (SEPARATOR, i):
+            fields.append ("".join (current))
+            current = []
+            i += len (SEPARATOR)
+        else:
+            current.append (line[i])
+            i += 1
+    fields.append ("".join (current))
+    return [unescape (f) for f in fields]
+
+
+def parse_list (path: Path):
+    mutants = []
+    for number, raw in enumerate (path.read_text (encoding="utf-8").splitlines(), start=1):
+        stripped = raw.strip()
+        if not stripped or stripped.startswith ("#"):
+            continue
+        fields = split_fields (stripped)
+        m = Mutant (line=number, file="", text="", replacement="", target="", filter="")
+        if len (fields) not in (5, 6):
+            m.error = f"expected 5 fields (or 6 with 'equivalent: reason'), found {len (fields)}"
+            mutants.append (m)
+            continue
+        m.file, m.text, m.replacement, m.target, m.filter = fields[:5]
+        if len (fields) == 6:
+            mark = fields[5]
+            if not mark.startswith ("equivalent:") or not mark[len ("equivalent:"):].strip():
+                m.error = "the sixth field must read 'equivalent: <reason>'"
+            else:
+                m.equivalent = mark[len ("equivalent:"):].strip()
+        if not m.error and (not m.text or m.text == m.replacement):
+            m.error = "the exact text is empty or equal to its replacement"
+        if not m.error and (not m.target or not m.filter):
+            m.error = "no test target or no test filter"
+        mutants.append (m)
+    return mutants
+
+
+def check_texts (mutants, root: Path):
+    cache = {}
+    for m in mutants:
+        if m.error:
+            continue
+        path = root / m.file
+        if m.file not in cache:
+            cache[m.file] = path.read_text (encoding="utf-8") if path.is_file() else None
+        content = cache[m.file]
+        if content is None:
+            m.error = "no such file"
+            continue
+        count = content.count (m.text)
+        if count != 1:
+            m.error = f"the exact text is found {count} times, not once"
+
+
+def tracked_files (root: Path):
+    out = subprocess.run (["git", "-C", str (root), "ls-files", "-z", "--cached", "--others",
+                           "--exclude-standard"], check=True, capture_output=True).stdout
+    return sorted ({p for p in out.decode().split ("\0") if p and (root / p).is_file()})
+
+
+def sync_copy (root: Path, copy: Path, files):
+    """Makes the copy's sources equal to the tree's. A file is rewritten only when its
+    bytes differ, so unchanged files keep their times and stay built; a rewritten file
+    gets the current time, so the build always sees it as new."""
+    wanted = set (files)
+    for rel in files:
+        src, dst = root / rel, copy / rel
+        data = src.read_bytes()
+        if dst.is_file() and dst.read_bytes() == data:
+            continue
+        dst.parent.mkdir (parents=True, exist_ok=True)
+        dst.write_bytes (data)
+        shutil.copymode (src, dst)
+    for dirpath, dirnames, filenames in os.walk (copy):
+        rel_dir = Path (dirpath).relative_to (copy)
+        if rel_dir == Path ("."):
+            dirnames[:] = [d for d in dirnames if not d.startswith ("build") and d != ".git"]
+        for name in filenames:
+            rel = (rel_dir / name).as_posix()
+            if rel not in wanted:
+                (copy / rel).unlink()
+
+
+class Worker:
+    def __init__ (self, index: int, args):
+        self.index = index
+        self.args = args
+        # The copy sits at <work>/w<N>/<tree name> so that its paths relative to the
+        # compiler cache's base folder are those of the tree: cached objects are shared.
+        self.copy = Path (args.work_dir) / f"w{index}" / REPO.name
+        self.build = self.copy / "build"
+        self.log = Path (args.work_dir) / f"w{index}.log"
+
+    def run (self, command, timeout=None, env=None):
+        with open (self.log, "a", encoding="utf-8") as log:
+            log.write ("$ " + " ".join (command) + "\n")
+            log.flush()
+            try:
+                done = subprocess.run (command, cwd=self.copy, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, timeout=timeout, env=env)
+            except subprocess.TimeoutExpired as e:
+                log.write ((e.stdout or b"").decode (errors="replace")[-4000:] + "\n[timed out]\n")
+                return None, ""
+            text = done.stdout.decode (errors="replace")
+            log.write (text[-4000:] + "\n")
+            return done.returncode, text
+
+    def prepare (self, files):
+        self.copy.mkdir (parents=True, exist_ok=True)
+        sync_copy (REPO, self.copy, files)
+        if not (self.build / "CMakeCache.txt").is_file():
+            rc, _ = self.run (["cmake", "-S", ".", "-B", "build", "-G", "Ninja",
+                               "-DCMAKE_BUILD_TYPE=Release", "-DTAVOLIN_BENCH=OFF"])
+            if rc != 0:
+                raise RuntimeError (f"worker {self.index}: configuring failed, see {self.log}")
+
+    def build_target (self, target):
+        rc, _ = self.run (["cmake", "--build", "build", "-j", str (self.args.jobs), "--target", target])
+        return rc == 0
+
+    def binary (self, target):
+        for candidate in (self.build / "tests" / target, self.build / target):
+            if candidate.is_file():
+                return candidate
+        for path in self.build.rglob (target):
+            if path.is_file() and os.access (path, os.X_OK):
+                return path
+        return None
+
+    def run_tests (self, target, gtest_filter):
+        """Returns (passed, tests run) or (None, 0) on a timeout."""
+        exe = self.binary (target)
+        if exe is None:
+            return False, 0
+        with tempfile.TemporaryDirectory (prefix="mutate-home-") as home:
+            env = dict (os.environ, HOME=home)
+            rc, text = self.run ([str (exe), f"--gtest_filter={gtest_filter}", "--gtest_brief=1"],
+                                 timeout=self.args.timeout, env=env)
+        if rc is None:
+            return None, 0
+        found = re.search (r"\[==========\] (\d+) tests? from", text)
+        return rc == 0, int (found.group (1)) if found else 0
+
+
+def main():
+    parser = argparse.ArgumentParser (description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument ("--list", default=str (DEFAULT_LIST), help="the list of mutants")
+    parser.add_argument ("--workers", type=int, default=1, help="copies of the tree working in parallel")
+    parser.add_argument ("--jobs", type=int, default=6, help="build jobs per worker")
+    parser.add_argument ("--work-dir", default=str (REPO / "build-mutate"), help="where the copies live")
+    parser.add_argument ("--timeout", type=float, default=600, help="seconds for one test run")
+    parser.add_argument ("--match", default="", help="only lines whose file or text matches this expression")
+    parser.add_argument ("--lines", default="", help="only these lines of the list (comma-separated numbers)")
+    parser.add_argument ("--check-equivalent", action="store_true",
+                         help="also run the mutants named as equivalent and show which are caught")
+    args = parser.parse_args()
+
+    mutants = parse_list (Path (args.list))
+    check_texts (mutants, REPO)
+    if args.match:
+        pattern = re.compile (args.match)
+        mutants = [m for m in mutants if pattern.search (m.file) or pattern.search (m.text)]
+    if args.lines:
+        wanted = {int (n) for n in args.lines.split (",") if n.strip()}
+        mutants = [m for m in mutants if m.line in wanted]
+
+    equivalent = [m for m in mutants if m.equivalent and not m.error]
+    errors = [m for m in mutants if m.error]
+    todo = [m for m in mutants if not m.error and (not m.equivalent or args.check_equivalent)]
+
+    files = tracked_files (REPO)
+    workers = [Worker (i + 1, args) for i in range (max (1, args.workers))]
+    print (f"{len (todo)} mutants to run on {len (workers)} worker(s); copies in {args.work_dir}", flush=True)
+
+    lock = threading.Lock()
+    results = {}          # mutant line -> outcome
+    baseline = {}         # (target, filter) -> None (pending), True (passes) or an error text
+    baseline_ready = {}   # (target, filter) -> threading.Event
+    claimed = set()       # (target, filter) whose check a worker has taken on
+
+    for m in todo:
+        key = (m.target, m.filter)
+        if key not in baseline_ready:
+            baseline_ready[key] = threading.Event()
+            baseline[key] = None
+
+    def report (m, outcome):
+        with lock:
+            results[m.line] = outcome
+            shown = "NOT CAUGHT" if outcome == "not caught" else outcome
+            note = f"  [named equivalent: {m.equivalent}]" if m.equivalent else ""
+            print (f"{shown:>18}  {m.label()}{note}", flush=True)
+
+    # Mutants of one file run one after another on one worker, so a restore and the
+    # next change touch the same file and each build recompiles a single source.
+    groups = {}
+    for m in todo:
+        groups.setdefault (m.file, []).append (m)
+    work = queue.Queue()
+    for file in sorted (groups):
+        work.put (groups[file])
+
+    failures = []
+
+    def establish_baseline (worker, key):
+        # The first worker to need a (target, filter) checks that it passes unchanged.
+        with lock:
+            first = key not in claimed
+            claimed.add (key)
+        if first:
+            if not worker.build_target (key[0]):
+                verdict = f"the target '{key[0]}' does not build unchanged"
+            else:
+                passed, count = worker.run_tests (*key)
+                if count == 0:
+                    verdict = "the filter selects no test"
+                elif not passed:
+                    verdict = "its tests fail (or time out) on the unchanged tree"
+                else:
+                    verdict = True
+            with lock:
+                baseline[key] = verdict
+            baseline_ready[key].set()
+        baseline_ready[key].wait()
+        return baseline[key]
+
+    def run_worker (worker):
+        try:
+            worker.prepare (files)
+            while True:
+                try:
+                    group = work.get_nowait()
+                except queue.Empty:
+                    return
+                path = worker.copy / group[0].file
+                original = path.read_bytes()
+                text = original.decode ("utf-8")
+                try:
+                    for m in group:
+                        key = (m.target, m.filter)
+                        verdict = establish_baseline (worker, key)
+                        if verdict is not True:
+                            m.error = verdict
+                            with lock:
+                                print (f"{'list error':>18}  {m.label()}: {verdict}", flush=True)
+                            continue
+                        path.write_text (text.replace (m.text, m.replacement, 1), encoding="utf-8")
+                        if not worker.build_target (m.target):
+                            report (m, "caught by build")
+                        else:
+                            passed, _ = worker.run_tests (m.target, m.filter)
+                            report (m, "caught by timeout" if passed is None
+                                    else "not caught" if passed else "caught")
+                        path.write_bytes (original)
+                finally:
+                    path.write_bytes (original)
+        except Exception as e:  # a worker that breaks down leaves its groups to the others
+            with lock:
+                failures.append (f"worker {worker.index}: {e}")
+
+    threads = [threading.Thread (target=run_worker, args=(w,)) for w in workers]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+    errors = [m for m in mutants if m.error]
+    ran = [m for m in todo if m.line in results]
+    missing = [m for m in todo if m.line not in results and not m.error]
+    caught = [m for m in ran if results[m.line] != "not caught" and not m.equivalent]
+    by_build = [m for m in caught if results[m.line] == "caught by build"]
+    uncaught = [m for m in ran if results[m.line] == "not caught" and not m.equivalent]
+
+    print()
+    for f in failures:
+        print ("worker failure: " + f)
+    if errors:
+        print (f"list errors ({len (errors)}):")
+        for m in errors:
+            print (f"  {m.label() if m.file else f'line {m.line}'}: {m.error}")
+    if missing:
+        print (f"not run ({len (missing)}): " + ", ".join (str (m.line) for m in missing))
+    if args.check_equivalent and equivalent:
+        print ("named equivalent, but caught: " + (", ".join (str (m.line) for m in equivalent
+               if results.get (m.line, "not caught") != "not caught") or "none"))
+    if by_build:
+        print (f"caught by a failed build ({len (by_build)}): " + ", ".join (str (m.line) for m in by_build))
+    if uncaught:
+        print (f"not caught ({len (uncaught)}):")
+        for m in uncaught:
+            print ("  " + m.label())
+    print (f"caught {len (caught)}, not caught {len (uncaught)}, equivalent {len (equivalent)}")
+    return 0 if not uncaught and not errors and not missing and not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit (main())
