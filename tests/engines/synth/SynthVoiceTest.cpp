@@ -1056,6 +1056,7 @@ TEST (SynthVoice, SoundsTheSameWhateverLengthsRenderIsCalledWith)
         const double level = testsupport::peak (takes[0].l.data(), takes[0].l.size());
         ASSERT_GT (level, 0.01) << c.what;
         EXPECT_LT (largestDifference (takes[0], takes[1]), level * 1e-6) << c.what;
+    }
 }
 
 TEST (SynthVoice, CutoffFollowsVelocityKeyAndFilterEnvelope)
