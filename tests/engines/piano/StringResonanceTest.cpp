@@ -645,12 +645,14 @@ TEST (StringResonance, AClosingStringLosesItsEnergyOnceHalfClosed)
     ASSERT_FALSE (e->voices[0].active);
     e->setPedal (0.0f, true);
     const auto& p = e->strings[60].partials[0];
-    // Blocks of 48: the level falls by 1/30 a block and is down to one half in the 15th.
-    run (*e, 13 * 48, 48);
+    // The level steps every 32 samples of the engine's clock (aligned here: 9600 is a
+    // multiple), by 32 / 1440 = 1/45 a step: the 22nd step leaves it above one half, the
+    // 23rd below.
+    run (*e, 21 * 32, 32);
     const double before = kept (p, 1.0);
-    run (*e, 48, 48);
-    EXPECT_NEAR (kept (p, 1.0) / before, std::pow (-p.a2, 48), 0.01) << "the 14th block, more than half open";
+    run (*e, 32, 32);
+    EXPECT_NEAR (kept (p, 1.0) / before, std::pow (-p.a2, 32), 0.01) << "the 22nd step, more than half open";
     const double half = kept (p, 0.995);
-    run (*e, 48, 48);
-    EXPECT_NEAR (kept (p, 0.995) / half, std::pow (-0.995 * p.a2, 48), 0.005) << "the 15th block, half open";
+    run (*e, 32, 32);
+    EXPECT_NEAR (kept (p, 0.995) / half, std::pow (-0.995 * p.a2, 32), 0.005) << "the 23rd step, half open";
 }
