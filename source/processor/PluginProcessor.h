@@ -208,18 +208,11 @@ public:
     static void releaseKey (Scene& scene, int key);
     void handleController (const juce::MidiMessage& message);
     void filterLearnedControllers (juce::MidiBuffer& midi);
-    // renderSections and restSections take any n >= 0: the work buffers hold one chunk
-    // (kRenderChunk), so a longer stretch goes through renderChunk or restChunk piece by
-    // piece, cut where the playing path cuts an event-free stretch.
+    // The work buffers hold one chunk (kRenderChunk): renderSections takes at most that
+    // (renderScenes cuts the block so), restSections any n >= 0, which it goes through
+    // with restChunk where the playing path would cut an event-free stretch.
     void renderSections (Scene& scene, float* left, float* right, int n);
-    void renderChunk (Scene& scene, float* left, float* right, int n);
     void restChunk (Scene& scene, int n);
-    template <typename Chunk>
-    static void inRenderChunks (int n, Chunk&& chunk)
-    {
-        for (int done = 0; done < n; done += kRenderChunk)
-            chunk (done, juce::jmin (kRenderChunk, n - done));
-    }
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();
     bool switchScenes();

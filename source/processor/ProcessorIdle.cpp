@@ -110,7 +110,8 @@ bool CorradoProcessor::stayIdle (const juce::MidiBuffer& midi) const
 // steps) lands where rendering would have taken it.
 void CorradoProcessor::restSections (Scene& scene, int n)
 {
-    inRenderChunks (n, [&] (int, int k) { restChunk (scene, k); });
+    for (int done = 0; done < n; done += kRenderChunk)
+        restChunk (scene, juce::jmin (kRenderChunk, n - done));
 }
 
 void CorradoProcessor::restChunk (Scene& scene, int n)

@@ -16,12 +16,6 @@ bool silent (const Ramp& ramp)
 
 void CorradoProcessor::renderSections (Scene& scene, float* left, float* right, int n)
 {
-    inRenderChunks (n, [&] (int at, int k) { renderChunk (scene, left + at, right + at, k); });
-}
-
-// One chunk (at most kRenderChunk samples), through the work buffers.
-void CorradoProcessor::renderChunk (Scene& scene, float* left, float* right, int n)
-{
     jassert (n <= kRenderChunk);
     float* const workL = renderScratch[0];
     float* const workR = renderScratch[1];
