@@ -94,6 +94,11 @@ void clearFilters (SynthEngine::Voice& v)
 
 SynthEngine::SynthEngine()
 {
+    setRateCoefficients();
+}
+
+void SynthEngine::setRateCoefficients()
+{
     velSmoothCoef = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
     periodSmoothCoef = (float) (1.0 - std::exp (-kControlPeriod / (0.015 * sampleRate)));
 }
@@ -102,8 +107,7 @@ void SynthEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     resample::tables();
-    velSmoothCoef = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
-    periodSmoothCoef = (float) (1.0 - std::exp (-kControlPeriod / (0.015 * sampleRate)));
+    setRateCoefficients();
     periodLeft = 0;
     commonNotesOff();
     for (auto* group : { voices, tails })

@@ -198,6 +198,8 @@ public:
     std::uint64_t cellSerial = 1; // raised at the start of every period (a voice's 0 is none)
 
 private:
+    // The smoothing coefficients that follow from the sample rate.
+    void setRateCoefficients();
     void removeHeldKey (int key);
     // The period's start (controllers smoothed) and the LFO: its phase moves on with
     // every rendered piece, its value at the end of each period.
