@@ -29,21 +29,15 @@ std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
     return xml;
 }
 
-// A program file that is there but does not read as a program: kept, and the window
-// says so.
-void foundUnreadable (const juce::File& file, ProgramLocation at)
-{
-    unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex());
-}
-
-// The program of a slot's file; one that is there and does not read is kept.
+// The program of a slot's file; one that is there but does not read as a program is
+// kept, and the window says so.
 std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocation at)
 {
     if (! regularfile::isRegular (file))
         return nullptr;
     auto xml = parseProgram (file);
     if (xml == nullptr)
-        foundUnreadable (file, at);
+        unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex());
     return xml;
 }
 
@@ -72,9 +66,10 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
     // What the slot held must not vanish because it could not be read.
     if (regularfile::isRegular (file) && file.getSize() > 0 && parseProgram (file) == nullptr)
     {
-        if (tvlpaths::keepUnreadableCopy (file) == juce::File())
+        const auto copy = tvlpaths::keepUnreadableCopy (file);
+        if (copy == juce::File())
             return false;
-        foundUnreadable (file, location);
+        unreadablefiles::foundWithCopy (unreadablefiles::Kind::program, file, copy, location.flatIndex());
     }
     return safesave::replaceWithXml (file, program);
 }

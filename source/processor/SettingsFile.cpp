@@ -76,9 +76,9 @@ bool SettingsFile::reload()
         {
             ok = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
-            if (file.getSize() > 0)
-                tvlpaths::keepUnreadableCopy (file);
-            unreadablefiles::found (unreadablefiles::Kind::settings, file);
+            // (Every reload keeps one: a file damaged again in other ways is kept again.)
+            const auto copy = file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File();
+            unreadablefiles::foundWithCopy (unreadablefiles::Kind::settings, file, copy);
         }
     }
     else if (file.exists())

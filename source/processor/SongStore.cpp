@@ -2,10 +2,10 @@
 #include "processor/SongStore.h"
 
 #include "files/GuardedXml.h"
+#include "files/RegularFile.h"
 #include "files/SafeSave.h"
 #include "files/TextNumbers.h"
 #include "processor/ProgramStore.h"
-#include "files/RegularFile.h"
 #include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 
@@ -121,9 +121,10 @@ bool save (const std::vector<Song>& songs)
     // The user's list must not vanish because it could not be read once.
     if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (guardedxml::parseFile (f).get()))
     {
-        if (tvlpaths::keepUnreadableCopy (f) == juce::File())
+        const auto copy = tvlpaths::keepUnreadableCopy (f);
+        if (copy == juce::File())
             return false;
-        unreadablefiles::found (unreadablefiles::Kind::songList, f);
+        unreadablefiles::foundWithCopy (unreadablefiles::Kind::songList, f, copy);
     }
     if (! safesave::replaceWithXml (f, root))
         return false;

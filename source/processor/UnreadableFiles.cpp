@@ -29,16 +29,21 @@ Registry& registry()
 void found (Kind kind, const juce::File& file, int programIndex)
 {
     auto& r = registry();
-    const auto path = file.getFullPathName();
     {
         const std::lock_guard<std::mutex> guard (r.lock);
-        if (r.told.count (path) != 0)
+        if (r.told.count (file.getFullPathName()) != 0)
             return;
     }
-    const auto copy = file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File();
+    // The copy is made outside the lock: it reads and writes the whole file.
+    foundWithCopy (kind, file, file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File(), programIndex);
+}
+
+void foundWithCopy (Kind kind, const juce::File& file, const juce::File& copy, int programIndex)
+{
+    auto& r = registry();
     {
         const std::lock_guard<std::mutex> guard (r.lock);
-        if (! r.told.insert (path).second)
+        if (! r.told.insert (file.getFullPathName()).second)
             return;
         r.pending.push_back ({ kind, file, copy, programIndex });
     }

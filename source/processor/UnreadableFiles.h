@@ -31,6 +31,10 @@ struct Report
 // again of the same bytes) and it is noted for the window; later it is left alone.
 void found (Kind kind, const juce::File& file, int programIndex = -1);
 
+// The same for a file whose copy its finder has kept already (an empty `copy`: none could
+// be made): noted for the window the first time for its path.
+void foundWithCopy (Kind kind, const juce::File& file, const juce::File& copy, int programIndex = -1);
+
 // Raised with every new report, so a window can look without taking a lock.
 unsigned reportCount() noexcept;
 
