@@ -191,21 +191,23 @@ TEST (SafeSave, ARelativeLinkIsFollowedFromTheFolderItReallyLiesIn)
 
 // A save replaces a regular file or makes a missing one, nothing else: a FIFO, a socket
 // or a device, in place or at the end of links, keeps its place and gets no bytes (a
-// FIFO is not opened either, so the save never waits for a reader).
+// FIFO is not opened either, so the save never waits for a reader), and a loop of links
+// leads to no file at all.
 TEST (SafeSave, AFifoASocketOrADeviceIsNeverReplaced)
 {
     struct Case
     {
         const char* what;
-        const char* node;   // where the FIFO, socket or device lies
+        const char* node;   // where the FIFO, socket, device or last link lies
         const char* link;   // the relative link the save is given, or null for the node itself
-        int kind;           // S_IFIFO, S_IFSOCK or S_IFCHR
+        int kind;           // S_IFIFO, S_IFSOCK, S_IFCHR, or S_IFLNK for a link back to the first
     };
     const Case cases[] = {
         { "a FIFO in place of the file", "list.xml", nullptr, S_IFIFO },
         { "a link to a FIFO", "elsewhere/fifo", "../elsewhere/fifo", S_IFIFO },
         { "a link to a socket", "elsewhere/socket", "../elsewhere/socket", S_IFSOCK },
         { "a link to a device", "elsewhere/null", "../elsewhere/null", S_IFCHR },
+        { "a loop of links", "elsewhere/back", "../elsewhere/back", S_IFLNK },
     };
     for (const auto& c : cases)
     {
@@ -214,7 +216,8 @@ TEST (SafeSave, AFifoASocketOrADeviceIsNeverReplaced)
         ASSERT_TRUE (tmp.file ("user").createDirectory());
         const auto node = c.link != nullptr ? tmp.file (c.node) : tmp.file ("user").getChildFile (c.node);
         const bool made = c.kind == S_IFIFO ? testsupport::makeFifo (node)
-                        : c.kind == S_IFSOCK ? testsupport::makeSocket (node) : makeDevice (node);
+                        : c.kind == S_IFSOCK ? testsupport::makeSocket (node)
+                        : c.kind == S_IFLNK ? relativeLink (node, "../user/list.xml") : makeDevice (node);
         if (! made)
         {
             ASSERT_NE (c.kind, S_IFIFO);
