@@ -28,7 +28,14 @@ juce::String paragraph (const unreadablefiles::Report& r)
                  + " could not be read, so the settings are back to their defaults.";
             break;
     }
-    if (r.copy != juce::File())
+    if (r.finding == unreadablefiles::Finding::notAFile)
+        text << " It is not an ordinary file (it is a folder, a device, a pipe or a socket), so nothing is saved into it.";
+    else if (r.finding == unreadablefiles::Finding::tooLarge && r.copy != juce::File())
+        text << " It is far larger than Tavolin ever writes, so it is moved aside to " << quoted (r.copy)
+             << " instead of being copied.";
+    else if (r.finding == unreadablefiles::Finding::tooLarge)
+        text << " It is far larger than Tavolin ever writes and could not be moved aside, so it is not written over.";
+    else if (r.copy != juce::File())
         text << " A copy of it is kept as " << quoted (r.copy) << ".";
     else if (r.file.getSize() == 0)
         text << " It is empty.";

@@ -7,6 +7,7 @@
  #include <juce_audio_utils/juce_audio_utils.h>
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+ #include "editor/StandaloneSettings.h"
  #include "editor/WindowPlacement.h"
 
 namespace
@@ -18,18 +19,6 @@ constexpr const char* storedY = "windowY";
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
-    StandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
- #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
- #endif
-        appProperties.setStorageParameters (options);
-    }
-
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -37,11 +26,13 @@ public:
 
     void initialise (const juce::String&) override
     {
-        auto* settings = appProperties.getUserSettings();
+        // The framework's own properties file would replace a link there with a file, and
+        // a damaged file with defaults, unasked and uncopied.
+        settings = standalonesettings::open (getApplicationName());
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings, false);
+            settings.get(), false);
 
         // The framework's own choice centres the window on the main display even when
         // that puts its title bar above the screen (a 904-pixel window on a 768-pixel
@@ -66,7 +57,9 @@ public:
     void shutdown() override
     {
         window = nullptr;
-        appProperties.saveIfNeeded();
+        if (settings != nullptr)
+            settings->saveIfNeeded();
+        settings = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -90,7 +83,7 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<tvlsettings::SettingsFile> settings; // outlives the window, which writes into it
     std::unique_ptr<juce::StandaloneFilterWindow> window;
 };
 } // namespace

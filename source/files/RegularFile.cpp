@@ -23,6 +23,17 @@ bool isRegular (const juce::File& file)
    #endif
 }
 
+int permissionsOf (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (file);
+    return 0600;
+   #else
+    struct stat st {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : 0600;
+   #endif
+}
+
 bool read (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& out)
 {
     out.reset();

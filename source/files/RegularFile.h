@@ -14,6 +14,10 @@ namespace regularfile
 // folder gives false. Looks at the file's status only, without opening it.
 bool isRegular (const juce::File& file);
 
+// The permission bits of the file a name leads to (0644-style, without the file type);
+// 0600 when they cannot be looked at.
+int permissionsOf (const juce::File& file);
+
 // Reads the whole file into `out` when it is a regular file of at most maxBytes bytes.
 // The file is opened without blocking and checked again once open, so a FIFO put in
 // its place meanwhile is not read either. False (and `out` empty) otherwise.

@@ -15,13 +15,23 @@ namespace safesave
 {
 // Writes `size` bytes as the new content of `target`. False when anything failed; the
 // target is then untouched and the temporary file removed. A target that is a symbolic
-// link keeps its link: the file it leads to is the one written (beside it, then renamed).
+// link keeps its link: the file it leads to (links followed as the system follows them,
+// physicalpath) is the one written (beside it, then renamed). Only a regular file is
+// replaced, or a missing one made: a name that leads to a folder, a FIFO, a socket or a
+// device gets nothing, and a FIFO is never opened. The new file takes the old one's mode
+// and, where this process may set them, its owner and group.
 bool replace (const juce::File& target, const void* data, std::size_t size);
 
 // The element in the given text form (the framework's default: UTF-8 declaration,
 // "\r\n" line ends, two-space indent, attribute wrap after 60 characters).
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
                      const juce::XmlElement::TextFormat& format = {});
+
+// Makes `file`, which must not exist yet (nor be a link), holding exactly these bytes,
+// with the permissions of `mode` (less the process's mask). Every write, the flush to the
+// disk and the closing are checked, and the bytes are read back and compared: false, and
+// nothing left at `file`, unless all of them are there.
+bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode);
 
 // Opens the stream a save writes its temporary file through. Tests put a stream in its
 // place that runs out of space part-way; the product always uses the file itself.

@@ -29,11 +29,22 @@ std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
     return xml;
 }
 
+// True when the slot's file is a regular file; a FIFO, a device or a folder in its place
+// is never opened, and the window is told of it.
+bool isSlotFile (const juce::File& file, ProgramLocation at)
+{
+    if (regularfile::isRegular (file))
+        return true;
+    if (file.exists())
+        unreadablefiles::foundNotAFile (unreadablefiles::Kind::program, file, at.flatIndex());
+    return false;
+}
+
 // The program of a slot's file; one that is there but does not read as a program is
 // kept, and the window says so.
 std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocation at)
 {
-    if (! regularfile::isRegular (file))
+    if (! isSlotFile (file, at))
         return nullptr;
     auto xml = parseProgram (file);
     if (xml == nullptr)
@@ -64,13 +75,10 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
     const auto file = fileFor (location);
     file.getParentDirectory().createDirectory();
     // What the slot held must not vanish because it could not be read.
-    if (regularfile::isRegular (file) && file.getSize() > 0 && parseProgram (file) == nullptr)
-    {
-        const auto copy = tvlpaths::keepUnreadableCopy (file);
-        if (copy == juce::File())
-            return false;
-        unreadablefiles::foundWithCopy (unreadablefiles::Kind::program, file, copy, location.flatIndex());
-    }
+    if (! unreadablefiles::mayWriteOver (unreadablefiles::Kind::program, file,
+                                         [] (const juce::File& f) { return parseProgram (f) != nullptr; },
+                                         location.flatIndex()))
+        return false;
     return safesave::replaceWithXml (file, program);
 }
 
@@ -94,7 +102,7 @@ std::map<unsigned int, juce::String> names()
             // system's letter-case rule.
             const ProgramLocation at { bank, stem[0] - '1', stem[1] - '1' };
             const auto file = fileFor (at);
-            if (! regularfile::isRegular (file))
+            if (! isSlotFile (file, at))
                 continue; // missing, or a FIFO or device that must not be opened
 
             const auto index = (unsigned int) at.flatIndex();

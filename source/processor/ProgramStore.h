@@ -25,7 +25,9 @@ juce::File fileFor (ProgramLocation location);
 std::unique_ptr<juce::XmlElement> load (ProgramLocation location);
 
 // Writes the program (through a temporary file that then replaces the target);
-// false when it could not be written, the earlier file left as it was.
+// false when it could not be written, the earlier file left as it was. A file there
+// that does not read is kept first (unreadablefiles::mayWriteOver); one of which nothing
+// can be kept, and a FIFO, a device or a folder in its place, are never written over.
 bool save (ProgramLocation location, const juce::XmlElement& program);
 
 // The first child with this tag in any letter case, as program and state readers

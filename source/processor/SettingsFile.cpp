@@ -18,6 +18,12 @@ namespace
 // The framework's names in its XML form of a properties file.
 const char* const kRootTag = "PROPERTIES";
 const char* const kValueTag = "VALUE";
+
+std::unique_ptr<juce::XmlElement> parseSettings (const juce::File& file)
+{
+    auto xml = guardedxml::parseFile (file);
+    return xml != nullptr && xml->hasTagName (kRootTag) ? std::move (xml) : nullptr;
+}
 } // namespace
 
 juce::PropertiesFile::Options options()
@@ -57,8 +63,7 @@ bool SettingsFile::reload()
 
     if (regularfile::isRegular (file))
     {
-        auto xml = guardedxml::parseFile (file);
-        if (xml != nullptr && xml->hasTagName (kRootTag))
+        if (const auto xml = parseSettings (file))
         {
             for (auto* e : xml->getChildWithTagNameIterator (kValueTag))
             {
@@ -77,13 +82,13 @@ bool SettingsFile::reload()
             ok = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
             // (Every reload keeps one: a file damaged again in other ways is kept again.)
-            const auto copy = file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File();
-            unreadablefiles::foundWithCopy (unreadablefiles::Kind::settings, file, copy);
+            unreadablefiles::foundKept (unreadablefiles::Kind::settings, file, tvlpaths::keepUnreadable (file));
         }
     }
     else if (file.exists())
     {
         ok = false; // a FIFO, a device or a folder: never opened, nothing to keep
+        unreadablefiles::foundNotAFile (unreadablefiles::Kind::settings, file);
     }
 
     // What this object changed since it last read or wrote the file stays changed; every
@@ -136,6 +141,10 @@ bool SettingsFile::save()
     }
 
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+    // A file that does not read is written over only once its bytes are kept.
+    if (! unreadablefiles::mayWriteOver (unreadablefiles::Kind::settings, file,
+                                         [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
         return false;
     if (! safesave::replaceWithXml (file, doc))
         return false;

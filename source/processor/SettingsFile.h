@@ -31,7 +31,8 @@ juce::File file();
 // itself and has not saved yet: a key that another process removed is gone here too,
 // and a later save of this object does not bring it back. A file that is there but cannot be read is an empty set of keys; it is first
 // copied to "Tavolin.settings.unreadable" (once: a copy of the same bytes is not made
-// again). A FIFO, a device or a folder in its place is never opened.
+// again), and a save writes over it only once such a copy is kept. A FIFO, a device or a
+// folder in its place is never opened nor written.
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:

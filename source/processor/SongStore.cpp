@@ -7,7 +7,6 @@
 #include "files/TextNumbers.h"
 #include "processor/ProgramStore.h"
 #include "processor/UnreadableFiles.h"
-#include "processor/UserFolder.h"
 
 namespace
 {
@@ -61,9 +60,12 @@ std::vector<Song> parse (const juce::File& f)
     const auto root = guardedxml::parseFile (f);
     if (! isSongList (root.get()))
     {
-        // A list that is there but does not read: kept, and the window says so.
+        // A list that is there but does not read: kept, and the window says so. A FIFO,
+        // a device or a folder in its place is never opened; the window says so too.
         if (regularfile::isRegular (f))
             unreadablefiles::found (unreadablefiles::Kind::songList, f);
+        else if (f.exists())
+            unreadablefiles::foundNotAFile (unreadablefiles::Kind::songList, f);
         return songs;
     }
     for (const auto* e : root->getChildIterator())
@@ -119,13 +121,9 @@ bool save (const std::vector<Song>& songs)
     const auto f = file();
     f.getParentDirectory().createDirectory();
     // The user's list must not vanish because it could not be read once.
-    if (f.existsAsFile() && f.getSize() > 0 && ! isSongList (guardedxml::parseFile (f).get()))
-    {
-        const auto copy = tvlpaths::keepUnreadableCopy (f);
-        if (copy == juce::File())
-            return false;
-        unreadablefiles::foundWithCopy (unreadablefiles::Kind::songList, f, copy);
-    }
+    if (! unreadablefiles::mayWriteOver (unreadablefiles::Kind::songList, f,
+                                         [] (const juce::File& list) { return isSongList (guardedxml::parseFile (list).get()); }))
+        return false;
     if (! safesave::replaceWithXml (f, root))
         return false;
 

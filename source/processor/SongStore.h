@@ -27,7 +27,8 @@ juce::File file();
 std::vector<Song> load();
 
 // Replaces the file with the list and, on success, the cache with it. A file that is
-// there but does not read as a song list is first kept as a copy beside it. False
-// when the list could not be written; the old file and the cache then stay.
+// there but does not read as a song list is first kept as a copy beside it, and is not
+// written over when nothing of it can be kept, nor is a FIFO, a device or a folder in its
+// place. False when the list could not be written; the old file and the cache then stay.
 bool save (const std::vector<Song>& songs);
 } // namespace SongStore

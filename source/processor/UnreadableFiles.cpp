@@ -1,7 +1,7 @@
 // Stored files that could not be read: the copy kept of each, and telling the window.
 #include "processor/UnreadableFiles.h"
 
-#include "processor/UserFolder.h"
+#include "files/RegularFile.h"
 
 #include <atomic>
 #include <mutex>
@@ -24,6 +24,18 @@ Registry& registry()
     static Registry r;
     return r;
 }
+
+void note (Report report)
+{
+    auto& r = registry();
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        if (! r.told.insert (report.file.getFullPathName()).second)
+            return;
+        r.pending.push_back (std::move (report));
+    }
+    r.count.fetch_add (1, std::memory_order_release);
+}
 } // namespace
 
 void found (Kind kind, const juce::File& file, int programIndex)
@@ -35,19 +47,34 @@ void found (Kind kind, const juce::File& file, int programIndex)
             return;
     }
     // The copy is made outside the lock: it reads and writes the whole file.
-    foundWithCopy (kind, file, file.getSize() > 0 ? tvlpaths::keepUnreadableCopy (file) : juce::File(), programIndex);
+    foundKept (kind, file, tvlpaths::keepUnreadable (file), programIndex);
 }
 
-void foundWithCopy (Kind kind, const juce::File& file, const juce::File& copy, int programIndex)
+void foundKept (Kind kind, const juce::File& file, const tvlpaths::Kept& kept, int programIndex)
 {
-    auto& r = registry();
+    note ({ kind, file, kept.at, programIndex, kept.tooLarge ? Finding::tooLarge : Finding::damaged });
+}
+
+void foundNotAFile (Kind kind, const juce::File& file, int programIndex)
+{
+    note ({ kind, file, {}, programIndex, Finding::notAFile });
+}
+
+bool mayWriteOver (Kind kind, const juce::File& file, const std::function<bool (const juce::File&)>& reads,
+                   int programIndex)
+{
+    if (! file.exists())
+        return true;
+    if (! regularfile::isRegular (file))
     {
-        const std::lock_guard<std::mutex> guard (r.lock);
-        if (! r.told.insert (file.getFullPathName()).second)
-            return;
-        r.pending.push_back ({ kind, file, copy, programIndex });
+        foundNotAFile (kind, file, programIndex);
+        return false;
     }
-    r.count.fetch_add (1, std::memory_order_release);
+    if (file.getSize() == 0 || reads (file))
+        return true;
+    const auto kept = tvlpaths::keepUnreadable (file);
+    foundKept (kind, file, kept, programIndex);
+    return kept.at != juce::File();
 }
 
 unsigned reportCount() noexcept { return registry().count.load (std::memory_order_acquire); }
@@ -62,7 +89,7 @@ std::vector<Report> takeNew()
     }
     std::vector<Report> present;
     for (auto& report : taken)
-        if (report.file.exists())
+        if (report.file.exists() || (report.finding == Finding::tooLarge && report.copy.exists()))
             present.push_back (std::move (report));
     return present;
 }

@@ -3,6 +3,9 @@
 
 #include "files/PathLimits.h"
 #include "files/RegularFile.h"
+#include "files/SafeSave.h"
+
+#include <cstdio>
 
 namespace tvlpaths
 {
@@ -71,24 +74,46 @@ juce::File migratedPath (const juce::String& storedPath)
 
     return juce::File (storedPath.replace (formerPart, "/Application Support/Tavolin/", false));
 }
-juce::File keepUnreadableCopy (const juce::File& file)
+
+Kept keepUnreadable (const juce::File& file)
 {
     if (! regularfile::isRegular (file))
+        return {};
+    const auto size = file.getSize();
+    if (size <= 0)
+        return {};
+    const auto first = file.getSiblingFile (file.getFileName() + ".unreadable");
+
+    // Read or copied, a file of gigabytes would hold the thread for seconds and could fill
+    // the disk; renamed, it is kept whole at once and copies nothing.
+    if ((juce::uint64) size > kMaxStoredFileBytes)
+    {
+        const auto aside = first.getNonexistentSibling (false);
+        const bool moved = std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
+        return { moved ? aside : juce::File(), true };
+    }
+
+    juce::MemoryBlock bytes;
+    if (! regularfile::read (file, kMaxStoredFileBytes, bytes) || bytes.isEmpty())
         return {};
 
     // Once per content: a file that stays unreadable across starts is kept one time,
     // not once per start.
-    const auto first = file.getSiblingFile (file.getFileName() + ".unreadable");
     const auto stem = first.getFileNameWithoutExtension();
     for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*.unreadable",
                                                             juce::File::findFiles))
     {
         const auto copy = entry.getFile();
-        if (copy.getFileNameWithoutExtension().startsWith (stem) && regularfile::isRegular (copy)
-            && copy.getSize() == file.getSize() && copy.hasIdenticalContentTo (file))
-            return copy;
+        juce::MemoryBlock kept;
+        if (copy.getFileNameWithoutExtension().startsWith (stem) && copy.getSize() == (juce::int64) bytes.getSize()
+            && regularfile::read (copy, bytes.getSize(), kept) && kept == bytes)
+            return { copy };
     }
+
+    // The copy is as private as the file.
     const auto copy = first.getNonexistentSibling (false);
-    return file.copyFileTo (copy) ? copy : juce::File();
+    if (! safesave::createWhole (copy, bytes.getData(), bytes.getSize(), regularfile::permissionsOf (file)))
+        return {};
+    return { copy };
 }
 } // namespace tvlpaths

@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 // The per-user data folder and the paths that point into it.
 namespace tvlpaths
 {
@@ -26,8 +28,25 @@ juce::File dataFolder();
 // empty or relative path, and for one beyond the platform's path limits (pathlimits).
 juce::File migratedPath (const juce::String& storedPath);
 
-// Copies a user file that can no longer be read back to "<name>.unreadable" beside it
-// (a fresh name when one exists), so that writing over it never loses what it held.
-// The copy, or the copy of the same bytes made before; an empty File when none was made.
-juce::File keepUnreadableCopy (const juce::File& file);
+// The most bytes a stored file (a program, the song list, the settings file) is read or
+// copied for: far above the largest any of them is written (a program of every parameter
+// and morph is under 100 KB, a song list of thousands of songs under 1 MB, the settings
+// with every folder, favourite and learned controller some tens of KB), and the most the
+// guarded reader reads of a file anyway.
+constexpr std::size_t kMaxStoredFileBytes = std::size_t (16) << 20;
+
+// What keeping a user file that can no longer be read left behind.
+struct Kept
+{
+    juce::File at;          // the copy, or where the file itself was moved; empty when nothing was kept
+    bool tooLarge = false;  // larger than kMaxStoredFileBytes: moved aside to `at` (left where it was when `at` is empty)
+};
+
+// Keeps what a user file that can no longer be read holds, so that writing over it never
+// loses it: a copy "<name>.unreadable" beside it (a fresh name when one exists), with the
+// file's permissions, whole or not at all (read back and compared); the copy of the same
+// bytes made before when there is one. A file larger than kMaxStoredFileBytes is not read:
+// its name is moved to that name instead (a link moves as a link, and what it leads to
+// stays where it is). Nothing is kept of an empty file or of what is no regular file.
+Kept keepUnreadable (const juce::File& file);
 } // namespace tvlpaths

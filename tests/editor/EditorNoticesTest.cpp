@@ -6,8 +6,11 @@
 #include "processor/SongStore.h"
 #include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -84,6 +87,33 @@ TEST (EditorNotices, UnreadableStoredFilesAreToldOnceInOneWarning)
     EXPECT_EQ (w.boxes.size(), 1u);
 }
 
+// A settings file that leads to a FIFO and a program file far too large to copy: the
+// warning says what each is and what became of it.
+TEST (EditorNotices, AFileThatIsNoFileOrTooLargeIsToldForWhatItIs)
+{
+    juce::File settings, program;
+    Window w ([&]
+    {
+        settings = tvlpaths::userFolder().getChildFile ("Tavolin.settings");
+        settings.getParentDirectory().createDirectory();
+        const auto fifo = tvlpaths::userFolder().getSiblingFile ("pipe");
+        ASSERT_TRUE (testsupport::makeFifo (fifo));
+        ASSERT_TRUE (fifo.createSymbolicLink (settings, false));
+        program = write (ProgramStore::fileFor ({ 2, 4, 7 }), "<CorradoProgram name=\"Ballad");
+        ASSERT_EQ (::truncate (program.getFullPathName().toRawUTF8(), 40 << 20), 0);
+    });
+    w.processor->selectProgram ({ 2, 4, 7 });
+    w.editor->tick();
+
+    ASSERT_EQ (w.boxes.size(), 1u);
+    const auto message = w.boxes[0].getMessage();
+    EXPECT_TRUE (message.contains ("\"" + settings.getFullPathName() + "\"")) << message;
+    EXPECT_TRUE (message.contains (" It is not an ordinary file (it is a folder, a device, a pipe or a socket), "
+                                   "so nothing is saved into it.")) << message;
+    EXPECT_TRUE (message.contains (" It is far larger than Tavolin ever writes, so it is moved aside to \""
+                                   + program.getFullPathName() + ".unreadable\" instead of being copied.")) << message;
+}
+
 TEST (EditorNotices, TheWarningsTextForOneFileAndForMany)
 {
     testsupport::TempHome home;
@@ -100,6 +130,8 @@ TEST (EditorNotices, TheWarningsTextForOneFileAndForMany)
     EXPECT_TRUE (CorradoEditor::unreadableNotice ({ { Kind::program, empty, {}, 1 } }).second.endsWith (" It is empty."));
     EXPECT_TRUE (CorradoEditor::unreadableNotice ({ { Kind::program, uncopied, {}, 2 } }).second
                      .endsWith (" No copy of it could be made, so it is not written over."));
+    EXPECT_TRUE (CorradoEditor::unreadableNotice ({ { Kind::program, uncopied, {}, 2, unreadablefiles::Finding::tooLarge } }).second
+                     .endsWith (" It is far larger than Tavolin ever writes and could not be moved aside, so it is not written over."));
 
     std::vector<unreadablefiles::Report> many (8, { Kind::program, program, copy, 0 });
     const auto text = CorradoEditor::unreadableNotice (many).second;

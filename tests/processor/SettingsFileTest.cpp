@@ -3,11 +3,17 @@
 
 #include "processor/ProgramStore.h"
 #include "processor/SettingsFile.h"
+#include "processor/SongStore.h"
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
 #include "support/FullDisk.h"
 #include "support/HostileXml.h"
+#include "support/InChild.h"
 #include "support/TempHome.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
 
 namespace
 {
@@ -289,8 +295,8 @@ TEST (SettingsFile, AFifoInPlaceOfTheFileIsNotOpened)
     std::shared_ptr<tvlsettings::SettingsFile> settings;
     EXPECT_TRUE (testsupport::runWithin (2000.0, tvlsettings::file(), [&] { settings = tvlsettings::shared(); }));
     EXPECT_EQ (settings->getAllProperties().size(), 0);
-    EXPECT_TRUE (tvlsettings::setSkin (*settings, 1)) << "a save puts a settings file in its place";
-    EXPECT_EQ (openSecondObject()->getIntValue ("skin"), 1);
+    EXPECT_FALSE (tvlsettings::setSkin (*settings, 1)) << "a save replaces only a regular file";
+    EXPECT_EQ (testsupport::typeOf (tvlsettings::file()), (mode_t) S_IFIFO);
 }
 
 TEST (SettingsFile, ASaveThatRunsOutOfSpaceReportsItAndKeepsTheFile)
@@ -346,4 +352,106 @@ TEST (SettingsFile, SettingsAndProgramsKeptThroughALinkStayLinked)
         EXPECT_TRUE (c.link.isSymbolicLink()) << c.what;
     }
     EXPECT_EQ (ProgramStore::load ({ 0, 0, 0 })->getStringAttribute ("name"), "Synced");
+}
+
+// A relative link in the user folder means what the system makes of it: its "../" steps
+// out of the folder the link really lies in, which is not the folder the path names when
+// that runs through a linked folder (a user folder kept among one's dotfiles, say). The
+// settings, a program and the song list are saved into the file the link leads to, and
+// nothing lands where the text alone would point.
+TEST (SettingsFile, ARelativeLinkIsFollowedFromTheFolderItReallyLiesIn)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links; // link (from the home folder) -> its text
+        const char* real;                                        // the file the links lead to
+        const char* textual;                                     // the folder "../" taken as text names
+        const char* old;
+        std::function<bool()> save;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "the settings file",
+          { { ".config/Application Support/Tavolin", "../../dotfiles/app" },
+            { "dotfiles/app/Tavolin.settings", "../shared/Tavolin.settings" } },
+          "dotfiles/shared/Tavolin.settings", ".config/Application Support/shared", "<PROPERTIES/>",
+          [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); }, "name=\"skin\" val=\"2\"" },
+        { "the song list",
+          { { ".config/Application Support/Tavolin/Programs", "../../../dotfiles/programs" },
+            { "dotfiles/programs/Song List.xml", "../shared/Song List.xml" } },
+          "dotfiles/shared/Song List.xml", ".config/Application Support/Tavolin/shared", "<TavolinSongs/>",
+          [] { return SongStore::save ({ { "Linked", { 0, 0, 1 }, 0 } }); }, "name=\"Linked\"" },
+        { "a program file",
+          { { ".config/Application Support/Tavolin/Programs/A", "../../../../dotfiles/bank" },
+            { "dotfiles/bank/11.crprog", "../shared/11.crprog" } },
+          "dotfiles/shared/11.crprog", ".config/Application Support/Tavolin/Programs/shared", "<CorradoProgram/>",
+          []
+          {
+              juce::XmlElement program ("CorradoProgram");
+              program.setAttribute ("name", "Linked");
+              return ProgramStore::save ({ 0, 0, 0 }, program);
+          },
+          "name=\"Linked\"" },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempHome home;
+        const auto h = home.folder();
+        for (const char* folder : { "dotfiles/app", "dotfiles/programs", "dotfiles/bank", "dotfiles/shared",
+                                    ".config/Application Support/Tavolin/Programs" })
+            ASSERT_TRUE (h.getChildFile (folder).createDirectory());
+        for (const auto& [link, text] : c.links)
+        {
+            h.getChildFile (link).deleteRecursively();
+            ASSERT_TRUE (juce::File::createSymbolicLink (h.getChildFile (link), text, false)) << c.what << ": " << link;
+        }
+        ASSERT_TRUE (h.getChildFile (c.textual).createDirectory());
+        const auto real = h.getChildFile (c.real);
+        ASSERT_TRUE (real.replaceWithText (c.old));
+
+        ASSERT_TRUE (c.save()) << c.what;
+        EXPECT_TRUE (real.loadFileAsString().contains (c.written)) << c.what;
+        EXPECT_TRUE (h.getChildFile (c.links.back().first).isSymbolicLink()) << c.what;
+        EXPECT_EQ (h.getChildFile (c.textual).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << c.what;
+        EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << c.what;
+    }
+}
+
+// A save keeps the file's mode (a private settings file stays private) and, where this
+// process may set them, its owner and group: the superuser saving a user's file leaves it
+// the user's.
+TEST (SettingsFile, ASaveKeepsTheModeAndOwnerOfEveryStoredFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File()> file;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        { "the settings file", [] { return tvlsettings::file(); }, [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); } },
+        { "the song list", [] { return SongStore::file(); }, [] { return SongStore::save ({ { "Kept", { 0, 0, 1 }, 0 } }); } },
+        { "a program file", [] { return ProgramStore::fileFor ({ 0, 0, 0 }); },
+          [] { return ProgramStore::save ({ 0, 0, 0 }, juce::XmlElement ("CorradoProgram")); } },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempHome home;
+        ASSERT_TRUE (c.save()) << c.what;
+        const auto path = c.file().getFullPathName();
+        ASSERT_EQ (::chmod (path.toRawUTF8(), 0600), 0);
+        const bool chown = testsupport::isSuperuser();
+        if (chown)
+            ASSERT_EQ (::chown (path.toRawUTF8(), 65534, 65534), 0);
+        else
+            std::cout << "[ SKIPPED  ] " << c.what << ": the owner part needs the superuser\n";
+
+        ASSERT_TRUE (c.save()) << c.what;
+        struct stat st {};
+        ASSERT_EQ (::stat (path.toRawUTF8(), &st), 0);
+        EXPECT_EQ (st.st_mode & 07777, 0600u) << c.what;
+        if (chown)
+            EXPECT_EQ (st.st_uid, (uid_t) 65534) << c.what;
+    }
 }

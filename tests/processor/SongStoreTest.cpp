@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using processortest::Rig;
 
 namespace
@@ -240,8 +242,8 @@ TEST (SongStore, AFifoInPlaceOfTheListIsNotOpened)
     std::vector<Song> songs { { "x", {}, 0 } };
     EXPECT_TRUE (testsupport::runWithin (2000.0, SongStore::file(), [&] { songs = SongStore::load(); }));
     EXPECT_TRUE (songs.empty());
-    EXPECT_TRUE (SongStore::save ({ { "New", { 0, 0, 1 }, 0 } })) << "a save puts a list in its place";
-    EXPECT_EQ (SongStore::load().size(), 1u);
+    EXPECT_FALSE (SongStore::save ({ { "New", { 0, 0, 1 }, 0 } })) << "a save replaces only a regular file";
+    EXPECT_EQ (testsupport::typeOf (SongStore::file()), (mode_t) S_IFIFO);
 }
 
 TEST (SongStore, ASaveThatRunsOutOfSpaceKeepsTheOldList)

@@ -1,7 +1,9 @@
-// A FIFO in place of a file, for tests of files that must never be opened.
+// A FIFO or a socket in place of a file, for tests of files that must never be opened.
 #pragma once
 
 #include <juce_core/juce_core.h>
+
+#include <sys/types.h>
 
 #include <functional>
 
@@ -13,6 +15,13 @@ namespace testsupport
 {
 // Makes a FIFO at the path (which must not exist). False when the system has none.
 bool makeFifo (const juce::File& path);
+
+// Makes a socket's name at the path (which must not exist); nothing listens on it.
+bool makeSocket (const juce::File& path);
+
+// What the path itself is, links not followed: S_IFREG, S_IFLNK, S_IFIFO, S_IFSOCK ...;
+// 0 when there is nothing.
+mode_t typeOf (const juce::File& path);
 
 // Runs `work` and reports whether it returned within `boundMs`. A FIFO given in
 // `fifo` is opened for writing after the bound, releasing a reader stuck on it.
