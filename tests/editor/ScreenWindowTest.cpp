@@ -227,7 +227,7 @@ LaidOutMenu layOutMenu (int desktopWidth, int desktopHeight, int count, int name
 } // namespace
 
 // However many sounds a section has, the framework's menu keeps its columns apart and
-// within the desktop: a bounded number of columns, the rest reached by scrolling.
+// within the desktop, and no level of it needs scrolling on a desktop of the display's size.
 TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
 {
     struct Case
@@ -243,7 +243,7 @@ TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
         SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + ", " + juce::String (c.count)
                       + " items, names of " + juce::String (c.nameLength) + (c.inSubmenu ? ", in a submenu" : ""));
         const auto menu = layOutMenu (c.width, c.height, c.count, c.nameLength, c.inSubmenu);
-        ASSERT_GT (menu.items.size(), 100u) << "the menu opened";
+        ASSERT_FALSE (menu.items.empty()) << "the menu opened";
         EXPECT_TRUE (juce::Rectangle<int> (0, 0, c.width, c.height).contains (menu.window)) << menu.window.toString();
         if (c.inSubmenu)
         {
@@ -251,12 +251,21 @@ TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
                 << "the submenu " << menu.window.toString() << " covers its menu " << menu.parentWindow.toString();
         }
 
+        // On a desktop of the display's size, every row of the level shows at once: there
+        // is nothing to scroll.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const bool displaySized = display != nullptr && display->totalArea == juce::Rectangle<int> (0, 0, c.width, c.height);
         std::set<int> columns;
         for (const auto& r : menu.items)
         {
             columns.insert (r.getX());
             EXPECT_GE (r.getX(), 0);
             EXPECT_LE (r.getRight(), menu.window.getWidth()) << r.toString();
+            if (displaySized)
+            {
+                EXPECT_TRUE (r.getY() >= 0 && r.getBottom() <= menu.window.getHeight()) << r.toString() << " outside "
+                                                                                        << menu.window.toString();
+            }
         }
         EXPECT_LE (columns.size(), (size_t) sectionscreen::kMenuColumns);
         // Items of one column follow each other; columns stand side by side.

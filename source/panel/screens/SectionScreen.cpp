@@ -11,6 +11,17 @@ namespace sectionscreen
 juce::String searchEntryText() { return juce::String::fromUTF8 ("Search\xe2\x80\xa6"); }
 juce::String favouritesText() { return juce::String::fromUTF8 ("\xe2\x98\x85 Favourites"); }
 juce::String middleDot() { return juce::String::fromUTF8 ("\xc2\xb7"); }
+juce::String groupName (const juce::String& first, const juce::String& last)
+{
+    // Each end is shortened, so that a group of long names is not twice as wide as they
+    // are, which would lay its submenu over the menu it opens from.
+    const auto shortened = [] (const juce::String& name)
+    {
+        return name.length() <= kGroupNameEnd ? name
+                                              : name.substring (0, kGroupNameEnd - 1).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    };
+    return shortened (first) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + shortened (last);
+}
 
 int zoneWidth (int w) { return w < 112 ? 14 : juce::jmin (w / 8, 26); }
 
@@ -154,7 +165,7 @@ void SectionScreen::showMenu()
 {
     refresh (true);
     auto snapshot = std::make_shared<sectionscreen::MenuSnapshot>();
-    const auto menu = sectionscreen::buildMenu (*this, *snapshot);
+    const auto menu = sectionscreen::buildMenu (*this, *snapshot, sectionscreen::menuLevelLimit (*this));
     if (! seams.showMenu)
         return;
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth())
