@@ -39,6 +39,12 @@ juce::String counterText (int cur, size_t count, const char* separator)
 {
     return (cur < 0 ? juce::String ("-") : juce::String (cur + 1)) + separator + juce::String ((juce::int64) count);
 }
+
+int counterWidth (const juce::String& text, const juce::Font& font, int least, int available)
+{
+    const int whole = (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+    return juce::jlimit (0, juce::jmax (available, 0), juce::jmax (least, whole));
+}
 } // namespace sectionscreen
 
 SectionScreen::SectionScreen (juce::Colour accent) : colour (accent)

@@ -21,6 +21,9 @@ int zoneWidth (int w);
 int zoneAt (int x, int w);
 // "3 / 17", "- / 17" with no current item; the display look joins with "/".
 juce::String counterText (int cur, size_t count, const char* separator);
+// The width the counter takes in a line `available` wide: its whole text in the font,
+// and never less than `least` (the flat look's 46), as far as the line allows.
+int counterWidth (const juce::String& text, const juce::Font& font, int least, int available);
 
 // The most columns the screen's menu and its submenus take. The framework chooses a
 // submenu's columns for the whole width of the display, so a category of thousands of
