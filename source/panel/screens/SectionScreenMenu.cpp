@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace sectionscreen
 {
@@ -16,11 +17,15 @@ constexpr size_t kFavouritesFrom = 13;
 constexpr int kMenuMargin = 24;
 
 // The favourite keys, looked up once per item of a long list.
-using Favourites = std::set<juce::String>;
+struct StringHash
+{
+    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+};
+using Favourites = std::unordered_set<juce::String, StringHash>;
 
 bool isFavourite (const SectionScreen::Item& item, const Favourites& favs)
 {
-    return item.favouriteKey.isNotEmpty() && favs.count (item.favouriteKey) != 0;
+    return ! favs.empty() && item.favouriteKey.isNotEmpty() && favs.count (item.favouriteKey) != 0;
 }
 
 juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
@@ -168,17 +173,17 @@ juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot, 
         // Categories in the order they first appear, each with its items' indices.
         juce::StringArray categories;
         std::vector<std::vector<int>> members;
+        std::unordered_map<juce::String, int, StringHash> indexOf;
         for (int i = 0; i < n; ++i)
         {
             const auto& category = items[(size_t) i].category;
-            int k = categories.indexOf (category);
-            if (k < 0)
+            const auto [at, isNew] = indexOf.emplace (category, categories.size());
+            if (isNew)
             {
                 categories.add (category);
                 members.emplace_back();
-                k = categories.size() - 1;
             }
-            members[(size_t) k].push_back (i);
+            members[(size_t) at->second].push_back (i);
         }
 
         std::vector<Entry> entries;
