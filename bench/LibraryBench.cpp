@@ -273,18 +273,19 @@ void scrollPianoMenu (benchmark::State& state, bool oneCategory)
     };
     double total = 0.0;
     size_t levelRows = 0;
-    int depth = 0;
+    int depth = 0, shownRows = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         screen.showMenu();
         const auto path = pathToLongestLevel (shownMenu, levelRows);
         depth = (int) path.size();
-        for (int position : path)
+        for (size_t level = 0; level < path.size(); ++level)
         {
+            // A submenu opened from the keys has its first row selected already.
             if (auto* w = lastWindow())
             {
-                for (int k = 0; k < position; ++k)
+                for (int k = level == 0 ? 0 : 1; k < path[level]; ++k)
                     w->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
                 w->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
             }
@@ -295,6 +296,7 @@ void scrollPianoMenu (benchmark::State& state, bool oneCategory)
             state.SkipWithError ("the menu did not open");
             break;
         }
+        shownRows = level->getNumChildComponents();
         juce::MouseWheelDetails wheel {};
         wheel.deltaY = -50.0f / 256.0f; // one notch down, as the X server reports it
         const juce::MouseEvent at (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
@@ -314,6 +316,7 @@ void scrollPianoMenu (benchmark::State& state, bool oneCategory)
     state.counters["ms"] = total / (double) juce::jmax<benchmark::IterationCount> (1, state.iterations());
     state.counters["rows"] = (double) levelRows;
     state.counters["depth"] = depth;
+    state.counters["rows shown"] = shownRows; // of the window scrolled: the level found was opened
     desktop.removeChildComponent (editor.get());
     editor.reset();
     processor.reset();
