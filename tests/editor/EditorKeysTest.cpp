@@ -7,6 +7,7 @@
 #include "panel/hw/HwSliders.h"
 #include "panel/stage/VavovPanel.h"
 #include "panel/strips/DroneStrip.h"
+#include "support/FindChild.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
+
+using testsupport::findChild;
 
 namespace
 {
@@ -91,19 +94,6 @@ int notesOnAfterWaitingFor (const juce::MidiKeyboardState& state, int count)
     return notesOn (state);
 }
 
-template <typename T>
-T* first (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = first<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-
 struct OpenWindow
 {
     explicit OpenWindow (int skin) : rig (skin)
@@ -161,9 +151,9 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
         else
         {
             ASSERT_NE (e.panel, nullptr);
-            controls = { { "a panel knob", first<hw::Knob> (*e.panel) }, { "a panel key", first<hw::Button> (*e.panel) },
+            controls = { { "a panel knob", findChild<hw::Knob> (*e.panel) }, { "a panel key", findChild<hw::Button> (*e.panel) },
                          { "the panel's skin box", &e.panel->skinBox },
-                         { "the strip's volume", first<juce::Slider> (*e.panel->droneStrip) } };
+                         { "the strip's volume", findChild<juce::Slider> (*e.panel->droneStrip) } };
         }
         for (const auto& [what, control] : controls)
         {
@@ -175,9 +165,9 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
         // A control inside a popup of the window.
         e.showEffects();
         testsupport::pumpMessages (200);
-        auto* box = first<juce::CallOutBox> (e);
+        auto* box = findChild<juce::CallOutBox> (e);
         ASSERT_NE (box, nullptr);
-        auto* inner = first<juce::ComboBox> (*box);
+        auto* inner = findChild<juce::ComboBox> (*box);
         ASSERT_NE (inner, nullptr);
         click (e, *inner);
         EXPECT_TRUE (w.playsA (keys)) << "after a click on a combo box of the effects editor";
@@ -192,7 +182,7 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
     auto& e = *w.rig.editor;
     auto& state = w.rig.processor->keyboardState;
     click (e, e.keyboard);
-    auto* value = first<juce::Label> (e.cutoff.slider);
+    auto* value = findChild<juce::Label> (e.cutoff.slider);
     ASSERT_NE (value, nullptr);
     value->showEditor();
     testsupport::pumpMessages (60);

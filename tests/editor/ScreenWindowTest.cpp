@@ -6,6 +6,7 @@
 #include "processor/LoadFixtures.h"
 #include "processor/UserFolder.h"
 #include "support/ComponentImage.h"
+#include "support/FindChild.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,8 @@
 
 namespace
 {
+using testsupport::findChild;
 using testsupport::pumpMessages;
-
-template <typename T>
-T* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = findChild<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 struct Window
 {
