@@ -463,6 +463,8 @@ TEST (ScreenMenu, ALongListBecomesGroupsNamedByTheirEnds)
                "> B\n  > Item 2" + dash + "Item 4\n    2 Item 2\n    4 Item 4\n  > Item 6" + dash + "Item 8\n    6 Item 6\n    8 Item 8\n");
 
     EXPECT_EQ (groupName ("Grand 1", "Grand 99"), "Grand 1" + dash + "Grand 99");
+    // A long name keeps its beginning and its end, cut between words.
     EXPECT_EQ (groupName ("Concert Grand Extended Stereo Close 1", "Concert Grand Extended Stereo Close 99"),
-               "Concert Grand Extended" + cut + dash + "Concert Grand Extended" + cut);
+               "Concert" + cut + "Close 1" + dash + "Concert" + cut + "Close 99");
+    EXPECT_EQ (groupName ("Supercalifragilisticexpialidocious7", "Grand 2"), "Supercalifr" + cut + "ialidocious7" + dash + "Grand 2");
 }

@@ -14,11 +14,21 @@ juce::String middleDot() { return juce::String::fromUTF8 ("\xc2\xb7"); }
 juce::String groupName (const juce::String& first, const juce::String& last)
 {
     // Each end is shortened, so that a group of long names is not twice as wide as they
-    // are, which would lay its submenu over the menu it opens from.
+    // are, which would lay its submenu over the menu it opens from. A long name keeps its
+    // beginning and its end, where names of one library differ ("Grand...Close 12"),
+    // cut between words where it can.
     const auto shortened = [] (const juce::String& name)
     {
-        return name.length() <= kGroupNameEnd ? name
-                                              : name.substring (0, kGroupNameEnd - 1).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+        if (name.length() <= kGroupNameEnd)
+            return name;
+        const int headLength = (kGroupNameEnd - 1) / 2, tailLength = kGroupNameEnd - 1 - headLength;
+        auto head = name.substring (0, headLength);
+        if (const int space = head.lastIndexOfChar (' '); space >= 3)
+            head = head.substring (0, space);
+        auto tail = name.substring (name.length() - tailLength);
+        if (const int space = tail.indexOfChar (' '); space >= 0 && space < tailLength - 3)
+            tail = tail.substring (space + 1);
+        return head.trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6") + tail.trimStart();
     };
     return shortened (first) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + shortened (last);
 }

@@ -45,8 +45,8 @@ int levelLimitFor (int areaHeight, float scale, int rowHeight, int border);
 int menuLevelLimit (const juce::Component& screen);
 constexpr int kLeastLevelRows = 4;
 constexpr int kLevelRowsWithoutDisplay = 30;
-// The name of a group of consecutive sounds: its first and last, each cut to
-// kGroupNameEnd characters.
+// The name of a group of consecutive sounds: its first and last, each longer one cut
+// in its middle to at most kGroupNameEnd characters.
 juce::String groupName (const juce::String& first, const juce::String& last);
 constexpr int kGroupNameEnd = 24;
 
