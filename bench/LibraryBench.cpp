@@ -139,7 +139,7 @@ BENCHMARK (BM_LibraryWindowFirstPaintWhileWalking)->Arg (1000)->Arg (10000)->Uni
 
 // A click in the middle of the piano screen to its menu open, the lists cached and the
 // screen's own copy older than its 2 s (so the click reads the lists again, as a click
-// after a pause does). Goal: under 100 ms.
+// after a pause does). Goal: under 50 ms.
 void clickToPianoMenu (benchmark::State& state, bool oneCategory)
 {
     Framework framework;
@@ -202,4 +202,128 @@ BENCHMARK (BM_LibraryClickToPianoMenu)->Arg (1000)->Arg (10000)->Unit (benchmark
 // The same when every piano is of one category, so the menu opens with all of them.
 void BM_LibraryClickToPianoMenuOneCategory (benchmark::State& state) { clickToPianoMenu (state, true); }
 BENCHMARK (BM_LibraryClickToPianoMenuOneCategory)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// The way through a menu to its level with the most rows: for each level on the way, the
+// position of the submenu to open among the rows the keys can select. `rows` is set to
+// that level's rows.
+std::vector<int> pathToLongestLevel (const juce::PopupMenu& menu, size_t& rows)
+{
+    rows = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        ++rows;
+    std::vector<int> best;
+    int selectable = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator || ! item.isEnabled)
+            continue;
+        ++selectable;
+        if (item.subMenu == nullptr)
+            continue;
+        size_t below = 0;
+        auto path = pathToLongestLevel (*item.subMenu, below);
+        if (below > rows)
+        {
+            path.insert (path.begin(), selectable);
+            best = std::move (path);
+            rows = below;
+        }
+    }
+    return best;
+}
+
+// One step of the mouse wheel over the level of the piano menu with the most rows, until
+// it is drawn again, with the menu open for real beside the window (1,000 and 10,000
+// pianos, in six categories or in one). Needs a display (run under xvfb-run). Goal: under
+// 50 ms.
+void scrollPianoMenu (benchmark::State& state, bool oneCategory)
+{
+    Framework framework;
+    if (! hasDisplay())
+    {
+        state.SkipWithError ("needs a display (run under xvfb-run)");
+        return;
+    }
+    Library library ((int) state.range (0), oneCategory);
+    auto processor = processorWithLists();
+    auto editor = std::make_unique<CorradoEditor> (*processor);
+    editor->setBounds (0, 0, 1240, 904);
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    juce::Component desktop;
+    desktop.setBounds (display);
+    testsupport::tolerateMissingWindowManager();
+    desktop.addToDesktop (0);
+    desktop.addAndMakeVisible (*editor);
+    desktop.setVisible (true);
+    testsupport::pumpMessages (100);
+
+    juce::PopupMenu shownMenu;
+    editor->pianoScreen.seams.showMenu = [&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
+    {
+        shownMenu = menu;
+        juce::PopupMenu shown (menu);
+        shown.showMenuAsync (options.withParentComponent (&desktop));
+    };
+    auto& screen = editor->pianoScreen;
+    const auto lastWindow = [&desktop]
+    {
+        auto* w = desktop.getChildComponent (desktop.getNumChildComponents() - 1);
+        return w != nullptr && w->getName() == "menu" ? w : nullptr;
+    };
+    double total = 0.0;
+    size_t levelRows = 0;
+    int depth = 0, shownRows = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        screen.showMenu();
+        const auto path = pathToLongestLevel (shownMenu, levelRows);
+        depth = (int) path.size();
+        for (size_t level = 0; level < path.size(); ++level)
+        {
+            // A submenu opened from the keys has its first row selected already.
+            if (auto* w = lastWindow())
+            {
+                for (int k = level == 0 ? 0 : 1; k < path[level]; ++k)
+                    w->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                w->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+            }
+        }
+        auto* level = lastWindow();
+        if (level == nullptr)
+        {
+            state.SkipWithError ("the menu did not open");
+            break;
+        }
+        shownRows = level->getNumChildComponents();
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = -50.0f / 256.0f; // one notch down, as the X server reports it
+        const juce::MouseEvent at (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+                                   0.0f, 0.0f, 0.0f, 0.0f, level, level, juce::Time::getCurrentTime(), {},
+                                   juce::Time::getCurrentTime(), 0, false);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        level->mouseWheelMove (at, wheel);
+        if (auto* peer = desktop.getPeer())
+            peer->performAnyPendingRepaintsNow();
+        total += msSince (start);
+        state.PauseTiming();
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::pumpMessages (30);
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = total / (double) juce::jmax<benchmark::IterationCount> (1, state.iterations());
+    state.counters["rows"] = (double) levelRows;
+    state.counters["depth"] = depth;
+    state.counters["rows shown"] = shownRows; // of the window scrolled: the level found was opened
+    desktop.removeChildComponent (editor.get());
+    editor.reset();
+    processor.reset();
+}
+void BM_LibraryPianoMenuScrollStep (benchmark::State& state) { scrollPianoMenu (state, false); }
+BENCHMARK (BM_LibraryPianoMenuScrollStep)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+void BM_LibraryPianoMenuScrollStepOneCategory (benchmark::State& state) { scrollPianoMenu (state, true); }
+BENCHMARK (BM_LibraryPianoMenuScrollStepOneCategory)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace

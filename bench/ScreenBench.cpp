@@ -79,7 +79,7 @@ static void ScreenMenuBuild5000 (benchmark::State& state)
         for (auto _ : state)
         {
             sectionscreen::MenuSnapshot snapshot;
-            auto menu = sectionscreen::buildMenu (s.screen, snapshot);
+            auto menu = sectionscreen::buildMenu (s.screen, snapshot, sectionscreen::levelLimitFor (1080, 1.0f, 22, 2));
             benchmark::DoNotOptimize (menu);
         }
     }

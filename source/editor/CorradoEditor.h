@@ -97,6 +97,10 @@ public:
     // The morph-key rule: start recording the source, or end the recording.
     void morphKey (int source);
     void mouseDown (const juce::MouseEvent& e) override;
+    // Keys that the focused control leaves unused play the on-screen keyboard, wherever
+    // in the window (or in a popup of it) the focus is; an open text box keeps them.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
     // Shows or clears the drop hint of the window (and of the panel's strip).
     void showDropHint (bool shown);
 

@@ -20,6 +20,12 @@ bool isPopupClick (const juce::ModifierKeys& mods) { return mods.isPopupMenu() |
 
 bool isPianoFile (const juce::String& path) { return path.endsWithIgnoreCase (".npno"); }
 bool isSampleFile (const juce::String& path) { return juce::File (path).hasFileExtension ("nsmp;nsmp3;nsmp4"); }
+
+// Typing goes into a text box while it is open, and plays nothing.
+bool typingIntoText()
+{
+    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+}
 } // namespace
 
 void CorradoEditor::layerKey (int section, int layer, bool secondary)
@@ -69,6 +75,19 @@ void CorradoEditor::morphKey (int source)
 {
     // A click on the recorded source ends the recording; any other ends it and starts anew.
     processorRef.startMorph (source);
+}
+
+// A knob, a combo box or a key clicked last may hold the keyboard focus; the keys it does
+// not use come up to the window, which hands them to the on-screen keyboard, so the
+// computer keys keep playing. (The keyboard itself got them first when it has the focus.)
+bool CorradoEditor::keyPressed (const juce::KeyPress& key)
+{
+    return ! typingIntoText() && keyboard.keyPressed (key);
+}
+
+bool CorradoEditor::keyStateChanged (bool isKeyDown)
+{
+    return ! typingIntoText() && keyboard.keyStateChanged (isKeyDown);
 }
 
 void CorradoEditor::mouseDown (const juce::MouseEvent& e)

@@ -6,53 +6,107 @@
 
 namespace
 {
-// The most files one warning names; the rest are counted.
+// The most files one warning names; more are counted.
 constexpr size_t kNamedFiles = 5;
 
 juce::String quoted (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; }
 
+// An empty file has nothing to read and nothing to keep (a pipe or a device in a file's
+// place reads as empty too, but is told for what it is).
+bool isEmpty (const unreadablefiles::Report& r)
+{
+    return r.finding == unreadablefiles::Finding::damaged && r.copy == juce::File() && r.file.getSize() == 0;
+}
+
+bool movedAside (const unreadablefiles::Report& r)
+{
+    return r.finding == unreadablefiles::Finding::tooLarge && r.copy != juce::File();
+}
+
+// What the window shows in the file's place, and what became of the file: one paragraph.
 juce::String paragraph (const unreadablefiles::Report& r)
 {
-    juce::String text;
+    const bool empty = isEmpty (r);
+    const juce::String what (empty ? " is empty" : " could not be read");
+    const auto slot = ProgramLocation::fromFlatIndex (r.programIndex).label();
+    juce::String text, notCopied;
     switch (r.kind)
     {
         case unreadablefiles::Kind::program:
-            text = "The program file " + quoted (r.file) + " could not be read, so its slot "
-                 + ProgramLocation::fromFlatIndex (r.programIndex).label() + " shows as empty.";
+            text = "The program file " + quoted (r.file) + what + ". The program menu lists it as \"" + slot
+                 + "   Program\"; choosing it keeps the sounds and settings you have.";
+            notCopied = "No copy of it could be made, so it is left as it is: storing into " + slot + " will not replace it.";
             break;
         case unreadablefiles::Kind::songList:
-            text = "The song list " + quoted (r.file) + " could not be read, so it shows no songs.";
+            text = "The song list " + quoted (r.file) + what + ", so the Song List menu shows \"No songs yet\".";
+            notCopied = "No copy of it could be made, so it is left as it is: changes to the song list will not replace it.";
             break;
         case unreadablefiles::Kind::settings:
-            text = "The settings file " + quoted (r.file)
-                 + " could not be read, so the settings are back to their defaults.";
+            text = "The settings file " + quoted (r.file) + what
+                 + ", so Tavolin uses its default settings: no added sound folders, MIDI assignments or favourites, and the Dark skin.";
+            notCopied = "No copy of it could be made, so it is left as it is: settings you change are not saved over it.";
             break;
     }
     if (r.finding == unreadablefiles::Finding::notAFile)
         text << " It is not an ordinary file (it is a folder, a device, a pipe or a socket), so nothing is saved into it.";
-    else if (r.finding == unreadablefiles::Finding::tooLarge && r.copy != juce::File())
+    else if (movedAside (r))
         text << " It is far larger than Tavolin ever writes, so it is moved aside to " << quoted (r.copy)
              << " instead of being copied.";
     else if (r.finding == unreadablefiles::Finding::tooLarge)
         text << " It is far larger than Tavolin ever writes and could not be moved aside, so it is not written over.";
     else if (r.copy != juce::File())
         text << " A copy of it is kept as " << quoted (r.copy) << ".";
-    else if (r.file.getSize() == 0)
-        text << " It is empty.";
-    else
-        text << " No copy of it could be made, so it is not written over.";
+    else if (! empty)
+        text << " " << notCopied;
     return text;
+}
+
+// The files past those named (two or more), counted by what became of them.
+juce::String theRest (const std::vector<unreadablefiles::Report>& reports, size_t from)
+{
+    size_t copied = 0, moved = 0, empty = 0, notFiles = 0;
+    for (size_t i = from; i < reports.size(); ++i)
+    {
+        const auto& r = reports[i];
+        if (movedAside (r))
+            ++moved;
+        else if (r.copy != juce::File())
+            ++copied;
+        else if (isEmpty (r))
+            ++empty;
+        else if (r.finding == unreadablefiles::Finding::notAFile)
+            ++notFiles;
+    }
+    const size_t rest = reports.size() - from, notKept = rest - copied - moved - empty - notFiles;
+    const auto number = [] (size_t n) { return juce::String ((int) n); };
+    const auto is = [] (size_t n) { return juce::String (n == 1 ? " is" : " are"); };
+    juce::String text (number (rest) + " more stored files could not be read.");
+    if (copied == rest)
+        return text + " A copy of each is kept in the same folder, with \".unreadable\" added to its name.";
+    juce::StringArray parts;
+    if (copied > 0)
+        parts.add (number (copied) + " of them" + is (copied) + " copied in the same folder, with \".unreadable\" added to the name");
+    if (moved > 0)
+        parts.add (number (moved) + is (moved) + " too large to copy and" + is (moved) + " moved aside, with \".unreadable\" added to the name");
+    if (empty > 0)
+        parts.add (number (empty) + is (empty) + " empty");
+    if (notFiles > 0)
+        parts.add (number (notFiles) + is (notFiles) + " not an ordinary file");
+    if (notKept > 0)
+        parts.add (number (notKept) + " could not be kept and" + (notKept == 1 ? juce::String (" is left as it is") : juce::String (" are left as they are")));
+    return text + " " + parts.joinIntoString ("; ") + ".";
 }
 } // namespace
 
 std::pair<juce::String, juce::String> CorradoEditor::unreadableNotice (const std::vector<unreadablefiles::Report>& reports)
 {
+    // One file more than would be named is named too, rather than counted alone.
+    const size_t named = reports.size() > kNamedFiles + 1 ? kNamedFiles : reports.size();
     juce::StringArray paragraphs;
-    for (size_t i = 0; i < reports.size() && i < kNamedFiles; ++i)
+    for (size_t i = 0; i < named; ++i)
         paragraphs.add (paragraph (reports[i]));
-    if (reports.size() > kNamedFiles)
-        paragraphs.add ("And " + juce::String ((int) (reports.size() - kNamedFiles))
-                        + " more, each copied beside it with \".unreadable\" added to its name.");
+    if (named < reports.size())
+        paragraphs.add (theRest (reports, named));
     return { reports.size() == 1 ? "A stored file could not be read" : "Stored files could not be read",
              paragraphs.joinIntoString ("\n\n") };
 }

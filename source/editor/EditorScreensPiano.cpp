@@ -13,11 +13,19 @@ void setupPiano (CorradoEditor& e)
     auto& p = e.processorRef;
     screen.emptyText = "No pianos yet: add a folder with .npno files";
     screen.searchHint = "Search pianos";
-    screen.getItems = [&e]
+    // The items of the list read last, kept while the list stays the same: building them
+    // (each piano's category from its name) is most of what a click on the screen costs.
+    auto last = std::make_shared<std::pair<juce::Array<juce::File>, std::vector<SectionScreen::Item>>>();
+    screen.getItems = [&e, last]
     {
         auto& processor = e.processorRef;
-        return screenproviders::pianoItems (e.screensWaitForWalks ? processor.findPianos() : processor.knownPianos(),
-                                            [&e] (const juce::File& f) { e.pickPiano (f); });
+        auto pianos = e.screensWaitForWalks ? processor.findPianos() : processor.knownPianos();
+        if (last->second.empty() || pianos != last->first)
+        {
+            last->second = screenproviders::pianoItems (pianos, [&e] (const juce::File& f) { e.pickPiano (f); });
+            last->first = std::move (pianos);
+        }
+        return last->second;
     };
     screen.getCurrentIndex = [&e, &p] (const std::vector<SectionScreen::Item>& items)
     {

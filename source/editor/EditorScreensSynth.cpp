@@ -13,17 +13,31 @@ void setupSynth (CorradoEditor& e)
     auto& p = e.processorRef;
     screen.emptyText = "Nothing to play";
     screen.searchHint = "Search waves and samples";
-    screen.getItems = [&e, &p]
+    // As on the piano screen, the items are kept while the samples and folders stay the same.
+    struct Read
+    {
+        juce::Array<juce::File> samples, folders;
+        std::vector<SectionScreen::Item> items;
+    };
+    auto last = std::make_shared<Read>();
+    screen.getItems = [&e, &p, last]
     {
         auto folders = p.getSoundFolders();
         folders.add (tvlpaths::userFolder().getChildFile ("Samples"));
-        return screenproviders::synthItems (e.screensWaitForWalks ? p.findSamples() : p.knownSamples(), folders,
-                                            [&p] (int wave)
-                                            {
-                                                setFocused (p, "wave", (float) wave);
-                                                setFocused (p, "synthOn", 1.0f);
-                                            },
-                                            [&e] (const juce::File& f) { e.pickSample (f); });
+        auto samples = e.screensWaitForWalks ? p.findSamples() : p.knownSamples();
+        if (last->items.empty() || samples != last->samples || folders != last->folders)
+        {
+            last->items = screenproviders::synthItems (samples, folders,
+                                                       [&p] (int wave)
+                                                       {
+                                                           setFocused (p, "wave", (float) wave);
+                                                           setFocused (p, "synthOn", 1.0f);
+                                                       },
+                                                       [&e] (const juce::File& f) { e.pickSample (f); });
+            last->samples = std::move (samples);
+            last->folders = std::move (folders);
+        }
+        return last->items;
     };
     screen.getCurrentIndex = [&e, &p] (const std::vector<SectionScreen::Item>& items)
     {

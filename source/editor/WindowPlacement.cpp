@@ -1,5 +1,7 @@
-// The placement of the app's window within the displays' user areas.
+// The placement of the app's window within the displays' user areas, and its scale.
 #include "editor/WindowPlacement.h"
+
+#include <cmath>
 
 namespace windowplacement
 {
@@ -44,5 +46,16 @@ juce::Rectangle<int> place (int width, int height, std::optional<juce::Point<int
     const auto& main = userAreas[(size_t) juce::jlimit (0, (int) userAreas.size() - 1, mainIndex)];
     const juce::Point<int> centred (main.getCentreX() - width / 2, main.getCentreY() - height / 2);
     return juce::Rectangle<int> (width, height).withPosition (inside (main, centred, width, height));
+}
+
+float scaleToFit (juce::Rectangle<int> userArea, int contentWidth, int contentHeight, int frameWidth, int frameHeight)
+{
+    if (contentWidth <= 0 || contentHeight <= 0)
+        return 1.0f;
+    const double across = (double) (userArea.getWidth() - frameWidth) / contentWidth;
+    const double down = (double) (userArea.getHeight() - frameHeight) / contentHeight;
+    // Rounded down to a thousandth, so that the content's pixels, rounded up, still fit.
+    const double fits = std::floor (juce::jmin (across, down) * 1000.0) / 1000.0;
+    return juce::jlimit (kLeastScale, 1.0f, (float) fits);
 }
 } // namespace windowplacement

@@ -1,4 +1,5 @@
-// Where the app's window opens on the displays: the rule, apart from any window.
+// Where the app's window opens on the displays, and the scale its content is drawn at:
+// the rules, apart from any window.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -19,4 +20,11 @@ namespace windowplacement
 // (left) edge. Without any display the window keeps the position it was given, or 0, 0.
 juce::Rectangle<int> place (int width, int height, std::optional<juce::Point<int>> stored,
                             const std::vector<juce::Rectangle<int>>& userAreas, int mainIndex);
+
+// The scale at which content of contentWidth x contentHeight (at 1:1) is drawn so that the
+// whole window, content and a frame that does not scale (title bar and borders) together,
+// fits the user area: 1 where it fits, the largest scale in thousandths that fits both
+// ways where it does not, and never below kLeastScale.
+float scaleToFit (juce::Rectangle<int> userArea, int contentWidth, int contentHeight, int frameWidth, int frameHeight);
+constexpr float kLeastScale = 0.25f;
 } // namespace windowplacement

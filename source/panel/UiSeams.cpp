@@ -14,6 +14,18 @@ std::unique_ptr<juce::FileChooser>& openChooser()
     return chooser;
 }
 
+// The window a menu opens over: that of its target, or the one at its target area.
+juce::Component* windowBeneath (const juce::PopupMenu::Options& options)
+{
+    if (auto* target = options.getTargetComponent())
+        return target->getTopLevelComponent();
+    const auto area = options.getTargetScreenArea();
+    if (area.isEmpty())
+        return nullptr;
+    auto* under = juce::Desktop::getInstance().findComponentAt (area.getCentre());
+    return under != nullptr ? under->getTopLevelComponent() : nullptr;
+}
+
 // The box that asks for a name. Its text field is where the keyboard goes whenever the
 // box gets it, with the name selected, so typing replaces the name at once; Return and
 // Escape reach the box's OK and Cancel from there. Without this the framework hands the
@@ -110,7 +122,21 @@ UiSeams UiSeams::framework (std::unique_ptr<juce::FileChooser>* chooserHolder)
         // The framework's menu shows a copy: the caller's menu may be gone by the time
         // the user picks.
         juce::PopupMenu shown (menu);
-        shown.showMenuAsync (options, [done] (int result) { if (done) done (result); });
+        juce::Component::SafePointer<juce::Component> beneath (windowBeneath (options));
+        shown.showMenuAsync (options, [done, beneath] (int result)
+        {
+            if (done)
+                done (result);
+            // The menu's window goes only after this answer, and the window beneath is
+            // not always painted again where it was: a popup the answer opened at once
+            // then sat over the menu's last picture until it closed. Painted over once
+            // the menu is gone.
+            juce::MessageManager::callAsync ([beneath]
+            {
+                if (beneath != nullptr)
+                    beneath->repaint();
+            });
+        });
     };
     s.showMessageBox = [] (const juce::MessageBoxOptions& options, std::function<void (int)> done)
     {

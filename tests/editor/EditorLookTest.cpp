@@ -3,6 +3,7 @@
 #include "editor/look/CorradoLookAndFeel.h"
 #include "editor/look/Texts.h"
 #include "support/ComponentImage.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +341,39 @@ TEST (EditorLook, NonAsciiTextsAreSingleCharacters)
     EXPECT_EQ (texts::footage (1), "5" + juce::String::charToString ((juce::juce_wchar) 0x2153) + "'");
     EXPECT_EQ (texts::footage (6), "1" + juce::String::charToString ((juce::juce_wchar) 0x2157) + "'");
     EXPECT_EQ (texts::footage (0), "16'");
+}
+
+// A warning box shows its triangle whole, inside the box's top-left corner, clear of the
+// box's edges and of its text; an information box its circle likewise.
+TEST (EditorLook, AWarningBoxShowsItsIconWhole)
+{
+    // The framework's box is a window of its own: it goes on the (virtual) desktop.
+    testsupport::tolerateMissingWindowManager();
+    L lookAndFeel;
+    for (const auto icon : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon })
+    {
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow ("A stored file could not be read",
+                                                                               "The song list could not be read.", "OK", {}, {},
+                                                                               icon, 1, nullptr));
+        const auto image = testsupport::renderComponent (*box);
+        const auto face = pixelAt (image, image.getWidth() - 12, 12); // the box's face, clear of anything drawn
+        // The icon's pixels: those of the icon's colour over the face, in the icon column.
+        const auto isIcon = [&] (juce::Colour c)
+        {
+            return icon == juce::MessageBoxIconType::WarningIcon ? c.getRed() > face.getRed() + 40 && c.getRed() > c.getGreen() + 40
+                                                                 : c.getBlue() > face.getBlue() + 25 && c.getGreen() > face.getGreen() + 25;
+        };
+        // Inside the box's two-pixel outline.
+        juce::Rectangle<int> found;
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+            for (int x = 2; x < 80; ++x)
+                if (isIcon (pixelAt (image, x, y)))
+                    found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+        ASSERT_FALSE (found.isEmpty()) << "no icon drawn";
+        EXPECT_GE (found.getX(), 8) << found.toString();
+        EXPECT_GE (found.getY(), 8) << found.toString();
+        EXPECT_LE (found.getRight(), 76) << found.toString() << ": clear of the text";
+        EXPECT_GE (found.getWidth(), 40) << found.toString() << ": big enough to see";
+        EXPECT_LT (found.getBottom(), image.getHeight() - 8) << found.toString();
+    }
 }

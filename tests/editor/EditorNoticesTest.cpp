@@ -2,11 +2,13 @@
 // sound lists a walk of the sound folders brought after the window opened.
 #include "EditorRig.h"
 
+#include "editor/popups/ProgramMenu.h"
 #include "processor/ProgramStore.h"
 #include "processor/SongStore.h"
 #include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
+#include "support/MenuText.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +75,16 @@ TEST (EditorNotices, UnreadableStoredFilesAreToldOnceInOneWarning)
         EXPECT_TRUE (message.contains ("\"" + f.getFullPathName() + "\"")) << message;
         EXPECT_TRUE (message.contains ("\"" + f.getFullPathName() + ".unreadable\"")) << message;
     }
-    EXPECT_TRUE (message.contains ("slot C:58 shows as empty")) << message;
-    EXPECT_TRUE (message.contains ("settings are back to their defaults")) << message;
-    EXPECT_TRUE (message.contains ("shows no songs")) << message;
     EXPECT_EQ (w.boxes[0].getButtonText (0), "OK");
+
+    // What the warning says the window shows is what it shows.
+    const auto menu = testsupport::menuText (buildProgramMenu (readProgramMenuState (*w.processor)));
+    for (const char* shown : { "C:58   Program", "No songs yet" })
+    {
+        EXPECT_TRUE (menu.contains (shown)) << shown << " in\n" << menu;
+        EXPECT_TRUE (message.contains ("\"" + juce::String (shown) + "\"")) << message;
+    }
+    EXPECT_TRUE (message.contains ("Tavolin uses its default settings")) << message;
 
     // Read again and again: nothing more to tell.
     ProgramStore::names();
@@ -120,26 +128,89 @@ TEST (EditorNotices, TheWarningsTextForOneFileAndForMany)
     const auto program = write (ProgramStore::fileFor ({ 0, 0, 0 }), "x");
     const auto empty = write (ProgramStore::fileFor ({ 0, 0, 1 }), "");
     const auto uncopied = write (ProgramStore::fileFor ({ 0, 0, 2 }), "y");
+    const auto songs = write (ProgramStore::folder().getChildFile ("Song List.xml"), "z");
+    const auto settings = write (tvlpaths::userFolder().getChildFile ("Tavolin.settings"), "w");
     using unreadablefiles::Kind;
+    using unreadablefiles::Finding;
     const auto copy = program.getSiblingFile ("11.crprog.unreadable");
+    const auto songsCopy = songs.getSiblingFile ("Song List.xml.unreadable");
+    const auto quoted = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; };
 
-    const auto one = CorradoEditor::unreadableNotice ({ { Kind::program, program, copy, 0 } });
-    EXPECT_EQ (one.first, "A stored file could not be read");
-    EXPECT_EQ (one.second, "The program file \"" + program.getFullPathName() + "\" could not be read, so its slot A:11 "
-                           "shows as empty. A copy of it is kept as \"" + copy.getFullPathName() + "\".");
-    EXPECT_TRUE (CorradoEditor::unreadableNotice ({ { Kind::program, empty, {}, 1 } }).second.endsWith (" It is empty."));
-    EXPECT_TRUE (CorradoEditor::unreadableNotice ({ { Kind::program, uncopied, {}, 2 } }).second
-                     .endsWith (" No copy of it could be made, so it is not written over."));
-    EXPECT_TRUE (CorradoEditor::unreadableNotice ({ { Kind::program, uncopied, {}, 2, unreadablefiles::Finding::tooLarge } }).second
-                     .endsWith (" It is far larger than Tavolin ever writes and could not be moved aside, so it is not written over."));
+    struct Case
+    {
+        const char* what;
+        unreadablefiles::Report report;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "a damaged program, copied", { Kind::program, program, copy, 0 },
+          "The program file " + quoted (program) + " could not be read. The program menu lists it as \"A:11   Program\"; "
+          "choosing it keeps the sounds and settings you have. A copy of it is kept as " + quoted (copy) + "." },
+        { "an empty program file", { Kind::program, empty, {}, 1 },
+          "The program file " + quoted (empty) + " is empty. The program menu lists it as \"A:12   Program\"; "
+          "choosing it keeps the sounds and settings you have." },
+        { "a damaged program that could not be copied", { Kind::program, uncopied, {}, 2 },
+          "The program file " + quoted (uncopied) + " could not be read. The program menu lists it as \"A:13   Program\"; "
+          "choosing it keeps the sounds and settings you have. No copy of it could be made, so it is left as it is: "
+          "storing into A:13 will not replace it." },
+        { "a damaged song list, copied", { Kind::songList, songs, songsCopy },
+          "The song list " + quoted (songs) + " could not be read, so the Song List menu shows \"No songs yet\". "
+          "A copy of it is kept as " + quoted (songsCopy) + "." },
+        { "a damaged song list that could not be copied", { Kind::songList, songs, {} },
+          "The song list " + quoted (songs) + " could not be read, so the Song List menu shows \"No songs yet\". "
+          "No copy of it could be made, so it is left as it is: changes to the song list will not replace it." },
+        { "damaged settings that could not be copied", { Kind::settings, settings, {} },
+          "The settings file " + quoted (settings) + " could not be read, so Tavolin uses its default settings: "
+          "no added sound folders, MIDI assignments or favourites, and the Dark skin. No copy of it could be made, so it "
+          "is left as it is: settings you change are not saved over it." },
+        { "a huge program that could not be moved aside", { Kind::program, uncopied, {}, 2, Finding::tooLarge },
+          "The program file " + quoted (uncopied) + " could not be read. The program menu lists it as \"A:13   Program\"; "
+          "choosing it keeps the sounds and settings you have. It is far larger than Tavolin ever writes and could not be "
+          "moved aside, so it is not written over." },
+        { "a pipe in place of the settings, which reads as empty", { Kind::settings, empty, {}, -1, Finding::notAFile },
+          "The settings file " + quoted (empty) + " could not be read, so Tavolin uses its default settings: "
+          "no added sound folders, MIDI assignments or favourites, and the Dark skin. It is not an ordinary file (it is a "
+          "folder, a device, a pipe or a socket), so nothing is saved into it." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto notice = CorradoEditor::unreadableNotice ({ c.report });
+        EXPECT_EQ (notice.first, "A stored file could not be read") << c.what;
+        EXPECT_EQ (notice.second, c.text) << c.what;
+    }
 
-    std::vector<unreadablefiles::Report> many (8, { Kind::program, program, copy, 0 });
-    const auto text = CorradoEditor::unreadableNotice (many).second;
-    int named = 0;
-    for (int at = text.indexOf ("could not be read"); at >= 0; at = text.indexOf (at + 1, "could not be read"))
-        ++named;
-    EXPECT_EQ (named, 5) << "five files named, then a count";
-    EXPECT_TRUE (text.endsWith ("And 3 more, each copied beside it with \".unreadable\" added to its name.")) << text;
+    const auto named = [] (const juce::String& text)
+    {
+        int n = 0;
+        for (int at = text.indexOf ("The program file"); at >= 0; at = text.indexOf (at + 1, "The program file"))
+            ++n;
+        return n;
+    };
+    const unreadablefiles::Report copied { Kind::program, program, copy, 0 };
+    const auto six = CorradoEditor::unreadableNotice (std::vector<unreadablefiles::Report> (6, copied));
+    EXPECT_EQ (six.first, "Stored files could not be read");
+    EXPECT_EQ (named (six.second), 6) << "one more than five is named rather than counted";
+
+    const auto eight = CorradoEditor::unreadableNotice (std::vector<unreadablefiles::Report> (8, copied)).second;
+    EXPECT_EQ (named (eight), 5);
+    EXPECT_TRUE (eight.endsWith ("\n\n3 more stored files could not be read. A copy of each is kept in the same folder, with "
+                                 "\".unreadable\" added to its name.")) << eight;
+
+    std::vector<unreadablefiles::Report> mixed (6, copied);
+    mixed.push_back ({ Kind::program, empty, {}, 1 });
+    mixed.push_back ({ Kind::program, uncopied, {}, 2 });
+    const auto some = CorradoEditor::unreadableNotice (mixed).second;
+    EXPECT_TRUE (some.endsWith ("\n\n3 more stored files could not be read. 1 of them is copied in the same folder, with "
+                                "\".unreadable\" added to the name; 1 is empty; 1 could not be kept and is left as it is."))
+        << some;
+
+    std::vector<unreadablefiles::Report> others (5, copied);
+    others.push_back ({ Kind::program, program, copy, 0, Finding::tooLarge });
+    others.push_back ({ Kind::settings, empty, {}, -1, Finding::notAFile });
+    others.push_back ({ Kind::songList, songs, {}, -1, Finding::notAFile });
+    const auto told = CorradoEditor::unreadableNotice (others).second;
+    EXPECT_TRUE (told.endsWith ("\n\n3 more stored files could not be read. 1 is too large to copy and is moved aside, with "
+                                "\".unreadable\" added to the name; 2 are not an ordinary file.")) << told;
 }
 
 // The window opens with the lists as they are, however long a walk of the sound folders

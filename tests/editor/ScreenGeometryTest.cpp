@@ -42,6 +42,28 @@ TEST (ScreenGeometry, CounterTextShowsPositionOrDash)
     EXPECT_EQ (counterText (-1, 5, "/"), "-/5");
 }
 
+// The counter keeps 46 pixels for a short count and grows to show a long one whole
+// ("6668 / 10000" with 10,000 pianos), within the line it sits on.
+TEST (ScreenGeometry, TheCounterShowsTheWholeCount)
+{
+    const juce::Font font (11.0f);
+    struct Case { int cur; size_t count; int available; };
+    for (const auto& c : { Case { 2, 17, 172 }, Case { 6667, 10000, 172 }, Case { -1, 10000, 172 }, Case { 99999, 100000, 172 },
+                           Case { 6667, 10000, 30 } })
+    {
+        const auto text = counterText (c.cur, c.count, " / ");
+        const int w = counterWidth (text, font, 46, c.available);
+        if (font.getStringWidthFloat (text) <= (float) c.available)
+        {
+            EXPECT_GE ((float) w, font.getStringWidthFloat (text)) << text << " is cut";
+        }
+        EXPECT_LE (w, c.available) << text;
+        EXPECT_GE (w, juce::jmin (46, c.available)) << text;
+    }
+    EXPECT_EQ (counterWidth ("3 / 17", font, 46, 172), 46) << "a short count keeps its place";
+    EXPECT_GT (counterWidth ("6668 / 10000", font, 46, 172), 46);
+}
+
 TEST (ScreenGeometry, BrowserLayoutAtItsSizeAndWhenSqueezed)
 {
     struct Case { int w, h; juce::Rectangle<int> toggle, search, list, footer; };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using screentest::capture;
@@ -277,4 +278,193 @@ TEST (ScreenMenu, LongListsKeepEveryIdApart)
         rig.choose (c.firstId + c.n - 1);
         EXPECT_EQ (rig.set.onlyRun(), c.n - 1) << c.n;
     }
+}
+
+namespace
+{
+// Every level of a menu, with the sounds it leads to, for the checks on long lists.
+struct Level
+{
+    juce::String path;   // names of the submenus that lead to it
+    size_t rows = 0;     // separators included
+    std::vector<int> ids; // every item id below it, in menu order
+};
+
+// Walks the menu; `skip` names a submenu of the first level whose contents are left out
+// of the first level's ids (the favourites repeat sounds).
+std::vector<int> walkLevels (const juce::PopupMenu& menu, const juce::String& path, std::vector<Level>& levels,
+                             const juce::String& skip = {})
+{
+    const size_t at = levels.size();
+    levels.push_back ({ path, 0, {} });
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        ++levels[at].rows;
+        if (item.subMenu != nullptr)
+        {
+            const auto below = walkLevels (*item.subMenu, path + " > " + item.text, levels);
+            if (item.text != skip)
+                ids.insert (ids.end(), below.begin(), below.end());
+        }
+        else if (! item.isSeparator && item.itemID != 0)
+            ids.push_back (item.itemID);
+    }
+    levels[at].ids = ids;
+    return ids;
+}
+} // namespace
+
+// However many sounds there are, in one category or in several, no level of the menu holds
+// more rows than the limit; every sound is reached once, in the list's order by category;
+// search and the favourites open the menu and the section's entries close it, on its first
+// level; and the way to the sound now playing is ticked at every level.
+TEST (ScreenMenu, NoLevelHoldsMoreRowsThanItsLimitAndEverySoundKeepsItsPlace)
+{
+    using namespace sectionscreen;
+    struct Case { int n, categories, limit; };
+    const Case cases[] = { { 13, 1, 12 }, { 40, 1, 47 }, { 48, 1, 47 }, { 1000, 1, 33 }, { 1000, 6, 33 }, { 1000, 6, 12 },
+                           { 10000, 1, 47 }, { 10000, 6, 47 }, { 10000, 1, 33 }, { 10000, 6, 12 }, { 12000, 40, 30 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.n) + " sounds in " + juce::String (c.categories) + " categories, limit " + juce::String (c.limit));
+        juce::StringArray categories;
+        for (int k = 0; k < c.categories && c.categories > 1; ++k)
+            categories.add ("Kind " + juce::String (k));
+        juce::StringArray favs;
+        for (int i = 0; i < c.n; i += 5)
+            favs.add ("piano:Item " + juce::String (i + 1)); // a fifth of them starred
+        const int cur = c.n * 2 / 3;
+        MenuRig rig (ItemSet (c.n, categories), cur, { true, true, false }, favs);
+        rig.screen.addMenuExtras = [] (juce::PopupMenu& m)
+        {
+            m.addItem (10001, "Load Piano File...");
+            m.addItem (10002, "Add Sound Folder...");
+            m.addItem (10003, "Show Pianos Folder in Finder");
+        };
+        rig.screen.refresh (true);
+        MenuSnapshot snapshot;
+        const auto menu = buildMenu (rig.screen, snapshot, c.limit);
+
+        std::vector<Level> levels;
+        const auto ids = walkLevels (menu, "menu", levels, favouritesText());
+        for (const auto& level : levels)
+            EXPECT_LE (level.rows, (size_t) c.limit) << level.path;
+
+        // The sounds, once each, in the list's order within each category.
+        std::vector<int> expected;
+        const int kinds = juce::jmax (1, c.categories);
+        for (int k = 0; k < kinds; ++k)
+            for (int i = k; i < c.n; i += kinds)
+                expected.push_back (snapshot.firstId + i);
+        std::vector<int> sounds;
+        for (int id : ids)
+            if (id >= snapshot.firstId && id < snapshot.firstId + c.n)
+                sounds.push_back (id);
+        EXPECT_EQ (sounds, expected);
+
+        // The favourites in list order, every one of them reachable.
+        std::vector<int> starred;
+        for (const auto& level : levels)
+            if (level.path == "menu > " + favouritesText())
+                starred = level.ids;
+        ASSERT_EQ (starred.size(), (size_t) favs.size());
+        for (size_t f = 0; f < starred.size(); ++f)
+            EXPECT_EQ (starred[f], snapshot.firstId + 5 * (int) f);
+
+        // The first level: the commands where a short menu has them.
+        std::vector<juce::String> first;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            first.push_back (it.getItem().isSeparator ? "---" : it.getItem().text);
+        ASSERT_GE (first.size(), 8u);
+        EXPECT_EQ (first[0], searchEntryText());
+        EXPECT_EQ (first[1], favouritesText());
+        EXPECT_EQ (first[size_t (first.size() - 4)], "---");
+        EXPECT_EQ (first.back(), "Show Pianos Folder in Finder");
+
+        // Each group is named by its first and last sound (or category), and the way to
+        // the current sound is ticked.
+        std::function<juce::String (const juce::PopupMenu&, bool)> end = [&] (const juce::PopupMenu& m, bool firstEnd)
+        {
+            const juce::PopupMenu::Item* found = nullptr;
+            for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+                if (found == nullptr || ! firstEnd)
+                    found = &it.getItem();
+            if (found->subMenu != nullptr && ! categories.contains (found->text))
+                return end (*found->subMenu, firstEnd);
+            return found->text;
+        };
+        std::function<std::vector<int> (const juce::PopupMenu&, bool)> check = [&] (const juce::PopupMenu& m, bool top)
+        {
+            std::vector<int> inside;
+            for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+            {
+                const auto& item = it.getItem();
+                if (item.subMenu == nullptr)
+                {
+                    if (! item.isSeparator && item.itemID != 0)
+                        inside.push_back (item.itemID);
+                    continue;
+                }
+                if (top && item.text == favouritesText())
+                    continue;
+                const auto below = check (*item.subMenu, false);
+                EXPECT_FALSE (below.empty()) << item.text;
+                if (! categories.contains (item.text))
+                {
+                    EXPECT_EQ (item.text, groupName (end (*item.subMenu, true), end (*item.subMenu, false)));
+                }
+                const bool holdsCurrent = std::find (below.begin(), below.end(), snapshot.firstId + cur) != below.end();
+                EXPECT_EQ (item.isTicked, holdsCurrent) << item.text;
+                inside.insert (inside.end(), below.begin(), below.end());
+            }
+            return inside;
+        };
+        check (menu, true);
+
+        // A sound deep in its groups runs the item it names.
+        rig.popups.lastCallback = [&rig, snapshot] (int id)
+        {
+            handleMenuResult (juce::Component::SafePointer<SectionScreen> (&rig.screen), id, snapshot);
+        };
+        rig.choose (sounds.back());
+        EXPECT_EQ (rig.set.onlyRun(), sounds.back() - snapshot.firstId);
+    }
+}
+
+// A list one level cannot hold becomes groups named by their first and last sound, long
+// names cut at both ends; with a short list nothing changes.
+TEST (ScreenMenu, ALongListBecomesGroupsNamedByTheirEnds)
+{
+    using namespace sectionscreen;
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x93 ");
+    const auto cut = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    auto tree = [] (ItemSet set, int cur, int limit, bool extras)
+    {
+        MenuRig rig (std::move (set), cur, { true, false, extras });
+        rig.screen.refresh (true);
+        MenuSnapshot snapshot;
+        return testsupport::menuText (buildMenu (rig.screen, snapshot, limit));
+    };
+    EXPECT_EQ (tree (ItemSet (10, { "G" }), 6, 6, false),
+               "> Item 1" + dash + "Item 5\n  1 Item 1\n  2 Item 2\n  3 Item 3\n  4 Item 4\n  5 Item 5\n"
+               "> Item 6" + dash + "Item 10 [x]\n  6 Item 6\n  7 Item 7 [x]\n  8 Item 8\n  9 Item 9\n  10 Item 10\n");
+    EXPECT_EQ (tree (ItemSet (6, { "G" }), 0, 6, false), "1 Item 1 [x]\n2 Item 2\n3 Item 3\n4 Item 4\n5 Item 5\n6 Item 6\n");
+    // The section's entry and its separator take two of the six rows.
+    EXPECT_EQ (tree (ItemSet (5, { "G" }), -1, 6, true),
+               "> Item 1" + dash + "Item 2\n  1 Item 1\n  2 Item 2\n> Item 3" + dash + "Item 5\n  3 Item 3\n  4 Item 4\n  5 Item 5\n"
+               "---\n10001 Load Piano File...\n");
+    // Groups of groups, and categories that stay whole.
+    EXPECT_EQ (tree (ItemSet (9, { "A", "B" }), 8, 3, false),
+               "> A [x]\n"
+               "  > Item 1" + dash + "Item 3\n    1 Item 1\n    3 Item 3\n"
+               "  > Item 5" + dash + "Item 9 [x]\n    5 Item 5\n    7 Item 7\n    9 Item 9 [x]\n"
+               "> B\n  > Item 2" + dash + "Item 4\n    2 Item 2\n    4 Item 4\n  > Item 6" + dash + "Item 8\n    6 Item 6\n    8 Item 8\n");
+
+    EXPECT_EQ (groupName ("Grand 1", "Grand 99"), "Grand 1" + dash + "Grand 99");
+    // A long name keeps its beginning and its end, cut between words.
+    EXPECT_EQ (groupName ("Concert Grand Extended Stereo Close 1", "Concert Grand Extended Stereo Close 99"),
+               "Concert" + cut + "Close 1" + dash + "Concert" + cut + "Close 99");
+    EXPECT_EQ (groupName ("Supercalifragilisticexpialidocious7", "Grand 2"), "Supercalifr" + cut + "ialidocious7" + dash + "Grand 2");
 }

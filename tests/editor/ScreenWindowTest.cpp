@@ -6,6 +6,7 @@
 #include "processor/LoadFixtures.h"
 #include "processor/UserFolder.h"
 #include "support/ComponentImage.h"
+#include "support/FindChild.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,8 @@
 
 namespace
 {
+using testsupport::findChild;
 using testsupport::pumpMessages;
-
-template <typename T>
-T* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = findChild<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 struct Window
 {
@@ -227,7 +216,7 @@ LaidOutMenu layOutMenu (int desktopWidth, int desktopHeight, int count, int name
 } // namespace
 
 // However many sounds a section has, the framework's menu keeps its columns apart and
-// within the desktop: a bounded number of columns, the rest reached by scrolling.
+// within the desktop, and no level of it needs scrolling on a desktop of the display's size.
 TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
 {
     struct Case
@@ -243,7 +232,7 @@ TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
         SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + ", " + juce::String (c.count)
                       + " items, names of " + juce::String (c.nameLength) + (c.inSubmenu ? ", in a submenu" : ""));
         const auto menu = layOutMenu (c.width, c.height, c.count, c.nameLength, c.inSubmenu);
-        ASSERT_GT (menu.items.size(), 100u) << "the menu opened";
+        ASSERT_FALSE (menu.items.empty()) << "the menu opened";
         EXPECT_TRUE (juce::Rectangle<int> (0, 0, c.width, c.height).contains (menu.window)) << menu.window.toString();
         if (c.inSubmenu)
         {
@@ -251,12 +240,21 @@ TEST (ScreenWindow, AMenuOfThousandsOfSoundsKeepsItsColumnsApart)
                 << "the submenu " << menu.window.toString() << " covers its menu " << menu.parentWindow.toString();
         }
 
+        // On a desktop of the display's size, every row of the level shows at once: there
+        // is nothing to scroll.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const bool displaySized = display != nullptr && display->totalArea == juce::Rectangle<int> (0, 0, c.width, c.height);
         std::set<int> columns;
         for (const auto& r : menu.items)
         {
             columns.insert (r.getX());
             EXPECT_GE (r.getX(), 0);
             EXPECT_LE (r.getRight(), menu.window.getWidth()) << r.toString();
+            if (displaySized)
+            {
+                EXPECT_TRUE (r.getY() >= 0 && r.getBottom() <= menu.window.getHeight()) << r.toString() << " outside "
+                                                                                        << menu.window.toString();
+            }
         }
         EXPECT_LE (columns.size(), (size_t) sectionscreen::kMenuColumns);
         // Items of one column follow each other; columns stand side by side.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST (WindowPlacement, TheWindowOpensInsideAUserArea)
 {
     // A 1366 x 768 screen with a 24-pixel panel along its top; a second screen to its right.
@@ -42,5 +44,40 @@ TEST (WindowPlacement, TheWindowOpensInsideAUserArea)
         for (const auto& area : c.areas)
             reachable = reachable || area.contains (placed.getPosition());
         EXPECT_TRUE (reachable) << c.what << ": the top-left corner is off every display";
+    }
+}
+
+// The flat window on a screen smaller than it is drawn smaller, whole; where it fits it
+// stays at 1:1. The frame (title bar and borders) keeps its size.
+TEST (WindowPlacement, TheWindowIsScaledDownOnlyWhereItDoesNotFit)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        int width, height, frameWidth, frameHeight;
+        float expected;
+    };
+    const Case cases[] = {
+        { "the flat window on a 1366 x 768 screen", { 0, 0, 1366, 768 }, 1240, 904, 2, 28, 0.818f },
+        { "the same with a panel along the top", { 0, 24, 1366, 744 }, 1240, 904, 2, 28, 0.792f },
+        { "the flat window on a 1920 x 1080 screen", { 0, 0, 1920, 1080 }, 1240, 904, 2, 28, 1.0f },
+        { "a screen it fits exactly", { 0, 0, 1242, 932 }, 1240, 904, 2, 28, 1.0f },
+        { "one pixel short", { 0, 0, 1242, 931 }, 1240, 904, 2, 28, 0.998f },
+        { "a screen too narrow rather than too low", { 0, 0, 1000, 1080 }, 1240, 904, 2, 28, 0.804f },
+        { "the panel window made for a 1366-pixel screen", { 0, 0, 1366, 768 }, 1326, 431, 2, 28, 1.0f },
+        { "a screen smaller than any use", { 0, 0, 300, 200 }, 1240, 904, 2, 28, windowplacement::kLeastScale },
+        { "no content yet", { 0, 0, 1366, 768 }, 0, 0, 2, 28, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const float s = windowplacement::scaleToFit (c.area, c.width, c.height, c.frameWidth, c.frameHeight);
+        EXPECT_FLOAT_EQ (s, c.expected) << c.what;
+        if (s > windowplacement::kLeastScale)
+        {
+            // The content's pixels, rounded up, and the frame lie within the area.
+            EXPECT_LE ((int) std::ceil (c.width * s) + c.frameWidth, c.area.getWidth()) << c.what;
+            EXPECT_LE ((int) std::ceil (c.height * s) + c.frameHeight, c.area.getHeight()) << c.what;
+        }
     }
 }

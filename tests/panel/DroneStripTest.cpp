@@ -363,6 +363,59 @@ TEST (DroneStrip, NoPadsStartReportsInTheTooltip)
     EXPECT_EQ (r.strip->padsButton.getButtonText().getLastCharacter(), (juce::juce_wchar) 0x2026);
 }
 
+// A DRONE click that cannot start the drone, and a pad that stops because it cannot be
+// played, say why on the strip itself (over the key cells) for about four seconds.
+TEST (DroneStrip, ADroneThatCannotPlaySaysWhyOnTheStrip)
+{
+    // The key cells' pixels, to see whether anything changed there.
+    const auto cells = [] (DroneStrip& strip)
+    {
+        const auto image = testsupport::renderComponent (strip);
+        juce::Array<juce::uint32> pixels;
+        for (int x = 72; x < 72 + 26 * 12 - 2; x += 3)
+            for (int y = 2; y < strip.getHeight() - 2; y += 3)
+                pixels.add (testsupport::pixelAt (image, x, y).getARGB());
+        return pixels;
+    };
+
+    DroneRig none (false);
+    const auto before = cells (*none.strip);
+    none.click (DroneRig::droneKey());
+    ASSERT_FALSE (none.pad.playing);
+    EXPECT_EQ (none.strip->notice, "Choose a drone pad folder first");
+    EXPECT_NE (cells (*none.strip), before) << "the click changes what the strip shows";
+    for (int i = 0; i < 59; ++i)
+        none.strip->tick();
+    EXPECT_EQ (none.strip->notice, "Choose a drone pad folder first") << "still there after 3.9 s";
+    none.strip->tick();
+    EXPECT_TRUE (none.strip->notice.isEmpty());
+    EXPECT_EQ (cells (*none.strip), before);
+
+    // A pad that is gone when it is to play.
+    DroneRig r;
+    r.pads.file ("C.wav").deleteFile();
+    r.strip->tick();
+    r.click (DroneRig::droneKey());
+    ASSERT_TRUE (r.pad.playing);
+    EXPECT_TRUE (r.strip->notice.isEmpty()) << "a drone that starts needs no word";
+    r.strip->tick();
+    ASSERT_TRUE (testsupport::waitUntil ([&] {
+        r.pad.timerCallback();
+        return ! r.pad.playing;
+    }));
+    r.strip->tick();
+    EXPECT_EQ (r.strip->notice, "Can't play C.wav: file not found");
+
+    // A click on the strip takes the notice away; stopping the drone by hand says nothing.
+    r.click (DroneRig::cell (2));
+    EXPECT_TRUE (r.strip->notice.isEmpty());
+    r.click (DroneRig::droneKey());
+    ASSERT_TRUE (r.pad.playing);
+    r.click (DroneRig::droneKey());
+    r.strip->tick();
+    EXPECT_TRUE (r.strip->notice.isEmpty());
+}
+
 TEST (DroneStrip, CurrentKeyIsAmberAndKeysWithoutPadsAreDim)
 {
     DroneRig r;

@@ -205,3 +205,113 @@ void CorradoLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::
 {
     hw::drawOpaqueCallout (g, box, bubble, shadowCache, panel, panelEdge);
 }
+
+namespace
+{
+// How the window's message boxes draw: the framework's look, but for the icon.
+struct MessageBoxLook : juce::LookAndFeel_V4
+{
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override
+    {
+        // The framework's box: outline, face, the icon in a column 80 wide, the text beside it.
+        constexpr float corner = 4.0f;
+        constexpr int iconColumn = 80, iconInset = 12;
+        g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+        g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), corner, 2.0f);
+        const auto bounds = alert.getLocalBounds().reduced (1);
+        g.reduceClipRegion (bounds);
+        g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+        g.fillRoundedRectangle (bounds.toFloat(), corner);
+
+        int iconSpace = 0;
+        if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+        {
+            // Whole, inside the box and clear of the text.
+            const int size = juce::jmax (0, juce::jmin (iconColumn - 2 * iconInset, textArea.getBottom() - iconInset,
+                                                        bounds.getHeight() - 2 * iconInset));
+            const juce::Rectangle<float> icon ((float) iconInset, (float) iconInset, (float) size, (float) size);
+            juce::Path shape;
+            juce::juce_wchar sign = '!';
+            juce::Colour colour (0x66ff2a00);
+            if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+            {
+                shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+                shape = shape.createPathWithRoundedCorners (5.0f);
+            }
+            else
+            {
+                sign = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+                colour = juce::Colour (0xff00b0b9).withAlpha (0.4f);
+                shape.addEllipse (icon);
+            }
+            juce::GlyphArrangement glyph;
+            glyph.addFittedText ({ icon.getHeight() * 0.9f, juce::Font::bold }, juce::String::charToString (sign), icon.getX(),
+                                 icon.getY(), icon.getWidth(), icon.getHeight(), juce::Justification::centred, false);
+            glyph.createPath (shape);
+            shape.setUsingNonZeroWinding (false);
+            g.setColour (colour);
+            g.fillPath (shape);
+            iconSpace = iconColumn;
+        }
+
+        g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+        textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + iconSpace, 30, bounds.getWidth(),
+                                                  bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+    }
+};
+
+// A message box drawing with that look for as long as it lives; the look goes with the
+// last open box.
+class MessageBox : public juce::AlertWindow
+{
+public:
+    MessageBox (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon, juce::Component* over)
+        : juce::AlertWindow (title, message, icon, over)
+    {
+        setLookAndFeel (&look.get());
+    }
+    ~MessageBox() override { setLookAndFeel (nullptr); }
+
+private:
+    juce::SharedResourcePointer<MessageBoxLook> look;
+};
+} // namespace
+
+juce::AlertWindow* CorradoLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                          const juce::String& button1, const juce::String& button2,
+                                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                          int numButtons, juce::Component* associatedComponent)
+{
+    // The framework's box and buttons, with their keys, laid out as its own look does.
+    auto* box = new MessageBox (title, message, iconType, associatedComponent);
+    const juce::KeyPress none;
+    if (numButtons == 1)
+    {
+        box->addButton (button1, 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    }
+    else
+    {
+        const juce::KeyPress first ((int) juce::CharacterFunctions::toLowerCase (button1[0]), 0, 0);
+        juce::KeyPress second ((int) juce::CharacterFunctions::toLowerCase (button2[0]), 0, 0);
+        if (first == second)
+            second = none;
+        if (numButtons == 2)
+        {
+            box->addButton (button1, 1, juce::KeyPress (juce::KeyPress::returnKey), first);
+            box->addButton (button2, 0, juce::KeyPress (juce::KeyPress::escapeKey), second);
+        }
+        else if (numButtons == 3)
+        {
+            box->addButton (button1, 1, first);
+            box->addButton (button2, 2, second);
+            box->addButton (button3, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        }
+    }
+    constexpr int grow = 50;
+    box->setBounds (box->getBounds().withSizeKeepingCentre (box->getWidth() + grow, box->getHeight() + grow));
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->setBounds (button->getBounds() + juce::Point<int> (grow / 2, 40));
+    return box;
+}

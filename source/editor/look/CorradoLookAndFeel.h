@@ -37,6 +37,14 @@ public:
     // behind never show through.
     void drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& bubble,
                                    juce::Image& shadowCache) override;
+    // The window's message boxes: the framework's own, but with the icon whole inside the
+    // box's top-left corner (the framework's lets it run past the top and left edges).
+    // A box is a window of its own and may outlive the window that opened it, so it draws
+    // with a look of its own that lives as long as the open boxes do.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                          const juce::String& button2, const juce::String& button3,
+                                          juce::MessageBoxIconType iconType, int numButtons,
+                                          juce::Component* associatedComponent) override;
 
     // -1 until the first look-and-feel is built; then 0 "Dark", 1 "Vavov Red", 2 "Vavov Panel".
     static inline int currentSkin = -1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace screenproviders
 {
@@ -35,8 +36,9 @@ const char* const pianoCategoryOrder[6] = { "Grand", "Upright", "Electric", "Dig
 
 std::vector<Item> pianoItems (const juce::Array<juce::File>& pianos, const std::function<void (const juce::File&)>& pick)
 {
-    std::vector<Item> items;
-    items.reserve ((size_t) pianos.size());
+    // By category in screen order (an unknown one first), each in the order given: the
+    // items go into one run per rank, the rank worked out once per piano.
+    std::vector<std::vector<Item>> runs (7);
     for (const auto& file : pianos)
     {
         Item item;
@@ -44,12 +46,12 @@ std::vector<Item> pianoItems (const juce::Array<juce::File>& pianos, const std::
         item.category = CorradoProcessor::pianoCategory (file);
         item.action = [pick, file] { if (pick) pick (file); };
         item.favouriteKey = "piano:" + item.name;
-        items.push_back (std::move (item));
+        runs[(size_t) (categoryRank (item.category) + 1)].push_back (std::move (item));
     }
-    std::stable_sort (items.begin(), items.end(), [] (const Item& a, const Item& b)
-    {
-        return categoryRank (a.category) < categoryRank (b.category);
-    });
+    std::vector<Item> items;
+    items.reserve ((size_t) pianos.size());
+    for (auto& run : runs)
+        std::move (run.begin(), run.end(), std::back_inserter (items));
     return items;
 }
 

@@ -11,6 +11,27 @@ namespace sectionscreen
 juce::String searchEntryText() { return juce::String::fromUTF8 ("Search\xe2\x80\xa6"); }
 juce::String favouritesText() { return juce::String::fromUTF8 ("\xe2\x98\x85 Favourites"); }
 juce::String middleDot() { return juce::String::fromUTF8 ("\xc2\xb7"); }
+juce::String groupName (const juce::String& first, const juce::String& last)
+{
+    // Each end is shortened, so that a group of long names is not twice as wide as they
+    // are, which would lay its submenu over the menu it opens from. A long name keeps its
+    // beginning and its end, where names of one library differ ("Grand...Close 12"),
+    // cut between words where it can.
+    const auto shortened = [] (const juce::String& name)
+    {
+        if (name.length() <= kGroupNameEnd)
+            return name;
+        const int headLength = (kGroupNameEnd - 1) / 2, tailLength = kGroupNameEnd - 1 - headLength;
+        auto head = name.substring (0, headLength);
+        if (const int space = head.lastIndexOfChar (' '); space >= 3)
+            head = head.substring (0, space);
+        auto tail = name.substring (name.length() - tailLength);
+        if (const int space = tail.indexOfChar (' '); space >= 0 && space < tailLength - 3)
+            tail = tail.substring (space + 1);
+        return head.trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6") + tail.trimStart();
+    };
+    return shortened (first) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + shortened (last);
+}
 
 int zoneWidth (int w) { return w < 112 ? 14 : juce::jmin (w / 8, 26); }
 
@@ -27,6 +48,12 @@ int zoneAt (int x, int w)
 juce::String counterText (int cur, size_t count, const char* separator)
 {
     return (cur < 0 ? juce::String ("-") : juce::String (cur + 1)) + separator + juce::String ((juce::int64) count);
+}
+
+int counterWidth (const juce::String& text, const juce::Font& font, int least, int available)
+{
+    const int whole = (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+    return juce::jlimit (0, juce::jmax (available, 0), juce::jmax (least, whole));
 }
 } // namespace sectionscreen
 
@@ -154,7 +181,7 @@ void SectionScreen::showMenu()
 {
     refresh (true);
     auto snapshot = std::make_shared<sectionscreen::MenuSnapshot>();
-    const auto menu = sectionscreen::buildMenu (*this, *snapshot);
+    const auto menu = sectionscreen::buildMenu (*this, *snapshot, sectionscreen::menuLevelLimit (*this));
     if (! seams.showMenu)
         return;
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth())

@@ -21,12 +21,34 @@ int zoneWidth (int w);
 int zoneAt (int x, int w);
 // "3 / 17", "- / 17" with no current item; the display look joins with "/".
 juce::String counterText (int cur, size_t count, const char* separator);
+// The width the counter takes in a line `available` wide: its whole text in the font,
+// and never less than `least` (the flat look's 46), as far as the line allows.
+int counterWidth (const juce::String& text, const juce::Font& font, int least, int available);
 
-// The most columns the screen's menu and its submenus take; a longer list scrolls. The
-// framework chooses a submenu's columns for the whole width of the display, so a category
-// of thousands of sounds in several columns grows wider than the room beside its menu and
-// is laid over that menu.
+// The most columns the screen's menu and its submenus take. The framework chooses a
+// submenu's columns for the whole width of the display, so a category of thousands of
+// sounds in several columns grows wider than the room beside its menu and is laid over
+// that menu.
 constexpr int kMenuColumns = 1;
+
+// The most rows one level of the screen's menu holds, so that no level has to scroll: the
+// framework's menu lays out every row again on each scroll step, which takes seconds with
+// thousands of rows. A longer list is split into consecutive groups, each a submenu named
+// by its first and last sound ("Grand 1 – Grand 99").
+//
+// The rule: the rows of `rowHeight` that fit a display area `areaHeight` high, less the
+// margin the framework keeps and the menu's border, with the menu drawn at `scale` (the
+// window's scale); never fewer than kLeastLevelRows.
+int levelLimitFor (int areaHeight, float scale, int rowHeight, int border);
+// The rule for the display the screen is on, with the framework's menu rows; without a
+// display, kLevelRowsWithoutDisplay.
+int menuLevelLimit (const juce::Component& screen);
+constexpr int kLeastLevelRows = 4;
+constexpr int kLevelRowsWithoutDisplay = 30;
+// The name of a group of consecutive sounds: its first and last, each longer one cut
+// in its middle to at most kGroupNameEnd characters.
+juce::String groupName (const juce::String& first, const juce::String& last);
+constexpr int kGroupNameEnd = 24;
 
 // Result ids of the screen's menu. Items take index + 1 while the list is short enough to
 // stay below the fixed ids; a longer list (thousands of samples) numbers its items from
@@ -54,9 +76,10 @@ struct MenuSnapshot
     int firstId = 1;
 };
 
-// Builds the menu from the screen's items and hooks as they are now (no refresh), and
-// fills the snapshot its result is to be applied to.
-juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot);
+// Builds the menu from the screen's items and hooks as they are now (no refresh), with
+// at most levelLimit rows on each level, and fills the snapshot its result is to be
+// applied to.
+juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot, int levelLimit);
 // Applies a menu result; nothing when the screen is gone or the menu was dismissed.
 void handleMenuResult (juce::Component::SafePointer<SectionScreen> screen, int result, const MenuSnapshot& snapshot);
 

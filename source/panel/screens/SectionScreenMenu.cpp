@@ -2,32 +2,134 @@
 // entries, and what a chosen entry does.
 #include "panel/screens/SectionScreenDetail.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace sectionscreen
 {
 namespace
 {
 // Sections offer search and favourites only where there is enough to search.
 constexpr size_t kFavouritesFrom = 13;
+// The framework keeps a menu this much shorter than the display area it opens in.
+constexpr int kMenuMargin = 24;
 
-bool isFavourite (const SectionScreen::Item& item, const juce::StringArray& favs)
+// The favourite keys, looked up once per item of a long list.
+struct StringHash
 {
-    return item.favouriteKey.isNotEmpty() && favs.contains (item.favouriteKey);
+    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+};
+using Favourites = std::unordered_set<juce::String, StringHash>;
+
+bool isFavourite (const SectionScreen::Item& item, const Favourites& favs)
+{
+    return ! favs.empty() && item.favouriteKey.isNotEmpty() && favs.count (item.favouriteKey) != 0;
 }
 
 juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
+
+// One row of a menu level before it is added: a sound (its result id) or a submenu,
+// with the first and last sound it holds, which name a group it falls into.
+struct Entry
+{
+    juce::String text, first, last;
+    int id = 0;
+    juce::PopupMenu sub;
+    bool ticked = false;
+};
+
+Entry soundEntry (const SectionScreen::Item& item, int id, bool ticked) { return { item.name, item.name, item.name, id, {}, ticked }; }
+
+// Adds entries [begin, end) to the menu, at most `room` rows of it; a longer run becomes
+// as few consecutive groups as hold it with at most `limit` rows on every level below.
+void addEntries (juce::PopupMenu& menu, std::vector<Entry>& entries, size_t begin, size_t end, size_t room, size_t limit)
+{
+    const size_t n = end - begin;
+    if (n <= room)
+    {
+        for (size_t i = begin; i < end; ++i)
+        {
+            auto& e = entries[i];
+            if (e.id != 0)
+                menu.addItem (e.id, e.text, true, e.ticked);
+            else
+                menu.addSubMenu (e.text, std::move (e.sub), true, juce::Image(), e.ticked, 0);
+        }
+        return;
+    }
+    size_t perGroup = limit;
+    while (perGroup * room < n)
+        perGroup *= limit;
+    const size_t groups = std::max<size_t> (2, (n + perGroup - 1) / perGroup);
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const size_t b = begin + n * g / groups, e = begin + n * (g + 1) / groups;
+        bool ticked = false;
+        for (size_t i = b; i < e; ++i)
+            ticked = ticked || entries[i].ticked;
+        const auto name = groupName (entries[b].first, entries[e - 1].last);
+        juce::PopupMenu group;
+        addEntries (group, entries, b, e, limit, limit);
+        menu.addSubMenu (name, std::move (group), true, juce::Image(), ticked, 0);
+    }
+}
+
+void addEntries (juce::PopupMenu& menu, std::vector<Entry>& entries, size_t room, size_t limit)
+{
+    addEntries (menu, entries, 0, entries.size(), room, limit);
+}
+
+// The rows of a menu level, separators included.
+size_t rowsOf (const juce::PopupMenu& menu)
+{
+    size_t rows = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        ++rows;
+    return rows;
+}
 } // namespace
 
-juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot)
+int levelLimitFor (int areaHeight, float scale, int rowHeight, int border)
+{
+    const float usable = (float) areaHeight / juce::jmax (scale, 0.01f) - (float) (kMenuMargin + 2 * border);
+    return juce::jmax (kLeastLevelRows, (int) std::floor (usable / (float) juce::jmax (rowHeight, 1)));
+}
+
+int menuLevelLimit (const juce::Component& screen)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screen.getScreenBounds());
+    if (display == nullptr)
+        return kLevelRowsWithoutDisplay;
+    // A menu with no look of its own draws with the framework's default one.
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    const juce::PopupMenu::Options options;
+    int width = 0, rowHeight = 0;
+    look.getIdealPopupMenuItemSizeWithOptions ("Grand", false, options.getStandardItemHeight(), width, rowHeight, options);
+    const auto area = display->safeAreaInsets.subtractedFrom (display->totalArea);
+    return levelLimitFor (area.getHeight(), juce::Component::getApproximateScaleFactorForComponent (&screen), rowHeight,
+                          look.getPopupMenuBorderSizeWithOptions (options));
+}
+
+juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot, int levelLimit)
 {
     const auto& items = screen.items;
     const int n = (int) items.size();
     const int cur = screen.getCurrentIndex ? screen.getCurrentIndex (items) : -1;
     const bool curValid = cur >= 0 && cur < n;
     const int firstId = menuid::firstItem (items.size());
+    const size_t limit = (size_t) juce::jmax (2, levelLimit);
 
     snapshot.items = items;
     snapshot.cur = cur;
     snapshot.firstId = firstId;
+
+    // The section's own entries close the menu, after the sounds.
+    juce::PopupMenu extras;
+    if (screen.addMenuExtras)
+        screen.addMenuExtras (extras);
+    const size_t extraRows = screen.addMenuExtras ? 1 + rowsOf (extras) : 0;
 
     juce::PopupMenu menu;
     if (items.empty())
@@ -38,22 +140,20 @@ juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot)
     {
         if (screen.getFavourites && screen.setFavourite && items.size() >= kFavouritesFrom)
         {
-            const auto favs = screen.getFavourites();
+            const auto starredKeys = screen.getFavourites();
+            const Favourites favs (starredKeys.begin(), starredKeys.end());
             menu.addItem (menuid::search, searchEntryText(), true, false);
 
-            juce::PopupMenu favMenu;
-            bool any = false;
+            std::vector<Entry> starred;
             for (int i = 0; i < n; ++i)
-            {
                 if (isFavourite (items[(size_t) i], favs))
-                {
-                    favMenu.addItem (firstId + i, items[(size_t) i].name, true, i == cur);
-                    any = true;
-                }
-            }
-            if (! any)
+                    starred.push_back (soundEntry (items[(size_t) i], firstId + i, i == cur));
+            juce::PopupMenu favMenu;
+            if (starred.empty())
                 favMenu.addItem (menuid::disabled, "None yet: add what's playing, or star sounds in Search", false, false);
-            const bool favTicked = any && curValid && isFavourite (items[(size_t) cur], favs);
+            else
+                addEntries (favMenu, starred, limit, limit);
+            const bool favTicked = ! starred.empty() && curValid && isFavourite (items[(size_t) cur], favs);
             menu.addSubMenu (favouritesText(), favMenu, true, juce::Image(), favTicked, 0);
 
             if (curValid && items[(size_t) cur].favouriteKey.isNotEmpty())
@@ -66,46 +166,54 @@ juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot)
             }
             menu.addSeparator();
         }
+        // What the sounds may take of the first level, beside its commands.
+        const size_t taken = rowsOf (menu) + extraRows;
+        const size_t room = taken + 2 <= limit ? limit - taken : 2;
 
         // Categories in the order they first appear, each with its items' indices.
         juce::StringArray categories;
         std::vector<std::vector<int>> members;
+        std::unordered_map<juce::String, int, StringHash> indexOf;
         for (int i = 0; i < n; ++i)
         {
             const auto& category = items[(size_t) i].category;
-            int k = categories.indexOf (category);
-            if (k < 0)
+            const auto [at, isNew] = indexOf.emplace (category, categories.size());
+            if (isNew)
             {
                 categories.add (category);
                 members.emplace_back();
-                k = categories.size() - 1;
             }
-            members[(size_t) k].push_back (i);
+            members[(size_t) at->second].push_back (i);
         }
 
+        std::vector<Entry> entries;
         if (categories.size() == 1)
         {
             for (int i = 0; i < n; ++i)
-                menu.addItem (firstId + i, items[(size_t) i].name, true, i == cur);
+                entries.push_back (soundEntry (items[(size_t) i], firstId + i, i == cur));
         }
         else
         {
             for (int k = 0; k < categories.size(); ++k)
             {
-                juce::PopupMenu sub;
+                std::vector<Entry> sounds;
                 for (int i : members[(size_t) k])
-                    sub.addItem (firstId + i, items[(size_t) i].name, true, i == cur);
-                const bool ticked = curValid && items[(size_t) cur].category == categories[k];
-                menu.addSubMenu (categories[k].isEmpty() ? juce::String ("Other") : categories[k], sub, true,
-                                 juce::Image(), ticked, 0);
+                    sounds.push_back (soundEntry (items[(size_t) i], firstId + i, i == cur));
+                Entry category;
+                category.text = category.first = category.last = categories[k].isEmpty() ? juce::String ("Other") : categories[k];
+                addEntries (category.sub, sounds, limit, limit);
+                category.ticked = curValid && items[(size_t) cur].category == categories[k];
+                entries.push_back (std::move (category));
             }
         }
+        addEntries (menu, entries, room, limit);
     }
 
     if (screen.addMenuExtras)
     {
         menu.addSeparator();
-        screen.addMenuExtras (menu);
+        for (juce::PopupMenu::MenuItemIterator it (extras); it.next();)
+            menu.addItem (it.getItem());
     }
     return menu;
 }

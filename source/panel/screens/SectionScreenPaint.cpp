@@ -113,10 +113,11 @@ void SectionScreen::paintFlat (juce::Graphics& g)
     g.setFont (juce::Font (11.0f));
     if (itemsValid && ! items.empty())
     {
-        const int cw = juce::jmin (width, 46);
+        // Wider than 46 when the count needs it ("6668 / 10000"): shown whole.
+        const auto counter = sectionscreen::counterText (currentIndex(), items.size(), " / ");
+        const int cw = sectionscreen::counterWidth (counter, g.getCurrentFont(), 46, width);
         g.setColour (juce::Colour (dimText));
-        g.drawText (sectionscreen::counterText (currentIndex(), items.size(), " / "), juce::Rectangle<int> (x0 + width - cw, y3, cw, lh),
-                    juce::Justification::centredRight, true);
+        g.drawText (counter, juce::Rectangle<int> (x0 + width - cw, y3, cw, lh), juce::Justification::centredRight, true);
         width -= cw;
     }
     if (content.loading)
@@ -172,7 +173,10 @@ void SectionScreen::paintDisplay (juce::Graphics& g)
     g.setColour (juce::Colour (headerText));
     g.setFont (fonts::mono (true, 8.5f));
     g.drawText (right, juce::Rectangle<int> (7, 4, juce::jmax (iw - 6, 0), bh), juce::Justification::centredRight, true);
-    g.drawFittedText (header, juce::Rectangle<int> (7, 4, juce::jmax (iw - 40, 0), bh), juce::Justification::centredLeft, 1, 0.8f);
+    // A long count ("6668/10000") keeps the header from running into it.
+    const int rightWidth = sectionscreen::counterWidth (right, g.getCurrentFont(), 30, iw - 6);
+    g.drawFittedText (header, juce::Rectangle<int> (7, 4, juce::jmax (juce::jmin (iw - 40, iw - 10 - rightWidth), 0), bh),
+                      juce::Justification::centredLeft, 1, 0.8f);
 
     const int bw = juce::jmax (0, iw - 2 * (d - 6) - 4);
     const int rem = juce::jmax (ih - bh, 0);

@@ -17,6 +17,8 @@ constexpr int kDroneWidth = 66, kKeysWidth = 326, kVolumeWidth = 72, kCutWidth =
 constexpr int kCellPitch = 26, kCellWidth = 24, kKeysInset = 6;
 // Level and cut-off changes below these are not worth a repaint.
 constexpr float kLevelTolerance = 0.01f, kCutTolerance = 0.01f;
+// How long a notice why the drone does not play stays: 60 polls, about 4 s.
+constexpr int kNoticeTicks = 60;
 
 const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
@@ -167,12 +169,19 @@ void DroneStrip::mouseDown (const juce::MouseEvent& e)
     const int k = keyAt (e.getPosition());
     if (k == -2)
         return;
+    notice = {};
+    noticeTicks = 0;
     if (k == -1)
     {
         if (pad.playing)
             stopDrone();
         else
+        {
             pad.start();
+            // Nothing else on the strip would change: it says why.
+            if (! pad.playing)
+                tell (pad.statusText);
+        }
     }
     else
     {
@@ -197,6 +206,15 @@ void DroneStrip::chooseFolder()
         safe->refreshTooltips();
         safe->repaint();
     });
+}
+
+void DroneStrip::tell (const juce::String& why)
+{
+    if (why.isEmpty())
+        return;
+    notice = why;
+    noticeTicks = kNoticeTicks;
+    repaint();
 }
 
 void DroneStrip::saveSettings()
@@ -238,6 +256,12 @@ void DroneStrip::tick()
             stopPending = false;
     }
 
+    if (noticeTicks > 0 && --noticeTicks == 0)
+    {
+        notice = {};
+        repaint();
+    }
+
     const float level = pad.engine.masterLevel.load();
     const auto& folder = pad.padSet.folderPath;
     const float low = pad.lowCutHz.load(), high = pad.highCutHz.load();
@@ -256,6 +280,9 @@ void DroneStrip::tick()
     if (pad.playing != shownPlaying || pad.key != shownKey || std::abs (level - shownLevel) > kLevelTolerance
         || folder != shownFolder || pad.statusText != shownStatus)
     {
+        // A pad that could not be played stopped the drone, and the player says why.
+        if (shownPlaying && ! pad.playing && pad.statusText != shownStatus)
+            tell (pad.statusText);
         shownPlaying = pad.playing;
         shownKey = pad.key;
         shownLevel = level;
@@ -320,6 +347,15 @@ void DroneStrip::paint (juce::Graphics& g)
         look::drawKey (g, frame, 3.5f, faceColour);
         g.setColour (current ? look::onAmber : hasFile ? look::ink : look::dim);
         g.drawText (noteNames[k], frame, juce::Justification::centred, false);
+    }
+
+    if (notice.isNotEmpty())
+    {
+        const juce::Rectangle<float> plate ((float) (droneArea.getRight() + kKeysInset) + 0.5f, 0.5f,
+                                            (float) (12 * kCellPitch - (kCellPitch - kCellWidth)) - 1.0f, (float) juce::jmax (H - 1, 0));
+        look::drawKey (g, plate, 3.5f, look::face);
+        g.setColour (look::amber);
+        g.drawText (notice, plate.reduced (8.0f, 0.0f), juce::Justification::centredLeft, true);
     }
 }
 

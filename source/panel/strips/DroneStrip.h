@@ -57,12 +57,20 @@ public:
     juce::String shownFolder, shownStatus;
     // A stop the command ring had no room for; the poll posts it again.
     bool stopPending = false;
+    // Why the drone does not play, shown over the key cells for a few seconds after a
+    // DRONE click that could not start it, or after a pad stopped that could not be
+    // played; empty otherwise.
+    juce::String notice;
 
 private:
     void timerCallback() override { tick(); }
     void stopDrone();
     // Writes the pad settings; tells when they could not be written.
     void saveSettings();
+    // Shows why the drone does not play (nothing for an empty reason).
+    void tell (const juce::String& why);
+
+    int noticeTicks = 0; // polls left before the notice goes
 
     // A slider drag saves at every step: while one box about a failed save is open, the
     // failures after it are not told again.
