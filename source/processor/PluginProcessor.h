@@ -188,7 +188,7 @@ public:
     // The steps of processBlock, in their order.
     void mergeUserInterfaceEvents (juce::MidiBuffer& midi, int n);
     void captureMorphSourcesAndProgramChange (const juce::MidiBuffer& midi);
-    void takeEffectiveValuesAndSounds();
+    void takeEffectiveValuesAndSounds (int n);
     void updateTempo (int n);
     void lockClockPhases();
     void renderScenes (float* left, float* right, int n, const juce::MidiBuffer& midi);
@@ -231,7 +231,9 @@ public:
     static void clearHeldNotes (Scene& scene, int slot);
     void updateTimbre (Scene& scene, int layer, int category, int timbre);
     fx::Params fxParamsFor (int set) const;
-    bool computeEffective();
+    // stepSmoothing false (a block of no samples) leaves the morph smoothing where it
+    // is: it moves on with each block of sound.
+    bool computeEffective (bool stepSmoothing = true);
     void processMasterChain (juce::AudioBuffer<float>& buffer, int n);
     void processReverb (float* left, float* right, int n);
     void prepareScene (Scene& scene);
