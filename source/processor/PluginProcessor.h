@@ -208,11 +208,10 @@ public:
     static void releaseKey (Scene& scene, int key);
     void handleController (const juce::MidiMessage& message);
     void filterLearnedControllers (juce::MidiBuffer& midi);
-    // The work buffers hold one chunk (kRenderChunk): renderSections takes at most that
-    // (renderScenes cuts the block so), restSections any n >= 0, which it goes through
-    // with restChunk where the playing path would cut an event-free stretch.
+    // Any n >= 0: the work buffers hold one chunk (kRenderChunk), so a longer stretch
+    // goes through them piece by piece (renderChunk, restChunk below), cut where the
+    // playing path cuts an event-free stretch.
     void renderSections (Scene& scene, float* left, float* right, int n);
-    void restChunk (Scene& scene, int n);
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();
     bool switchScenes();
@@ -572,6 +571,10 @@ public:
     float global (Global g) const noexcept { return value (globalValues[g]); }
 
 private:
+    // One chunk of renderSections or restSections, which alone call them: at most
+    // kRenderChunk samples, what the work buffers hold.
+    void renderChunk (Scene& scene, float* left, float* right, int n);
+    void restChunk (Scene& scene, int n);
     void buildTables();
     std::atomic<float>* effectivePointer (const juce::String& id);
     void publishEffective();
