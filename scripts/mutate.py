@@ -203,12 +203,11 @@ class Worker:
         return rc == 0
 
     def binary (self, target):
+        # Only where the build puts test programs: a search of the whole folder could
+        # take another program of the same name for the target's tests.
         for candidate in (self.build / "tests" / target, self.build / target):
-            if candidate.is_file():
+            if candidate.is_file() and os.access (candidate, os.X_OK):
                 return candidate
-        for path in self.build.rglob (target):
-            if path.is_file() and os.access (path, os.X_OK):
-                return path
         return None
 
     def run_tests (self, target, gtest_filter):
