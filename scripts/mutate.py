@@ -8,15 +8,18 @@ build-mutate/ (or --work-dir). For every mutant a worker writes the changed file
 its copy, rebuilds the line's test target incrementally, runs the line's gtest filter,
 and writes the original file back. The working tree itself is never touched.
 
-Outcomes: "caught" (a test failed), "caught by build" (the mutant did not compile),
-"caught by timeout", "NOT CAUGHT" (every selected test passed). Lines whose exact text
-is not found exactly once, whose filter selects no test or whose tests fail on the
-unchanged tree are list errors: they count neither as caught nor as not caught.
+Outcomes: "caught" (a test failed), "caught by timeout", "NOT CAUGHT" (every selected
+test passed), and "caught by build" for a line marked as meant not to build whose
+change indeed does not compile. List errors count neither as caught nor as not caught,
+each named with its line and why: an exact text not found exactly once, a filter that
+selects no test, tests that fail on the unchanged tree, a change that does not build
+(unless marked so) or that builds although marked so, and a test binary missing after
+its build or running no test.
 
 Run from anywhere:  python3 scripts/mutate.py [--workers 3] [--jobs 2] [--match RE]
-The last line printed is "caught N, not caught M, equivalent E"; the exit status is 0
-only when nothing was left uncaught and the list had no errors. --match and --lines
-run part of the list.
+The last line printed is "caught N, not caught M, equivalent E, list errors L, not run
+R"; the exit status is 0 only when nothing was left uncaught, the list had no errors
+and every mutant ran. --match and --lines run part of the list.
 """
 
 import argparse
@@ -46,7 +49,8 @@ class Mutant:
     target: str
     filter: str
     equivalent: str = ""      # the reason, for a mutant named as equivalent
-    error: str = ""           # a list error found before running
+    no_build: str = ""        # the reason, for a change meant not to compile
+    error: str = ""           # a list error
 
     def label (self) -> str:
         show = lambda t: t.replace ("\n", "\\n")
@@ -94,16 +98,19 @@ def parse_list (path: Path):
         fields = split_fields (stripped)
         m = Mutant (line=number, file="", text="", replacement="", target="", filter="")
         if len (fields) not in (5, 6):
-            m.error = f"expected 5 fields (or 6 with 'equivalent: reason'), found {len (fields)}"
+            m.error = (f"expected 5 fields (or 6 with 'equivalent: reason' or 'does not build: reason'), "
+                       f"found {len (fields)}")
             mutants.append (m)
             continue
         m.file, m.text, m.replacement, m.target, m.filter = fields[:5]
         if len (fields) == 6:
             mark = fields[5]
-            if not mark.startswith ("equivalent:") or not mark[len ("equivalent:"):].strip():
-                m.error = "the sixth field must read 'equivalent: <reason>'"
+            for label, field in (("equivalent:", "equivalent"), ("does not build:", "no_build")):
+                if mark.startswith (label) and mark[len (label):].strip():
+                    setattr (m, field, mark[len (label):].strip())
+                    break
             else:
-                m.equivalent = mark[len ("equivalent:"):].strip()
+                m.error = "the sixth field must read 'equivalent: <reason>' or 'does not build: <reason>'"
         if not m.error and (not m.text or m.text == m.replacement):
             m.error = "the exact text is empty or equal to its replacement"
         if not m.error and (not m.target or not m.filter):
@@ -196,19 +203,19 @@ class Worker:
         return rc == 0
 
     def binary (self, target):
+        # Only where the build puts test programs: a search of the whole folder could
+        # take another program of the same name for the target's tests.
         for candidate in (self.build / "tests" / target, self.build / target):
-            if candidate.is_file():
+            if candidate.is_file() and os.access (candidate, os.X_OK):
                 return candidate
-        for path in self.build.rglob (target):
-            if path.is_file() and os.access (path, os.X_OK):
-                return path
         return None
 
     def run_tests (self, target, gtest_filter):
-        """Returns (passed, tests run) or (None, 0) on a timeout."""
+        """Returns (passed, tests run), (None, 0) on a timeout, or (None, -1) when the
+        target has no test binary."""
         exe = self.binary (target)
         if exe is None:
-            return False, 0
+            return None, -1
         with tempfile.TemporaryDirectory (prefix="mutate-home-") as home:
             env = dict (os.environ, HOME=home)
             rc, text = self.run ([str (exe), f"--gtest_filter={gtest_filter}", "--gtest_brief=1"],
@@ -286,13 +293,17 @@ def main():
             claimed.add (key)
         if first:
             if not worker.build_target (key[0]):
-                verdict = f"the target '{key[0]}' does not build unchanged"
+                verdict = f"the target '{key[0]}' does not build unchanged (see {worker.log})"
             else:
                 passed, count = worker.run_tests (*key)
-                if count == 0:
+                if count < 0:
+                    verdict = f"the target '{key[0]}' leaves no test binary"
+                elif passed is None:
+                    verdict = "its tests time out on the unchanged tree"
+                elif count == 0:
                     verdict = "the filter selects no test"
                 elif not passed:
-                    verdict = "its tests fail (or time out) on the unchanged tree"
+                    verdict = "its tests fail on the unchanged tree"
                 else:
                     verdict = True
             with lock:
@@ -300,6 +311,27 @@ def main():
             baseline_ready[key].set()
         baseline_ready[key].wait()
         return baseline[key]
+
+    def run_mutant (worker, m):
+        # The changed file is in place: True once the outcome is reported, else the
+        # list error. Only a line that says so may fail to build.
+        if not worker.build_target (m.target):
+            if not m.no_build:
+                return f"the change does not build (see {worker.log}); a line meant so says 'does not build: <reason>'"
+            report (m, "caught by build")
+            return True
+        if m.no_build:
+            return "marked as not building, but the change builds"
+        passed, count = worker.run_tests (m.target, m.filter)
+        if count < 0:
+            return f"the target '{m.target}' leaves no test binary"
+        if passed is None:
+            report (m, "caught by timeout")
+        elif passed and count == 0:
+            return "no test ran"
+        else:
+            report (m, "not caught" if passed else "caught")
+        return True
 
     def run_worker (worker):
         try:
@@ -316,19 +348,14 @@ def main():
                     for m in group:
                         key = (m.target, m.filter)
                         verdict = establish_baseline (worker, key)
+                        if verdict is True:
+                            path.write_text (text.replace (m.text, m.replacement, 1), encoding="utf-8")
+                            verdict = run_mutant (worker, m)
+                            path.write_bytes (original)
                         if verdict is not True:
                             m.error = verdict
                             with lock:
                                 print (f"{'list error':>18}  {m.label()}: {verdict}", flush=True)
-                            continue
-                        path.write_text (text.replace (m.text, m.replacement, 1), encoding="utf-8")
-                        if not worker.build_target (m.target):
-                            report (m, "caught by build")
-                        else:
-                            passed, _ = worker.run_tests (m.target, m.filter)
-                            report (m, "caught by timeout" if passed is None
-                                    else "not caught" if passed else "caught")
-                        path.write_bytes (original)
                 finally:
                     path.write_bytes (original)
         except Exception as e:  # a worker that breaks down leaves its groups to the others
@@ -366,7 +393,8 @@ def main():
         print (f"not caught ({len (uncaught)}):")
         for m in uncaught:
             print ("  " + m.label())
-    print (f"caught {len (caught)}, not caught {len (uncaught)}, equivalent {len (equivalent)}")
+    print (f"caught {len (caught)}, not caught {len (uncaught)}, equivalent {len (equivalent)}, "
+           f"list errors {len (errors)}, not run {len (missing)}")
     return 0 if not uncaught and not errors and not missing and not failures else 1
 
 

@@ -6,13 +6,14 @@
 # program switches, song list and host state (a restore off the message thread
 # included), and the sound lists walked on their own thread. The panel's strips and the
 # front panel's refresh, painting and keys run beside audio blocks on a second thread
-# under the same sanitizer. Then, with the address sanitizer, the same loaders and
-# programs, the whole processor played at every host block length and rate (so that a
+# under the same sanitizer. Then, with the address and undefined-behaviour sanitizers,
+# the same loaders and programs, the whole processor played at every host block length and rate (so that a
 # write past a work buffer fails), the file readers, the window tests on a virtual
 # display (the window opened and closed in every skin, switched between skins, and
 # closed while a call-out, a menu and a message box of it, or any of its popups, are
 # open), and the front panel under a rewritten song list.
-# Exits non-zero when a test fails or the sanitizer reports a race.
+# Exits non-zero when a test fails, the thread sanitizer reports a race, or the others
+# report a memory error, a leak or undefined behaviour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
@@ -28,8 +29,10 @@ HOME="$PWD/build-tsan/test-home/tsan" TSAN_OPTIONS="halt_on_error=1 second_deadl
 
 # Known leaks inside the decoder libraries on damaged files (see the file).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
+# The build stops at the first report of undefined behaviour; this names where.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address -DTAVOLIN_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_SANITIZE=address,undefined -DTAVOLIN_BENCH=OFF
 cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_tests panel_tests
 
 mkdir -p build-asan/test-home/asan

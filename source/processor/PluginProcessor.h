@@ -188,7 +188,7 @@ public:
     // The steps of processBlock, in their order.
     void mergeUserInterfaceEvents (juce::MidiBuffer& midi, int n);
     void captureMorphSourcesAndProgramChange (const juce::MidiBuffer& midi);
-    void takeEffectiveValuesAndSounds();
+    void takeEffectiveValuesAndSounds (int n);
     void updateTempo (int n);
     void lockClockPhases();
     void renderScenes (float* left, float* right, int n, const juce::MidiBuffer& midi);
@@ -208,11 +208,10 @@ public:
     static void releaseKey (Scene& scene, int key);
     void handleController (const juce::MidiMessage& message);
     void filterLearnedControllers (juce::MidiBuffer& midi);
-    // The work buffers hold one chunk (kRenderChunk): renderSections takes at most that
-    // (renderScenes cuts the block so), restSections any n >= 0, which it goes through
-    // with restChunk where the playing path would cut an event-free stretch.
+    // Any n >= 0: the work buffers hold one chunk (kRenderChunk), so a longer stretch
+    // goes through them piece by piece (renderChunk, restChunk below), cut where the
+    // playing path cuts an event-free stretch.
     void renderSections (Scene& scene, float* left, float* right, int n);
-    void restChunk (Scene& scene, int n);
     void finishOutgoing (float* left, float* right, int n);
     bool installPublished();
     bool switchScenes();
@@ -231,7 +230,9 @@ public:
     static void clearHeldNotes (Scene& scene, int slot);
     void updateTimbre (Scene& scene, int layer, int category, int timbre);
     fx::Params fxParamsFor (int set) const;
-    bool computeEffective();
+    // stepSmoothing false (a block of no samples) leaves the morph smoothing where it
+    // is: it moves on with each block of sound.
+    bool computeEffective (bool stepSmoothing = true);
     void processMasterChain (juce::AudioBuffer<float>& buffer, int n);
     void processReverb (float* left, float* right, int n);
     void prepareScene (Scene& scene);
@@ -570,6 +571,10 @@ public:
     float global (Global g) const noexcept { return value (globalValues[g]); }
 
 private:
+    // One chunk of renderSections or restSections, which alone call them: at most
+    // kRenderChunk samples, what the work buffers hold.
+    void renderChunk (Scene& scene, float* left, float* right, int n);
+    void restChunk (Scene& scene, int n);
     void buildTables();
     std::atomic<float>* effectivePointer (const juce::String& id);
     void publishEffective();

@@ -42,8 +42,9 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
 
     // A host may deliver events in a block of no samples (a note-off, a pedal): they are
-    // played like any others, and nothing is rendered. The on-screen requests wait for
-    // a block that has samples to place them in.
+    // played like any others, nothing is rendered, and nothing that moves with time (the
+    // morph smoothing among it) moves on. The on-screen requests wait for a block that
+    // has samples to place them in.
     if (n > 0)
         mergeUserInterfaceEvents (midi, n);
     if (learnMode.load (std::memory_order_relaxed) || ccMapCount.load (std::memory_order_relaxed) != 0)
@@ -54,7 +55,7 @@ void CorradoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         quietSamples = 0;
     }
     captureMorphSourcesAndProgramChange (midi);
-    takeEffectiveValuesAndSounds();
+    takeEffectiveValuesAndSounds (n);
     updateTempo (n);
     const auto reverbBefore = std::make_tuple (lastReverbMix, lastReverbSize, lastReverbType, lastReverbTone);
     PushInputs inputs { effectivePasses, currentBpm.load (std::memory_order_relaxed), wheelRotaryFast, expressionGain,
@@ -140,7 +141,7 @@ void CorradoProcessor::captureMorphSourcesAndProgramChange (const juce::MidiBuff
 
 // The effective values, the sound hand-over or scene switch, and the publication of
 // the values to the sound code.
-void CorradoProcessor::takeEffectiveValuesAndSounds()
+void CorradoProcessor::takeEffectiveValuesAndSounds (int n)
 {
     // bulkChange is read before the pass: an application raises applyCount before it
     // sets bulkChange, so a set flag with a consistent pass means the application had
@@ -148,7 +149,7 @@ void CorradoProcessor::takeEffectiveValuesAndSounds()
     // after the pass, the flag of an application that began just after it would switch
     // scenes with the values from before.
     const bool bulk = bulkChange.load();
-    const bool consistent = computeEffective();
+    const bool consistent = computeEffective (n > 0);
     bool publishValues = consistent;
     if (consistent && bulk)
     {

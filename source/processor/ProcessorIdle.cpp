@@ -116,7 +116,6 @@ void CorradoProcessor::restSections (Scene& scene, int n)
 
 void CorradoProcessor::restChunk (Scene& scene, int n)
 {
-    jassert (n <= kRenderChunk);
     float* const workL = renderScratch[0];
     float* const workR = renderScratch[1];
     for (int l = 0; l < 2; ++l)

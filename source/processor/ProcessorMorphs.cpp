@@ -34,12 +34,13 @@ juce::String CorradoProcessor::morphSourceName (int source)
     }
 }
 
-bool CorradoProcessor::computeEffective()
+bool CorradoProcessor::computeEffective (bool stepSmoothing)
 {
     const int a = applyCount.load();
     // One smoothing step per block: a source step reaches 65 % in the first block.
-    for (int s = 0; s < 3; ++s)
-        smoothedMorph[s] += (morphSource[s].load (std::memory_order_relaxed) - smoothedMorph[s]) * 0.35f;
+    if (stepSmoothing)
+        for (int s = 0; s < 3; ++s)
+            smoothedMorph[s] += (morphSource[s].load (std::memory_order_relaxed) - smoothedMorph[s]) * 0.35f;
 
     const size_t n = effectiveScratch.size();
     const bool anyTargets = morphCount[0].load() != 0 || morphCount[1].load() != 0 || morphCount[2].load() != 0;

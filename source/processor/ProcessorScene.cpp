@@ -16,7 +16,12 @@ bool silent (const Ramp& ramp)
 
 void CorradoProcessor::renderSections (Scene& scene, float* left, float* right, int n)
 {
-    jassert (n <= kRenderChunk);
+    for (int at = 0; at < n; at += kRenderChunk)
+        renderChunk (scene, left + at, right + at, juce::jmin (kRenderChunk, n - at));
+}
+
+void CorradoProcessor::renderChunk (Scene& scene, float* left, float* right, int n)
+{
     float* const workL = renderScratch[0];
     float* const workR = renderScratch[1];
     float* const organSum = renderScratch[2];

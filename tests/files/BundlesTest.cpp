@@ -99,6 +99,7 @@ TEST (Bundles, ListsOnlyUsableEntriesThatStayInside)
     zip.add ("Pianos/.hidden.npno", ZipWriter::bytes ("dot file"));
     zip.add ("Bad\xff\xfe/Name.npno", ZipWriter::bytes ("x"));  // not UTF-8
     zip.add ("Cut\xe2\x82", ZipWriter::bytes ("x"));            // a sequence cut short
+    zip.add ("__MACOSX/Grand.npno", ZipWriter::bytes ("resource copy")); // left out for its folder alone
 
     const auto bundle = tmp.file ("Lib.nbundle");
     ASSERT_TRUE (zip.writeTo (bundle));
@@ -125,6 +126,7 @@ TEST (Bundles, ListsOnlyUsableEntriesThatStayInside)
         { "Deflated.npno", nullptr },
         { "Empty.npno", nullptr },
         { "__MACOSX/._Grand.npno", nullptr },
+        { "__MACOSX/Grand.npno", nullptr },
         { "Missing.npno", nullptr },
         { "..\\outside.npno", nullptr },     // would climb out once the backslash is a separator
         { "Grand/..\\..\\outside.npno", nullptr },

@@ -406,6 +406,12 @@ TEST (PianoData, TuningOfSynthesizedPartials)
         { "ID 100: 3 partials", 100, -8.0, 8, 70000, true },
         { "above 6 kHz: pitch only", 112, 17.0, 0, 70000, true },
         { "on the edge of the search", 50, 45.0, 0, 70000, false },
+        // The search spans -40..40 cents: a best match on either end is refused, one just
+        // inside is taken, and a recording beyond the span reads as the best match inside
+        // it (here a cent from the end, on a stiffer candidate), as long as one stands out.
+        { "40 cents sharp: on the end of the search", 40, 40.0, 0, 70000, false },
+        { "38 cents flat: inside the search", 40, -38.0, 0, 70000, true },
+        { "42 cents flat: the best match inside the search", 40, -42.0, 16, 70000, true, 3, 265, false, 15 },
         { "8000 frames: analysed", 40, 9.0, 0, 8000, true, 1 },
         { "4600 frames: too short", 40, 9.0, 0, 4600, false },
         { "4800 frames: just long enough", 40, 9.0, 0, 4800, true, 1 },

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace bundletest;
 using testsupport::TempFolder;
 using testsupport::ZipWriter;
@@ -119,6 +121,51 @@ TEST (BundleListing, ListsProgramsByBundleSorted)
     const auto hidden = bundlepresets::find ({ tmp.file ("Hidden") });
     ASSERT_EQ (hidden.size(), 1u);
     EXPECT_EQ (hidden[0].name, ".Dot");
+}
+
+TEST (BundleListing, LeavesOutEachKindOfEntryItCannotOpen)
+{
+    // One bundle per kind of entry, beside a program that is always listed: each entry
+    // below is one that exactly one rule leaves out (a folder entry alone is also a
+    // name with an empty last part), or one that is listed.
+    struct Case
+    {
+        const char* what;
+        const char* entry;
+        std::function<void (ZipWriter::Entry&)> change;
+        bool listed;
+    };
+    const Case cases[] = {
+        { "an entry stored plainly", "Live/Song.ns4p", [] (ZipWriter::Entry&) {}, true },
+        { "the extension in capitals", "Live/Song.NS4P", [] (ZipWriter::Entry&) {}, true },
+        { "stored compressed", "Live/Song.ns4p", [] (ZipWriter::Entry& e) { e.method = 8; }, false },
+        { "a size that differs from the stored one", "Live/Song.ns4p",
+          [] (ZipWriter::Entry& e) { e.uncompressedSize = (std::uint32_t) e.data.size() + 10; }, false },
+        { "empty", "Live/Song.ns4p", [] (ZipWriter::Entry& e) { e.data.clear(); }, false },
+        { "a folder entry", "Live/Song.ns4p/", [] (ZipWriter::Entry&) {}, false },
+        { "under __MACOSX/", "__MACOSX/Live/Song.ns4p", [] (ZipWriter::Entry&) {}, false },
+        { "a name starting ._", "Live/._Song.ns4p", [] (ZipWriter::Entry&) {}, false },
+        { "a name starting ._ at the root", "._Song.ns4p", [] (ZipWriter::Entry&) {}, false },
+        { "another extension", "Live/Song.ns4", [] (ZipWriter::Entry&) {}, false },
+        { "an extension that runs on", "Live/Song.ns4px", [] (ZipWriter::Entry&) {}, false },
+    };
+    TempFolder tmp;
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        ZipWriter zip;
+        zip.add ("Kept.ns4p", programImage ({}));
+        c.change (zip.add (c.entry, programImage ({})));
+        const auto bundle = writeZip (tmp.file ("Case " + juce::String (index++) + ".nbundle"), zip);
+        const auto banks = bundlepresets::find ({ bundle });
+        ASSERT_EQ (banks.size(), 1u) << c.what;
+        juce::StringArray entries;
+        for (const auto& p : banks[0].presets)
+            entries.add (p.entry);
+        entries.sort (false);
+        EXPECT_EQ (entries.joinIntoString (", "), c.listed ? "Kept.ns4p, " + juce::String (c.entry) : juce::String ("Kept.ns4p"))
+            << c.what;
+    }
 }
 
 TEST (BundleListing, FollowsFolderLinksWithoutCycles)

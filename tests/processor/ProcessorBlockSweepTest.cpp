@@ -357,3 +357,61 @@ TEST (ProcessorBlockLengths, EventsOfABlockWithoutSamplesArePlayed)
     EXPECT_EQ (rig->active().synths[0].activeVoices(), 1) << "released, not cut";
     EXPECT_FALSE (rig->active().synths[0].voices[0].held);
 }
+
+// The scene rendering takes any length: a stretch longer than its work buffers goes
+// through them piece by piece, and sounds as the same stretch rendered in chunks does.
+TEST (ProcessorBlockLengths, AScenePlaysAnyLengthAsInChunks)
+{
+    struct Case
+    {
+        const char* what;
+        bool organ;
+        int length;
+    };
+    // Without the organ first: a stretch of two chunks then stays inside the work
+    // buffers even where they are overrun, so a fault shows in the sound.
+    const Case cases[] = {
+        { "piano and synth, two chunks", false, 512 },
+        { "piano, organ and synth, a chunk and a sample", true, 257 },
+        { "piano, organ and synth, 1000 samples", true, 1000 },
+        { "piano, organ and synth, 4096 samples", true, 4096 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto playing = [&c] {
+            auto rig = std::make_unique<Rig> (48000.0, 256, false);
+            for (const char* id : { "pianoOn", "synthOn", "pianoLayer", "synthLayer", "stringRes" })
+                rig->set (id, 1.0f);
+            rig->set ("organOn", c.organ ? 1.0f : 0.0f);
+            rig->set ("organLayer", c.organ ? 1.0f : 0.0f);
+            rig->set ("revOn", 0.0f);
+            loadPianos (*rig, 1);
+            rig->p->prepareToPlay (48000.0, 256);
+            rig->block (256, { { 0, Rig::on (60) }, { 0, Rig::on (64) }, { 0, Rig::on (67) } });
+            rig->blocks (4, 256);
+            return rig;
+        };
+        std::vector<float> takes[2][2];
+        for (int form = 0; form < 2; ++form)
+        {
+            auto rig = playing();
+            auto& [left, right] = takes[form];
+            left.assign ((size_t) c.length, 0.0f);
+            right.assign ((size_t) c.length, 0.0f);
+            const int step = form == 0 ? c.length : CorradoProcessor::kRenderChunk;
+            for (int at = 0; at < c.length; at += step)
+                rig->p->renderSections (rig->active(), left.data() + at, right.data() + at, std::min (step, c.length - at));
+            EXPECT_FALSE (rig->p->idle) << c.what;
+            EXPECT_EQ (rig->p->quietSamples, 0) << c.what;
+        }
+        float peak = 0.0f, worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.length; ++i)
+            {
+                peak = std::max (peak, std::abs (takes[1][ch][(size_t) i]));
+                worst = std::max (worst, std::abs (takes[0][ch][(size_t) i] - takes[1][ch][(size_t) i]));
+            }
+        EXPECT_GT (peak, 0.01f) << c.what;
+        EXPECT_EQ (worst, 0.0f) << c.what;
+    }
+}

@@ -439,3 +439,51 @@ TEST (CorradoProcessorMorphs, ASkippedPassPublishesWhatAFullPassWould)
     }
     EXPECT_NEAR (rigs[0].effective ("cutoff"), 3000.0f, 1.0f) << "the saved state arrived";
 }
+
+TEST (CorradoProcessorMorphs, BlocksWithoutSamplesLeaveTheGlideWhereItIs)
+{
+    // The smoothing moves a source's pull on once per block of sound. Blocks of no
+    // samples play their events but take no time, so however many of them a host sends
+    // the glide runs as it would without them; a wheel moved in one starts gliding in
+    // the next block that has samples.
+    const auto glide = [] (int emptyBefore, bool wheelInAnEmptyBlock) {
+        Rig rig (48000.0, 256);
+        setNormalised (*rig.p, "reso", 0.0f);
+        rig.p->setMorphTarget (0, rig.p->indexOf ("reso"), 1.0f);
+        rig.blocks (2, 256);
+        if (wheelInAnEmptyBlock)
+            rig.block (0, { { 0, Rig::cc (1, 127) } });
+        std::vector<float> values;
+        for (int b = 0; b < 6; ++b)
+        {
+            for (int k = 0; k < emptyBefore; ++k)
+                rig.block (0);
+            if (b == 0 && ! wheelInAnEmptyBlock)
+                rig.block (256, { { 0, Rig::cc (1, 127) } });
+            else
+                rig.block (256);
+            values.push_back (rig.effective ("reso"));
+        }
+        return values;
+    };
+    const auto plain = glide (0, false);
+    EXPECT_NEAR (plain[0], 0.35f, 1.0e-4f) << "the first block takes 35 % of the way";
+    EXPECT_LT (plain[5], 0.99f) << "and the glide is still under way";
+    const struct
+    {
+        const char* what;
+        int emptyBefore;
+        bool wheelInAnEmptyBlock;
+    } cases[] = {
+        { "one empty block before each", 1, false },
+        { "twenty empty blocks before each", 20, false },
+        { "the wheel moved in an empty block", 0, true },
+        { "the wheel moved in an empty block, more of them after", 7, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto values = glide (c.emptyBefore, c.wheelInAnEmptyBlock);
+        for (size_t b = 0; b < values.size(); ++b)
+            EXPECT_EQ (values[b], plain[b]) << c.what << ", block " << b;
+    }
+}

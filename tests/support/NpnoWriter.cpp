@@ -31,7 +31,8 @@ constexpr std::int64_t kCoefficients[5][4] = {
 
 void NpnoWriter::setZone (int id, int low, int high)
 {
-    for (int k = low; k <= high; ++k)
+    // Keys past either end of the map do not exist: they are left out.
+    for (int k = std::max (low, 0); k <= std::min (high, (int) keyMap.size() - 1); ++k)
         keyMap[(size_t) k] = (std::int8_t) id;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
  #include <immintrin.h>
@@ -86,13 +87,17 @@ __attribute__ ((target ("avx2"))) void addSteadyWide (const float* t, uint32_t p
         const __m256 fr = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, mask)), scale);
         // Each sample's two neighbouring table values in one 8-byte load, then sorted
         // into the values and their successors: faster than gathers on many processors.
+        // A pair need not lie on an 8-byte boundary, so it is copied as bytes rather
+        // than read through a double pointer; the compiler still makes it one load.
         alignas (32) uint32_t at[8];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (at), idx);
         __m128 pairs[4];
         for (int k = 0; k < 4; ++k)
         {
-            const __m128d low = _mm_load_sd (reinterpret_cast<const double*> (t + at[2 * k]));
-            pairs[k] = _mm_castpd_ps (_mm_loadh_pd (low, reinterpret_cast<const double*> (t + at[2 * k + 1])));
+            double low, high;
+            std::memcpy (&low, t + at[2 * k], sizeof low);
+            std::memcpy (&high, t + at[2 * k + 1], sizeof high);
+            pairs[k] = _mm_castpd_ps (_mm_set_pd (high, low));
         }
         const __m256 a = _mm256_set_m128 (_mm_shuffle_ps (pairs[2], pairs[3], _MM_SHUFFLE (2, 0, 2, 0)),
                                           _mm_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (2, 0, 2, 0)));

@@ -115,7 +115,7 @@ public:
         std::uint64_t controlCell = 0;
         std::uint64_t glideCell = 0; // the period whose glide step has been taken
         double cellPitch = 0.0;      // semitones
-        double cellFreq = 0.0;       // Hz
+        double cellFreq = 0.0;       // Hz; negative: not formed (the sample wave needs none)
     };
 
     SynthEngine();

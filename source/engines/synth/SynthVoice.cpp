@@ -44,6 +44,9 @@ inline double blep (double q, double t)
 
 inline double wrap01 (double x) { return x - std::floor (x); }
 
+// The oscillator's frequency in Hz for a pitch in semitones (69 is 440 Hz).
+inline double frequencyOf (double pitch) { return 440.0 * std::exp2 ((pitch - 69.0) / 12.0); }
+
 // The fractional part of a phase in 0..1 advanced by a step: the common case needs
 // only one subtraction.
 inline double advance (double phase, double step)
@@ -1194,7 +1197,13 @@ int SynthEngine::ladderGroup (int first, int count)
 SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v)
 {
     if (v.controlCell == cellSerial)
+    {
+        // Formed under the sample wave, which needs no frequency: a wave changed since
+        // then takes it from the period's pitch.
+        if (v.cellFreq < 0.0 && params.wave != 6)
+            v.cellFreq = frequencyOf (v.cellPitch);
         return { v.cellPitch, v.cellFreq, v.lastG };
+    }
     const Params& p = params;
     const double sr = sampleRate;
 
@@ -1226,8 +1235,9 @@ SynthEngine::VoiceControls SynthEngine::controlValues (Voice& v)
         v.lastCutoff = fc;
         v.lastG = (float) std::tan (kPi * fc / sr);
     }
-    // The sample wave works from the pitch; only the other waves need the frequency.
-    const double freq = p.wave == 6 && shortcuts::enabled() ? 0.0 : 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+    // The sample wave works from the pitch; only the other waves need the frequency
+    // (negative: not formed).
+    const double freq = p.wave == 6 && shortcuts::enabled() ? -1.0 : frequencyOf (pitch);
     v.controlCell = cellSerial;
     v.cellPitch = pitch;
     v.cellFreq = freq;

@@ -8,6 +8,22 @@
 
 using namespace resample;
 
+namespace
+{
+// The magnitude of a kernel's response at a frequency in cycles per source sample.
+double responseOf (const float* kernel, double cycles)
+{
+    const double pi = 3.14159265358979323846;
+    double re = 0.0, im = 0.0;
+    for (int t = 0; t < kTaps; ++t)
+    {
+        re += kernel[t] * std::cos (2.0 * pi * cycles * (t - 7));
+        im -= kernel[t] * std::sin (2.0 * pi * cycles * (t - 7));
+    }
+    return std::sqrt (re * re + im * im);
+}
+} // namespace
+
 TEST (Resample, IntegerPositionOnRowZeroReturnsTheSampleItself)
 {
     const float* c = tables().phase (0, 0);
@@ -135,21 +151,41 @@ TEST (Resample, EachRowLetsHalfThroughAtItsCutOff)
         int row;
     };
     const Case cases[] = { { "a major third", 4 }, { "a fifth", 7 }, { "an octave", 12 } };
-    const double pi = 3.14159265358979323846;
     for (const Case& c : cases)
     {
         const float* k = tables().phase (c.row, 0);
-        auto response = [&] (double cycles) {
-            double re = 0.0, im = 0.0;
-            for (int t = 0; t < kTaps; ++t)
-            {
-                re += k[t] * std::cos (2.0 * pi * cycles * (t - 7));
-                im -= k[t] * std::sin (2.0 * pi * cycles * (t - 7));
-            }
-            return std::sqrt (re * re + im * im);
-        };
+        auto response = [&] (double cycles) { return responseOf (k, cycles); };
         const double cutOff = 0.5 * std::pow (2.0, -c.row / 12.0); // cycles per source sample
         EXPECT_NEAR (response (cutOff), 0.5, 0.02) << c.what;
         EXPECT_NEAR (response (cutOff * 0.5), 1.0, 0.02) << c.what << ": the passband";
+    }
+}
+
+TEST (Resample, EachRowsResponseAcrossItsTransitionBand)
+{
+    // The window sets how the response falls from the top of the passband through the
+    // cut-off into the stopband: a wider or narrower window, or another shape, moves
+    // these by tenths of a dB, although the cut-off itself stays at half. In dB at
+    // fractions of each row's cut-off, for an integer read position.
+    const double fractions[] = { 0.7, 0.8, 0.9, 0.95, 1.05, 1.1, 1.2, 1.3 };
+    struct Case
+    {
+        int row;
+        double db[8];
+    };
+    const Case cases[] = {
+        { 4, { -0.098, -0.680, -2.410, -3.933, -8.771, -12.309, -21.687, -23.449 } },
+        { 7, { -0.282, -1.074, -2.842, -4.229, -8.287, -11.090, -18.689, -29.979 } },
+        { 12, { -0.806, -1.811, -3.487, -4.635, -7.673, -9.616, -14.514, -21.064 } },
+    };
+    for (const Case& c : cases)
+    {
+        const float* k = tables().phase (c.row, 0);
+        const double cutOff = 0.5 * std::pow (2.0, -c.row / 12.0); // cycles per source sample
+        for (size_t i = 0; i < std::size (fractions); ++i)
+        {
+            const double db = 20.0 * std::log10 (responseOf (k, fractions[i] * cutOff));
+            EXPECT_NEAR (db, c.db[i], 0.02) << "row " << c.row << " at " << fractions[i] << " of the cut-off";
+        }
     }
 }

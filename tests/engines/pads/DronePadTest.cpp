@@ -499,3 +499,50 @@ TEST (DronePad, DefaultFolderChoice)
     ASSERT_EQ (defaults.size(), 3u);
     EXPECT_EQ (defaults[0], data.getChildFile ("Drone Pads"));
 }
+
+TEST (DronePad, APadLoopsOverItsLengthLessATwoSecondSeam)
+{
+    // A pad file plays in a loop whose seam crossfades its last two seconds into its
+    // first, so the loop lasts the file's length less two seconds: a mark in the middle
+    // of a 9 s file comes round every 7 s, wherever the pad happens to start.
+    constexpr double kRate = 8000.0;
+    constexpr int kFrames = 9 * 8000;
+    constexpr int kMarkAt = kFrames / 2, kMarkLength = 400;
+    testsupport::TempFolder tmp;
+    const auto dir = tmp.file ("Pads");
+    dir.createDirectory();
+    ASSERT_TRUE (testsupport::writePadFile (dir.getChildFile ("C.wav"), kRate, 1, kFrames, [] (int, int frame) {
+        const bool mark = frame >= kMarkAt && frame < kMarkAt + kMarkLength;
+        return mark ? (float) (0.8 * std::sin (2.0 * 3.14159265358979323846 * 500.0 * frame / kRate)) : 0.0f;
+    }));
+
+    DronePad pad;
+    pad.prepare (kRate, 512);
+    pad.setFolder (dir);
+    pad.start();
+    ASSERT_TRUE (pad.playing);
+    // 3.5 s for the start's fade to end, then long enough to hear the mark twice.
+    const int settled = (int) (3.5 * kRate), total = settled + 2 * (kFrames - 2 * 8000) + 2 * kMarkLength;
+    std::vector<float> out;
+    std::vector<float> l (512), r (512);
+    while ((int) out.size() < total)
+    {
+        testsupport::processFed (pad.engine, l.data(), r.data(), 512, true);
+        out.insert (out.end(), l.begin(), l.end());
+    }
+    float peak = 0.0f;
+    for (size_t i = (size_t) settled; i < out.size(); ++i)
+        peak = std::max (peak, std::abs (out[i]));
+    ASSERT_GT (peak, 0.1f);
+    std::vector<int> marks; // the first loud sample of each mark heard whole
+    for (int i = settled - 2 * kMarkLength, lastLoud = -kFrames; i < (int) out.size(); ++i)
+        if (std::abs (out[(size_t) i]) > 0.3f * peak)
+        {
+            if (i - lastLoud > 2 * kMarkLength && i >= settled)
+                marks.push_back (i);
+            lastLoud = i;
+        }
+    ASSERT_GE (marks.size(), 2u);
+    for (size_t m = 1; m < marks.size(); ++m)
+        EXPECT_NEAR (marks[m] - marks[m - 1], kFrames - 2 * 8000, 2) << "mark " << m;
+}

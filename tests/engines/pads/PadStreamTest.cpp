@@ -286,9 +286,11 @@ TEST (PadStream, RandomStartLiesInsideTheLoop)
         std::vector<float> l, r;
         collect (s, 3000, l, r);
         // With the latency at most 128 frames, frame 2000 comes from loop position
-        // 1872..2000 past the random start: a file frame between X and F - 1.
+        // 1872..2000 past the random start: a file frame between X and F - 1. Where the
+        // seam's fade, steep on this ramp, meets the loop's start, the resampler's sinc
+        // rings up to 20 frames' worth below X.
         const float frame = r[2000] * 1e5f;
-        EXPECT_GE (frame, (float) X - 1.0f);
+        EXPECT_GE (frame, (float) X - 32.0f);
         EXPECT_LT (frame, (float) F);
     }
 }

@@ -991,6 +991,50 @@ TEST (SynthVoice, UnisonRaisedUnderAHeldSampleNoteSoundsAsOnTheStraightforwardPa
     EXPECT_LT (worst, level * 1e-5);
 }
 
+TEST (SynthVoice, AWaveChangedWithinAControlPeriodSoundsAsOnTheStraightforwardPath)
+{
+    // The wave is switched under a held note at every sample of a control period, from
+    // every wave to every other. The rest of the period must sound as on the
+    // straightforward path, which forms everything anew at each call: a value kept for
+    // the period that depends on the wave (the sample wave needs no frequency) must not
+    // carry over to the new one, or an analog wave would stand still at 0 Hz.
+    const SampleStroke looped = testsupport::loopedSineStroke (441.0, 44100.0, 44100, 20000.0, 2000, 44100);
+    auto data = testsupport::instrument ({ looped }, { 60 });
+    constexpr int kPeriod = SynthEngine::kControlPeriod;
+    int compared = 0;
+    for (int from = 0; from <= 6; ++from)
+        for (int to = 0; to <= 6; ++to)
+        {
+            if (to == from)
+                continue;
+            for (int offset = 0; offset < kPeriod; ++offset)
+            {
+                Stereo outs[2];
+                for (int form = 0; form < 2; ++form)
+                {
+                    shortcuts::setEnabled (form == 0);
+                    auto e = makeEngine();
+                    e->params.wave = from;
+                    e->params.filtType = 5;
+                    e->params.aS = 1.0f;
+                    e->setSample (data.get());
+                    e->noteOn (69, 127);
+                    outs[form] = render (*e, 20 * kPeriod + offset, 64);
+                    e->params.wave = to;
+                    const Stereo after = render (*e, 3 * kPeriod, 64);
+                    outs[form].l.insert (outs[form].l.end(), after.l.begin(), after.l.end());
+                    outs[form].r.insert (outs[form].r.end(), after.r.begin(), after.r.end());
+                    shortcuts::setEnabled (true);
+                }
+                // The sample reads may differ by float rounding of their sums, no more.
+                EXPECT_LT (largestDifference (outs[0], outs[1]), 1.0e-6)
+                    << synth::waveName (from) << " to " << synth::waveName (to) << " at sample " << offset;
+                ++compared;
+            }
+        }
+    EXPECT_EQ (compared, 42 * kPeriod);
+}
+
 // Notes, a controller and their timing given, the synth sounds the same whatever lengths
 // render is called with: its control values come once per period of its own.
 TEST (SynthVoice, SoundsTheSameWhateverLengthsRenderIsCalledWith)
