@@ -79,7 +79,10 @@ FolderFinds walkFolder (const juce::File& folder, const juce::StringArray& lower
     folderwalk::Options options;
     options.stop = record.stop;
     if (record.seen != nullptr)
+    {
         options.entered = [seen = record.seen] (const folderwalk::Stamp& s) { seen->push_back (s); };
+        options.dangling = options.entered;
+    }
     folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int)
     {
         if (hasExtension (f, lowerExtensions))

@@ -21,8 +21,9 @@ constexpr const char* sampleExtensions = "nsmp;nsmp3;nsmp4";
 // What a search notes besides what it finds.
 struct WalkRecord
 {
-    // When given, receives the stamp of every folder walked, every bundle listed and
-    // every sound folder that is no folder (a bundle, or nothing yet).
+    // When given, receives the stamp of every folder walked, every bundle listed, every
+    // link to nothing (yet) and every sound folder that is no folder (a bundle, or
+    // nothing yet).
     std::vector<folderwalk::Stamp>* seen = nullptr;
     // When given, asked as the walk goes; true ends it early (what was found so far is
     // returned).

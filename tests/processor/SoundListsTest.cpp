@@ -134,6 +134,49 @@ TEST (SoundLists, FoldersChangedJustBeforeTheirWalkAreWalkedAgainForTheTruth)
     EXPECT_EQ (p.soundWalks(), walks + 1) << "walked again";
 }
 
+// Changes that leave every modification time as it was still reach the lists: a folder's
+// permissions, and the target of a link that was not there (a drive mounted later).
+TEST (SoundLists, ChangesThatMoveNoModificationTimeAreSeen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& lib, const juce::File& elsewhere)> before, change;
+    };
+    const Case cases[] = {
+        { "a folder made readable",
+          [] (const juce::File& lib, const juce::File&)
+          {
+              touch (lib.getChildFile ("Locked/Grand.npno"));
+              ::chmod (lib.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0);
+          },
+          [] (const juce::File& lib, const juce::File&) { ::chmod (lib.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755); } },
+        { "a link to a folder that appears later",
+          [] (const juce::File& lib, const juce::File& elsewhere)
+          { elsewhere.getChildFile ("Drive").createSymbolicLink (lib.getChildFile ("Drive"), true); },
+          [] (const juce::File&, const juce::File& elsewhere) { touch (elsewhere.getChildFile ("Drive/Grand.npno")); } },
+        { "a link to a piano that appears later",
+          [] (const juce::File& lib, const juce::File& elsewhere)
+          { elsewhere.getChildFile ("Grand.npno").createSymbolicLink (lib.getChildFile ("Grand.npno"), true); },
+          [] (const juce::File&, const juce::File& elsewhere) { touch (elsewhere.getChildFile ("Grand.npno")); } },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder lib, elsewhere;
+        touch (lib.file ("Felt.npno"));
+        c.before (lib.folder(), elsewhere.folder());
+        SoundLists lists;
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out)) << c.what;
+        const auto walks = lists.walksFinished();
+
+        c.change (lib.folder(), elsewhere.folder());
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out)) << c.what;
+        EXPECT_EQ (lists.walksFinished(), walks + 1) << c.what << ": walked again";
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" })) << c.what;
+    }
+}
+
 // Destroying the lists while a walk is under way ends it promptly.
 TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
 {
