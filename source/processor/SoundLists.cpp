@@ -21,9 +21,19 @@ juce::int64 wallClockNs()
     return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (
                std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+juce::Array<juce::File> findSounds (SoundLists::Kind kind, const juce::Array<juce::File>& folders,
+                                    const soundfolders::WalkRecord& record)
+{
+    return soundfolders::findSounds (folders, kind == SoundLists::pianos ? soundfolders::pianoExtensions
+                                                                         : soundfolders::sampleExtensions,
+                                     record);
+}
 } // namespace
 
-SoundLists::SoundLists() : juce::Thread ("Tavolin sound walk") {}
+SoundLists::SoundLists() : SoundLists (findSounds) {}
+
+SoundLists::SoundLists (Walk w) : juce::Thread ("Tavolin sound walk"), walk (std::move (w)) {}
 
 SoundLists::~SoundLists()
 {
@@ -74,7 +84,7 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
         // No thread to be had: the caller walks, as it would without this object.
         request.pending = false;
         guard.unlock();
-        out = soundfolders::findSounds (folders, kind == pianos ? soundfolders::pianoExtensions : soundfolders::sampleExtensions);
+        out = walk (kind, folders, {});
         return true;
     }
     walked.notify_all();
@@ -116,9 +126,7 @@ void SoundLists::run()
         soundfolders::WalkRecord record;
         record.seen = &made.stamps;
         record.stop = [this] { return threadShouldExit(); };
-        made.files = soundfolders::findSounds (request.folders,
-                                               kind == pianos ? soundfolders::pianoExtensions : soundfolders::sampleExtensions,
-                                               record);
+        made.files = walk ((Kind) kind, request.folders, record);
         if (threadShouldExit())
             return;
         made.settled = true;

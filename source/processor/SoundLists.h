@@ -2,11 +2,13 @@
 #pragma once
 
 #include "files/FolderWalk.h"
+#include "processor/SoundFolders.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -30,7 +32,13 @@ public:
         samples = 1
     };
 
+    // One walk: the sounds of a kind in the folders, noting what it saw in the record.
+    using Walk = std::function<juce::Array<juce::File> (Kind, const juce::Array<juce::File>& folders,
+                                                        const soundfolders::WalkRecord& record)>;
+
     SoundLists();
+    // With another walk than the sound-folder search (tests stand in for the file system).
+    explicit SoundLists (Walk walk);
     ~SoundLists() override;
 
     // The list of that kind for the folders, into `out`.
@@ -70,6 +78,7 @@ private:
     static bool unchanged (const Listing& listing);
     bool current (const Listing& listing, const juce::String& key, bool settled) const;
 
+    const Walk walk;
     mutable std::mutex lock;
     std::condition_variable walked; // signalled when a walk ends, and when one is asked for
     Listing lists[2];
