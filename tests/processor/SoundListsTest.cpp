@@ -11,6 +11,9 @@
 #include "FoundFiles.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -36,6 +39,44 @@ void ageTree (const juce::File& folder)
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
         age (f);
 }
+
+// A walk the test holds under way: each call counts itself, waits while held and lists
+// one sound in each of its folders.
+struct HeldWalk
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = true;
+    int started = 0;
+    int calls[2] {};
+
+    SoundLists::Walk walk()
+    {
+        return [this] (SoundLists::Kind kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord&)
+        {
+            std::unique_lock<std::mutex> guard (m);
+            ++calls[kind];
+            ++started;
+            cv.notify_all();
+            cv.wait (guard, [this] { return ! held; });
+            juce::Array<juce::File> found;
+            for (const auto& f : folders)
+                found.add (f.getChildFile ("Sound.npno"));
+            return found;
+        };
+    }
+    bool waitStarted (int count)
+    {
+        std::unique_lock<std::mutex> guard (m);
+        return cv.wait_for (guard, std::chrono::seconds (5), [&] { return started >= count; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard (m);
+        held = false;
+        cv.notify_all();
+    }
+};
 
 bool waitForWalks (const CorradoProcessor& p, unsigned count)
 {
@@ -132,6 +173,95 @@ TEST (SoundLists, FoldersChangedJustBeforeTheirWalkAreWalkedAgainForTheTruth)
     EXPECT_EQ (p.soundWalks(), walks) << "taken as it is";
     EXPECT_EQ (p.findPianos().size(), 1);
     EXPECT_EQ (p.soundWalks(), walks + 1) << "walked again";
+}
+
+// Everyone who asks while a walk of the same folders is under way (the processor ahead of
+// the window, the screens, the first-piano timer) is answered by that one walk.
+TEST (SoundLists, AskingDuringAWalkOfTheSameFoldersWalksNoMore)
+{
+    HeldWalk held;
+    SoundLists lists (held.walk());
+    const juce::Array<juce::File> folders { juce::File ("/Library/Pianos") };
+    juce::Array<juce::File> out;
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "asked ahead";
+    ASSERT_TRUE (held.waitStarted (1));
+
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "a screen, without waiting";
+    std::vector<std::future<bool>> waiting;
+    for (const int waitMs : { -1, -1, 5000 })
+        waiting.push_back (std::async (std::launch::async, [&lists, &folders, waitMs]
+        {
+            juce::Array<juce::File> mine;
+            return lists.get (SoundLists::pianos, folders, waitMs, waitMs > 0, mine) && mine.size() == 1;
+        }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    held.release();
+    for (auto& w : waiting)
+        EXPECT_TRUE (w.get());
+    // A walk of the other kind, asked for last, ends after any walk still queued.
+    EXPECT_TRUE (lists.get (SoundLists::samples, folders, -1, false, out));
+    EXPECT_EQ (held.calls[SoundLists::pianos], 1);
+}
+
+// Callers waiting for different folders of one kind are each answered with a list of
+// their own folders, however their requests follow one another.
+TEST (SoundLists, EveryWaitingCallerIsAnsweredForItsOwnFolders)
+{
+    HeldWalk held;
+    SoundLists lists (held.walk());
+    const auto ask = [&lists] (const char* folder)
+    {
+        return std::async (std::launch::async, [&lists, folder]
+        {
+            juce::Array<juce::File> mine;
+            const bool answered = lists.get (SoundLists::pianos, { juce::File (folder) }, 5000, false, mine);
+            return answered && mine.size() == 1 && mine[0] == juce::File (folder).getChildFile ("Sound.npno");
+        });
+    };
+    auto a = ask ("/A");
+    ASSERT_TRUE (held.waitStarted (1));
+    auto b = ask ("/B");
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    auto c = ask ("/C");
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    held.release();
+    EXPECT_TRUE (a.get());
+    EXPECT_TRUE (b.get());
+    EXPECT_TRUE (c.get());
+}
+
+// Two different folder lists never stand for one another, whatever their paths hold.
+TEST (SoundLists, TwoFolderListsNeverShareAList)
+{
+    HeldWalk held;
+    held.release();
+    SoundLists lists (held.walk());
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a"), juce::File ("/x/b") }, -1, false, out));
+    EXPECT_EQ (out.size(), 2);
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a\n/x/b") }, -1, false, out));
+    ASSERT_EQ (out.size(), 1);
+    EXPECT_EQ (out[0].getFullPathName(), "/x/a\n/x/b/Sound.npno");
+}
+
+// A folder dated in the future (another machine's clock) cannot be settled by the clock:
+// once a second walk saw the same, the list stands.
+TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("Grand.npno"));
+    struct timeval times[2] {};
+    times[0].tv_sec = times[1].tv_sec = (time_t) (juce::Time::currentTimeMillis() / 1000 + 86400);
+    ASSERT_EQ (::utimes (lib.folder().getFullPathName().toRawUTF8(), times), 0);
+
+    SoundLists lists;
+    juce::Array<juce::File> out;
+    for (int look = 0; look < 5; ++look)
+    {
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, true, out));
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" }));
+    }
+    EXPECT_EQ (lists.walksFinished(), 2u);
 }
 
 // Changes that leave every modification time as it was still reach the lists: a folder's
