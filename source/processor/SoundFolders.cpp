@@ -107,6 +107,9 @@ void addBundleEntries (juce::Array<juce::File>& result, const std::vector<juce::
         juce::Array<juce::File> collected;
         for (const auto& bundle : candidates)
         {
+            // Thousands of bundles take a while to list: a walk asked to end does not.
+            if (record.stop && record.stop())
+                return;
             // A bundle rewritten in place lists other entries: its stamp tells.
             if (record.seen != nullptr)
                 record.seen->push_back (folderwalk::stampOf (bundle.getFullPathName()));

@@ -25,8 +25,8 @@ struct WalkRecord
     // link to nothing (yet) and every sound folder that is no folder (a bundle, or
     // nothing yet).
     std::vector<folderwalk::Stamp>* seen = nullptr;
-    // When given, asked as the walk goes; true ends it early (what was found so far is
-    // returned).
+    // When given, asked as the walk goes (before each entry of a folder and each bundle);
+    // true ends it early (what was found so far is returned).
     std::function<bool()> stop;
 };
 

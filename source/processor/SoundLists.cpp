@@ -57,7 +57,7 @@ SoundLists::~SoundLists()
         const std::lock_guard<std::mutex> guard (lock);
     }
     walked.notify_all();
-    // A walk asks to stop before every entry it looks at.
+    // A walk asks to stop before every entry and every bundle it looks at.
     stopThread (10000);
 }
 

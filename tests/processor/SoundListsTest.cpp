@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/time.h>
 
 namespace
@@ -307,20 +308,55 @@ TEST (SoundLists, ChangesThatMoveNoModificationTimeAreSeen)
     }
 }
 
-// Destroying the lists while a walk is under way ends it promptly.
+// Destroying the lists while a walk is under way ends it within a moment, in either part
+// of the walk: each of these walks would go on for about a second.
 TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
 {
     testsupport::TempFolder lib;
     for (int d = 0; d < 40; ++d)
         for (int i = 0; i < 50; ++i)
             touch (lib.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno"));
-    const auto start = std::chrono::steady_clock::now();
+
+    // The same 2,000 pianos through 40 links, each walked as a sound folder of its own.
+    testsupport::TempFolder links;
+    juce::Array<juce::File> linked;
+    for (int k = 0; k < 40; ++k)
     {
-        SoundLists lists;
-        juce::Array<juce::File> out;
-        lists.get (SoundLists::pianos, { lib.folder() }, 0, true, out);
+        ASSERT_TRUE (lib.folder().createSymbolicLink (links.file (juce::String (k)), true));
+        linked.add (links.file (juce::String (k)));
     }
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 5.0);
+    // 150 names of one bundle of 2,000 entries, each listed in turn.
+    testsupport::TempFolder bundleFolder;
+    testsupport::ZipWriter zip;
+    for (int e = 0; e < 2000; ++e)
+        zip.add ("Pianos/Piano " + std::to_string (e) + ".npno", testsupport::ZipWriter::bytes ("a"));
+    const auto& bundles = bundleFolder.folder();
+    ASSERT_TRUE (zip.writeTo (bundles.getChildFile ("0.nsbundle")));
+    for (int b = 1; b < 150; ++b)
+        ASSERT_EQ (::link (bundles.getChildFile ("0.nsbundle").getFullPathName().toRawUTF8(),
+                           bundles.getChildFile (juce::String (b) + ".nsbundle").getFullPathName().toRawUTF8()), 0);
+
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> folders;
+    };
+    const Case cases[] = {
+        { "80,000 entries of folders", linked },
+        { "150 bundles of 2,000 entries", { bundles } },
+    };
+    for (const auto& c : cases)
+    {
+        std::chrono::steady_clock::time_point asked;
+        {
+            SoundLists lists;
+            juce::Array<juce::File> out;
+            lists.get (SoundLists::pianos, c.folders, 0, true, out);
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            asked = std::chrono::steady_clock::now();
+        }
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count(), 0.25) << c.what;
+    }
 
     SoundLists lists;
     juce::Array<juce::File> out;
