@@ -35,10 +35,13 @@ struct Stamp
 // The stamp of a path as it is now (links followed).
 Stamp stampOf (const juce::String& path);
 
+// The entries (files and folders) a walk looks at before it stops, unless told otherwise.
+constexpr std::size_t defaultMaxEntries = 50000;
+
 struct Options
 {
-    int maxDepth = -1;                 // folder levels below the start that are entered; -1: no limit
-    std::size_t maxEntries = 50000;    // entries (files and folders) looked at before the walk stops
+    int maxDepth = -1;                            // folder levels below the start that are entered; -1: no limit
+    std::size_t maxEntries = defaultMaxEntries;   // entries looked at before the walk stops
     // Told of every folder just before its entries are read, with its stamp from then.
     std::function<void (const Stamp& folder)> entered;
     // Told of every link whose target is not there (a drive not mounted yet), with the

@@ -83,13 +83,15 @@ FolderFinds walkFolder (const juce::File& folder, const juce::StringArray& lower
         options.entered = [seen = record.seen] (const folderwalk::Stamp& s) { seen->push_back (s); };
         options.dangling = options.entered;
     }
-    folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int)
+    const bool whole = folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int)
     {
         if (hasExtension (f, lowerExtensions))
             finds.sounds.add (f);
         else if (looksLikeBundle (f))
             finds.bundles.add (f);
     });
+    if (! whole && record.cutShort != nullptr)
+        record.cutShort->add (folder);
     return finds;
 }
 

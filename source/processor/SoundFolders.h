@@ -25,6 +25,9 @@ struct WalkRecord
     // link to nothing (yet) and every sound folder that is no folder (a bundle, or
     // nothing yet).
     std::vector<folderwalk::Stamp>* seen = nullptr;
+    // When given, receives every sound folder whose walk ended at the entry bound
+    // (folderwalk::defaultMaxEntries), so that sounds below it are missing.
+    juce::Array<juce::File>* cutShort = nullptr;
     // When given, asked as the walk goes (before each entry of a folder and each bundle);
     // true ends it early (what was found so far is returned).
     std::function<bool()> stop;

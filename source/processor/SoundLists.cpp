@@ -183,6 +183,17 @@ void SoundLists::answerWaiters (const Listing& made, Kind kind)
     }
 }
 
+juce::Array<juce::File> SoundLists::takeCutShort()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    juce::Array<juce::File> fresh;
+    for (const auto& list : lists)
+        for (const auto& folder : list.cutShort)
+            if (cutShortGiven.insert (folder.getFullPathName()).second)
+                fresh.add (folder);
+    return fresh;
+}
+
 void SoundLists::run()
 {
     while (! threadShouldExit())
@@ -208,6 +219,7 @@ void SoundLists::run()
         const auto began = wallClockNs();
         soundfolders::WalkRecord record;
         record.seen = &made.stamps;
+        record.cutShort = &made.cutShort;
         record.stop = [this] { return threadShouldExit(); };
         made.files = std::make_shared<const juce::Array<juce::File>> (walk (request.kind, request.folders, record));
         if (threadShouldExit())

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 // The pianos and the samples of the sound folders as the last walk of them found them,
@@ -59,6 +60,10 @@ public:
     // The number of walks finished so far: a change tells that a list may have changed.
     unsigned walksFinished() const noexcept { return finished.load (std::memory_order_acquire); }
 
+    // The sound folders whose last walk stopped at the entry bound, so that some of their
+    // sounds are missing; each is given once in the lifetime of these lists.
+    juce::Array<juce::File> takeCutShort();
+
     // How long before a walk a stamp must lie for the walk to be settled by the clock
     // (the coarsest clock of the file systems in use: two seconds on some).
     static constexpr juce::int64 settleMarginNs = 2000000000;
@@ -74,6 +79,7 @@ private:
         bool settled = false;
         Files files;
         std::vector<folderwalk::Stamp> stamps;
+        juce::Array<juce::File> cutShort; // sound folders the walk could not search whole
     };
     struct Request
     {
@@ -116,6 +122,7 @@ private:
     juce::String walkingKey;
     unsigned walkingSerial = 0;
     unsigned serials = 0;
+    std::set<juce::String> cutShortGiven; // full paths
     std::atomic<unsigned> finished { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundLists)
