@@ -191,8 +191,15 @@ juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings)
     return folders;
 }
 
+bool canBeStored (const juce::File& folderOrBundle)
+{
+    return ! folderOrBundle.getFullPathName().containsAnyOf ("\n\r");
+}
+
 bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle)
 {
+    if (! canBeStored (folderOrBundle))
+        return false;
     return tvlsettings::update (settings, [&folderOrBundle] (juce::PropertySet& s)
     {
         auto folders = getSoundFolders (s);

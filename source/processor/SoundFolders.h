@@ -44,9 +44,13 @@ juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, cons
 // each full path once (compared ignoring case).
 juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings);
 
+// False for a folder whose path holds a line break: "soundFolders" keeps one path per
+// line, so such a path would be read back as other folders.
+bool canBeStored (const juce::File& folderOrBundle);
+
 // Adds a folder or bundle to "soundFolders" (unless listed) and writes the cleaned
 // list back: relative lines, duplicates and the user Pianos folder disappear. The
-// result of the save.
+// result of the save; false, and nothing changed, for a folder that cannot be stored.
 bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle);
 
 // Every .npno below the sound folders plus the .npno entries of their bundles,
