@@ -276,6 +276,11 @@ MpegHandle openMpeg (juce::InputStream* stream, long& rate, int& channels, juce:
     if (h == nullptr)
         return nullptr;
     mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+    // After a seek, enough frames before it are decoded (and dropped) to refill the deepest
+    // bit reservoir a layer III frame can draw on (511 bytes, over frames of 60 bytes of
+    // data at the least): with fewer, the first frames after a seek come out wrong, and a
+    // looping pad seeks at every pass of its seam.
+    mpg123_param (h.get(), MPG123_PREFRAMES, 10, 0.0);
     mpg123_format_none (h.get());
     const long* rates = nullptr;
     size_t rateCount = 0;

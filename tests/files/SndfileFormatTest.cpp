@@ -252,3 +252,44 @@ TEST (SndfileFormat, DamagedMp3sSayNothingOnStderr)
         }
     }
 }
+
+namespace
+{
+// A reader that reads on, past any length the file states or the decoder estimates.
+std::unique_ptr<juce::AudioFormatReader> openToItsEnd (const juce::File& file)
+{
+    auto reader = open (file);
+    reader->lengthInSamples = file.getSize() * 12; // 1152 samples take 96 bytes at the least
+    return reader;
+}
+
+// The frames from `from` on, decoded from the start of the file.
+juce::AudioBuffer<float> decodedFrom (const juce::File& file, juce::int64 from, int frames)
+{
+    auto reader = openToItsEnd (file);
+    juce::AudioBuffer<float> skip (2, 65536), out (2, frames);
+    for (juce::int64 at = 0; at < from; at += 65536)
+        reader->read (&skip, 0, (int) std::min<juce::int64> (65536, from - at), at, true, true);
+    reader->read (&out, 0, frames, from, true, true);
+    return out;
+}
+} // namespace
+
+// A read that seeks gives the frames a read from the start gives, at any position: the
+// frames before it are decoded again deep enough to refill the bit reservoir.
+TEST (SndfileFormat, AnMp3ReadAfterASeekIsTheSameAsFromTheStart)
+{
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("take.mp3");
+    ASSERT_GT (testsupport::writeLongMp3 (file, 1, true), 0);
+    for (const juce::int64 at : { 1152, 24000, 30011, 50000, 70001 })
+    {
+        auto reader = open (file);
+        juce::AudioBuffer<float> got (2, 2048);
+        ASSERT_TRUE (reader->read (&got, 0, 2048, at, true, true));
+        const auto expected = decodedFrom (file, at, 2048);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_EQ (got.getSample (ch, i), expected.getSample (ch, i)) << "from " << at << " channel " << ch << " frame " << i;
+    }
+}
