@@ -338,17 +338,25 @@ juce::int64 afterTags (juce::InputStream& in, juce::int64 start, bool& tagged)
     return at;
 }
 
+// Up to `count` bytes from after the ID3 tags at the stream's position, which is kept;
+// the number read.
+int readAfterTags (juce::InputStream& in, unsigned char* out, int count, bool& tagged)
+{
+    const auto start = in.getPosition();
+    in.setPosition (afterTags (in, start, tagged));
+    const int got = in.read (out, count);
+    in.setPosition (start);
+    return got;
+}
+
 // True when the stream, after any ID3 tags, starts with an MPEG audio frame header, or
 // holds only tags and no container the other library reads. The stream's position is
 // kept.
 bool looksLikeMpeg (juce::InputStream& in)
 {
-    const auto start = in.getPosition();
     bool tagged = false;
-    in.setPosition (afterTags (in, start, tagged));
     unsigned char b[4] {};
-    const int got = in.read (b, (int) sizeof (b));
-    in.setPosition (start);
+    const int got = readAfterTags (in, b, (int) sizeof (b), tagged);
     const auto magic = [&] (const char* m) { return got >= 4 && std::memcmp (b, m, 4) == 0; };
     const bool container = magic ("RIFF") || magic ("RF64") || magic ("FORM") || magic ("fLaC") || magic ("OggS");
     return (got >= 2 && isFrameHeader (b)) || (tagged && ! container);
@@ -364,12 +372,9 @@ juce::uint32 bigEndian32 (const unsigned char* b) noexcept
 // The stream's position is kept.
 juce::uint32 statedFrames (juce::InputStream& in)
 {
-    const auto start = in.getPosition();
     bool tagged = false;
-    in.setPosition (afterTags (in, start, tagged));
     unsigned char b[64] {};
-    const int got = in.read (b, (int) sizeof (b));
-    in.setPosition (start);
+    const int got = readAfterTags (in, b, (int) sizeof (b), tagged);
     if (got < (int) sizeof (b) || ! isFrameHeader (b) || ((b[1] >> 1) & 3) != 1)
         return 0; // only layer III frames carry these headers
     const bool mpeg1 = ((b[1] >> 3) & 3) == 3;
