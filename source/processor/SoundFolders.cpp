@@ -141,16 +141,22 @@ juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, cons
     // Full paths folded to lower case: a file reached through two folders is listed once.
     std::unordered_set<juce::String> listed;
     std::vector<juce::Array<juce::File>> bundlesByFolder;
+    // A walk asked to end does no more work on what it found: tens of thousands of names
+    // take a while to fold and sort.
+    const auto stopped = [&record] { return record.stop && record.stop(); };
     for (const auto& folder : folders)
     {
         auto finds = walkFolder (folder, lowerExtensions, record);
+        if (stopped())
+            return result;
         for (const auto& f : finds.sounds)
             if (listed.insert (f.getFullPathName().toLowerCase()).second)
                 result.add (f);
         bundlesByFolder.push_back (std::move (finds.bundles));
     }
     addBundleEntries (result, bundlesByFolder, lowerExtensions, record);
-    sortByNaturalName (result);
+    if (! stopped())
+        sortByNaturalName (result);
     return result;
 }
 

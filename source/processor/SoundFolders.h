@@ -29,7 +29,7 @@ struct WalkRecord
     // (folderwalk::defaultMaxEntries), so that sounds below it are missing.
     juce::Array<juce::File>* cutShort = nullptr;
     // When given, asked as the walk goes (before each entry of a folder and each bundle);
-    // true ends it early (what was found so far is returned).
+    // true ends it early (part of what was found is returned, unsorted).
     std::function<bool()> stop;
 };
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/time.h>
@@ -77,6 +78,13 @@ struct HeldWalk
         held = false;
         cv.notify_all();
     }
+};
+
+// Lets a held walk go when the test ends early, before the lists it runs in are destroyed.
+struct Releases
+{
+    HeldWalk& walk;
+    ~Releases() { walk.release(); }
 };
 
 bool waitForWalks (const CorradoProcessor& p, unsigned count)
@@ -182,6 +190,7 @@ TEST (SoundLists, AskingDuringAWalkOfTheSameFoldersWalksNoMore)
 {
     HeldWalk held;
     SoundLists lists (held.walk());
+    const Releases releases { held };
     const juce::Array<juce::File> folders { juce::File ("/Library/Pianos") };
     juce::Array<juce::File> out;
     EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "asked ahead";
@@ -210,6 +219,7 @@ TEST (SoundLists, EveryWaitingCallerIsAnsweredForItsOwnFolders)
 {
     HeldWalk held;
     SoundLists lists (held.walk());
+    const Releases releases { held };
     const auto ask = [&lists] (const char* folder)
     {
         return std::async (std::launch::async, [&lists, folder]
@@ -309,7 +319,8 @@ TEST (SoundLists, ChangesThatMoveNoModificationTimeAreSeen)
 }
 
 // Destroying the lists while a walk is under way ends it within a moment, in either part
-// of the walk: each of these walks would go on for about a second.
+// of the walk: these walks would go on for a quarter of a second (the folder) and for
+// about a second (the bundles).
 TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
 {
     testsupport::TempFolder lib;
@@ -317,22 +328,27 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
         for (int i = 0; i < 50; ++i)
             touch (lib.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno"));
 
-    // The same 2,000 pianos through 40 links, each walked as a sound folder of its own.
-    testsupport::TempFolder links;
-    juce::Array<juce::File> linked;
-    for (int k = 0; k < 40; ++k)
+    // One sound folder of 50,000 entries (the most a walk looks at).
+    testsupport::TempFolder large;
+    for (int d = 0; d < 50; ++d)
     {
-        ASSERT_TRUE (lib.folder().createSymbolicLink (links.file (juce::String (k)), true));
-        linked.add (links.file (juce::String (k)));
+        ASSERT_TRUE (large.file ("d" + juce::String (d)).createDirectory());
+        for (int i = 0; i < 1000; ++i)
+        {
+            const int fd = ::open (large.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno").getFullPathName().toRawUTF8(),
+                                   O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE (fd, 0);
+            ::close (fd);
+        }
     }
-    // 150 names of one bundle of 2,000 entries, each listed in turn.
+    // 600 names of one bundle of 500 entries, each listed in turn.
     testsupport::TempFolder bundleFolder;
     testsupport::ZipWriter zip;
-    for (int e = 0; e < 2000; ++e)
+    for (int e = 0; e < 500; ++e)
         zip.add ("Pianos/Piano " + std::to_string (e) + ".npno", testsupport::ZipWriter::bytes ("a"));
     const auto& bundles = bundleFolder.folder();
     ASSERT_TRUE (zip.writeTo (bundles.getChildFile ("0.nsbundle")));
-    for (int b = 1; b < 150; ++b)
+    for (int b = 1; b < 600; ++b)
         ASSERT_EQ (::link (bundles.getChildFile ("0.nsbundle").getFullPathName().toRawUTF8(),
                            bundles.getChildFile (juce::String (b) + ".nsbundle").getFullPathName().toRawUTF8()), 0);
 
@@ -342,8 +358,8 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
         juce::Array<juce::File> folders;
     };
     const Case cases[] = {
-        { "80,000 entries of folders", linked },
-        { "150 bundles of 2,000 entries", { bundles } },
+        { "a folder of 50,000 entries", { large.folder() } },
+        { "600 bundles of 500 entries", { bundles } },
     };
     for (const auto& c : cases)
     {
@@ -352,10 +368,10 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
             SoundLists lists;
             juce::Array<juce::File> out;
             lists.get (SoundLists::pianos, c.folders, 0, true, out);
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
             asked = std::chrono::steady_clock::now();
         }
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count(), 0.25) << c.what;
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count(), 0.1) << c.what;
     }
 
     SoundLists lists;
