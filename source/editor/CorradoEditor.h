@@ -183,6 +183,10 @@ public:
     void followSoundWalks();
     // Tells, in one warning box, of the stored files found unreadable since the last tick.
     void tellUnreadableFiles();
+    // Tells, in one warning box, of sound folders a walk could not search whole.
+    void tellCutShortFolders();
+    // That warning's title and text.
+    static std::pair<juce::String, juce::String> cutShortNotice (const juce::Array<juce::File>& folders);
     // The warning's title and text for those files.
     static std::pair<juce::String, juce::String> unreadableNotice (const std::vector<unreadablefiles::Report>& reports);
 
@@ -222,6 +226,7 @@ public:
     bool screensWaitForWalks = true;
     unsigned shownSoundWalks = 0; // the processor's walk count the screens last followed
     unsigned shownUnreadable = 0; // the count of unreadable-file reports last looked at
+    unsigned cutShortWalks = ~0u; // the processor's walk count when cut-short folders were last looked for
 
     Toggle organOn, percOn, perc3rd, percFast, percSoft, vibOn, organSus;
     Combo organZone, organOct, vibType;

@@ -1,7 +1,8 @@
 // What the window tells without being asked: new sound lists after a walk of the sound
-// folders, and stored files that could not be read.
+// folders, sound folders searched only in part, and stored files that could not be read.
 #include "editor/CorradoEditor.h"
 
+#include "files/FolderWalk.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -21,6 +22,15 @@ bool isEmpty (const unreadablefiles::Report& r)
 bool movedAside (const unreadablefiles::Report& r)
 {
     return r.finding == unreadablefiles::Finding::tooLarge && r.copy != juce::File();
+}
+
+// 50000 as "50,000".
+juce::String withThousands (std::size_t n)
+{
+    auto text = juce::String ((juce::int64) n);
+    for (int at = text.length() - 3; at > 0; at -= 3)
+        text = text.substring (0, at) + "," + text.substring (at);
+    return text;
 }
 
 // What the window shows in the file's place, and what became of the file: one paragraph.
@@ -120,6 +130,34 @@ void CorradoEditor::followSoundWalks()
     const juce::ScopedValueSetter<bool> noWaiting (screensWaitForWalks, false);
     pianoScreen.refresh (true);
     synthScreen.refresh (true);
+}
+
+std::pair<juce::String, juce::String> CorradoEditor::cutShortNotice (const juce::Array<juce::File>& folders)
+{
+    const auto bound = withThousands (folderwalk::defaultMaxEntries);
+    juce::StringArray paragraphs;
+    for (const auto& f : folders)
+        paragraphs.add ("Only the first " + bound + " files and folders in " + quoted (f)
+                        + " were searched, so some of its sounds are missing.");
+    paragraphs.add (juce::String (folders.size() == 1 ? "Split it" : "Split each of them") + " into folders of fewer than "
+                    + bound + " files and folders, and add those as sound folders (Settings > Add Sound Folder...) "
+                    + (folders.size() == 1 ? "in its place." : "in their place."));
+    return { folders.size() == 1 ? "A sound folder was searched only in part" : "Sound folders were searched only in part",
+             paragraphs.joinIntoString ("\n\n") };
+}
+
+void CorradoEditor::tellCutShortFolders()
+{
+    // Looked for as the window opens and after each walk.
+    const auto walks = processorRef.soundWalks();
+    if (walks == cutShortWalks)
+        return;
+    cutShortWalks = walks;
+    const auto folders = processorRef.takeCutShortFolders();
+    if (folders.isEmpty())
+        return;
+    const auto notice = cutShortNotice (folders);
+    launchMessageBox (uiseams::warningBox (notice.first, notice.second, this), nullptr);
 }
 
 void CorradoEditor::tellUnreadableFiles()

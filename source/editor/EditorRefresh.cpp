@@ -204,7 +204,8 @@ void CorradoEditor::timerCallback()
     if (panel == nullptr)
         updateMorphMarks (*this, p);
 
-    // 11. New sound lists, and stored files found unreadable.
+    // 11. New sound lists, sound folders searched only in part, and stored files found unreadable.
     followSoundWalks();
+    tellCutShortFolders();
     tellUnreadableFiles();
 }

@@ -4,6 +4,7 @@
 
 #include "editor/popups/SoundFolderChooser.h"
 #include "editor/screens/ScreenProviders.h"
+#include "processor/SoundFolders.h"
 
 namespace editorscreens
 {
@@ -154,12 +155,28 @@ void CorradoEditor::chooseSoundFolder()
 
 void CorradoEditor::addSoundFolders (const juce::Array<juce::File>& folders)
 {
-    juce::StringArray unsaved;
+    juce::StringArray unsaved, refused;
     for (const auto& folder : folders)
-        if (! processorRef.addSoundFolder (folder))
+    {
+        if (! soundfolders::canBeStored (folder))
+            refused.add ("\"" + folder.getFullPathName().replaceCharacters ("\n\r", "  ") + "\"");
+        else if (! processorRef.addSoundFolder (folder))
             unsaved.add ("\"" + folder.getFileName() + "\"");
+    }
     pianoScreen.refresh (true);
     synthScreen.refresh (true);
+    if (! refused.isEmpty())
+    {
+        const bool one = refused.size() == 1;
+        launchMessageBox (uiseams::warningBox (one ? "Sound folder not added" : "Sound folders not added",
+                                               refused.joinIntoString ("\n") + "\n\n"
+                                               + (one ? "Its path holds" : "Their paths hold")
+                                               + " a line break (shown here as a space), which the list of sound folders cannot keep. Rename "
+                                               + (one ? "the folder" : "them") + " without the line break, then add "
+                                               + (one ? "it" : "them") + " again.",
+                                               this),
+                          nullptr);
+    }
     if (! unsaved.isEmpty())
         tellNotSaved (unsaved.size() == 1 ? "Sound folder not saved" : "Sound folders not saved",
                       unsaved.joinIntoString (", ") + " could not be written to the settings file. "

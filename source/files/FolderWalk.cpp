@@ -68,8 +68,10 @@ Stamp stampFrom (const juce::String& path, const struct stat& st)
     s.path = path;
    #if JUCE_MAC || JUCE_IOS
     s.modifiedNs = (juce::int64) st.st_mtimespec.tv_sec * 1000000000 + st.st_mtimespec.tv_nsec;
+    s.changedNs = (juce::int64) st.st_ctimespec.tv_sec * 1000000000 + st.st_ctimespec.tv_nsec;
    #else
     s.modifiedNs = (juce::int64) st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = (juce::int64) st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
    #endif
     s.folder = S_ISDIR (st.st_mode);
     s.size = s.folder ? -1 : (juce::int64) st.st_size;
@@ -82,7 +84,8 @@ struct Walk
     const std::function<void (const juce::File&, int)>& found;
     std::set<std::pair<dev_t, ino_t>> visited;
     std::size_t entries = 0;
-    bool stopped = false;
+    bool stopped = false; // by the entry bound or by `stop`
+    bool bounded = false; // by the entry bound
 
     void folder (const juce::String& path, int depth, const struct stat& status)
     {
@@ -102,7 +105,8 @@ struct Walk
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            if (++entries > options.maxEntries || (options.stop && options.stop()))
+            bounded = ++entries > options.maxEntries;
+            if (bounded || (options.stop && options.stop()))
             {
                 stopped = true;
                 break;
@@ -111,7 +115,16 @@ struct Walk
             const auto child = prefix + juce::String::fromUTF8 (name);
             struct stat st {};
             if (::stat (child.toRawUTF8(), &st) != 0)
-                continue; // dangling link
+            {
+                struct stat link {};
+                if (options.dangling && ::lstat (child.toRawUTF8(), &link) == 0 && S_ISLNK (link.st_mode))
+                {
+                    Stamp nothing;
+                    nothing.path = child;
+                    options.dangling (nothing);
+                }
+                continue;
+            }
             if (S_ISREG (st.st_mode))
                 found (juce::File (child), depth);
             else if (S_ISDIR (st.st_mode) && (options.maxDepth < 0 || depth < options.maxDepth))
@@ -144,6 +157,7 @@ Stamp stampOf (const juce::String& path)
     if (f.exists())
     {
         s.modifiedNs = f.getLastModificationTime().toMilliseconds() * 1000000;
+        s.changedNs = s.modifiedNs;
         s.folder = f.isDirectory();
         s.size = s.folder ? -1 : f.getSize();
     }
@@ -180,6 +194,8 @@ bool forEachFile (const juce::File& folder, const Options& options,
     {
         if (++entries > options.maxEntries)
             return false;
+        if (options.stop && options.stop())
+            return true;
         found (entry.getFile(), 0);
     }
     return true;
@@ -190,10 +206,10 @@ bool forEachFile (const juce::File& folder, const Options& options,
         || isSpecialPath (path.toRawUTF8()))
         return true;
 
-    Walk walk { options, found, {}, 0, false };
+    Walk walk { options, found, {}, 0, false, false };
     walk.visited.insert ({ st.st_dev, st.st_ino });
     walk.folder (path, 0, st);
-    return ! walk.stopped;
+    return ! walk.bounded;
    #endif
 }
 } // namespace folderwalk

@@ -13,36 +13,47 @@
 namespace folderwalk
 {
 // What the file system said of one path: enough to tell later, without reading it again,
-// whether a folder's entries or a file's bytes may have changed since.
+// whether a folder's entries, a file's bytes or whether either may be read have changed
+// since. The change time moves with the modification time and also with permissions, and
+// no tool sets it, so a folder made readable later tells by it.
 struct Stamp
 {
     juce::String path;
     juce::int64 modifiedNs = -1; // -1: nothing there
+    juce::int64 changedNs = -1;  // status change time; -1: nothing there
     juce::int64 size = -1;       // of a file; -1 for a folder or nothing
     bool folder = false;
 
     bool operator== (const Stamp& other) const
     {
-        return modifiedNs == other.modifiedNs && size == other.size && folder == other.folder && path == other.path;
+        return modifiedNs == other.modifiedNs && changedNs == other.changedNs && size == other.size
+            && folder == other.folder && path == other.path;
     }
+    bool operator!= (const Stamp& other) const { return ! (*this == other); }
 };
 
 // The stamp of a path as it is now (links followed).
 Stamp stampOf (const juce::String& path);
 
+// The entries (files and folders) a walk looks at before it stops, unless told otherwise.
+constexpr std::size_t defaultMaxEntries = 50000;
+
 struct Options
 {
-    int maxDepth = -1;                 // folder levels below the start that are entered; -1: no limit
-    std::size_t maxEntries = 50000;    // entries (files and folders) looked at before the walk stops
+    int maxDepth = -1;                            // folder levels below the start that are entered; -1: no limit
+    std::size_t maxEntries = defaultMaxEntries;   // entries looked at before the walk stops
     // Told of every folder just before its entries are read, with its stamp from then.
     std::function<void (const Stamp& folder)> entered;
+    // Told of every link whose target is not there (a drive not mounted yet), with the
+    // link's own path stamped as nothing there, so that the target's arrival tells.
+    std::function<void (const Stamp& link)> dangling;
     // Asked before each entry; true ends the walk there (as the entry bound does).
     std::function<bool()> stop;
 };
 
 // Calls `found` with every regular file (or link to one) below `folder`, with its depth
 // (0 for a file directly in it). FIFOs, devices, sockets and dangling links are passed
-// over. Returns false when the walk stopped at the entry bound.
+// over. Returns false when the walk stopped at the entry bound (not when `stop` ended it).
 bool forEachFile (const juce::File& folder, const Options& options,
                   const std::function<void (const juce::File& file, int depth)>& found);
 

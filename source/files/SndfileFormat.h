@@ -30,6 +30,27 @@ public:
     using juce::AudioFormat::createWriterFor;
 };
 
+// What a pad reader may still have to do after it opened before a stream can play from
+// a frame: learn the length of a compressed file that does not state it, and find the way
+// to a frame far into a file that can only be walked frame by frame. Opening reads only
+// the start of the file, so a check that a file opens never waits for this; the thread
+// that streams does it in steps of bounded length, serving other streams, taking new
+// requests and stopping between them. A reader without such work is not one of these.
+class PadReaderSteps
+{
+public:
+    virtual ~PadReaderSteps() = default;
+
+    // True once the reader's lengthInSamples is the file's own, not an estimate.
+    virtual bool lengthKnown() const = 0;
+    // Walks on through the file for about `budgetMs`; true once the length is known.
+    virtual bool learnLength (double budgetMs) = 0;
+    // Walks on towards `frame` for about `budgetMs`; true once a read from `frame`
+    // starts at once, or the file turned out to end before it (lengthInSamples then
+    // says where).
+    virtual bool reach (juce::int64 frame, double budgetMs) = 0;
+};
+
 // Gives a format manager the readers of pad files: the one above, then on macOS the
 // system's decoder for the forms it alone reads (.m4a, .caf).
 void registerPadFormats (juce::AudioFormatManager& formats);

@@ -448,6 +448,8 @@ public:
     unsigned soundWalks() const noexcept { return soundLists != nullptr ? soundLists->walksFinished() : 0; }
     // Asks for both lists without waiting, so they are ready when the window opens.
     void walkSoundFoldersAhead();
+    // The sound folders a walk could not search whole, each given once.
+    juce::Array<juce::File> takeCutShortFolders();
     std::unique_ptr<SoundLists> soundLists = std::make_unique<SoundLists>();
     std::atomic<int> transpose { 0 };                   // -12..12
     DronePad dronePad;

@@ -41,3 +41,8 @@ void CorradoProcessor::walkSoundFoldersAhead()
     knownPianos();
     knownSamples();
 }
+
+juce::Array<juce::File> CorradoProcessor::takeCutShortFolders()
+{
+    return soundLists != nullptr ? soundLists->takeCutShort() : juce::Array<juce::File>();
+}

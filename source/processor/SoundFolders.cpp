@@ -79,14 +79,19 @@ FolderFinds walkFolder (const juce::File& folder, const juce::StringArray& lower
     folderwalk::Options options;
     options.stop = record.stop;
     if (record.seen != nullptr)
+    {
         options.entered = [seen = record.seen] (const folderwalk::Stamp& s) { seen->push_back (s); };
-    folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int)
+        options.dangling = options.entered;
+    }
+    const bool whole = folderwalk::forEachFile (folder, options, [&] (const juce::File& f, int)
     {
         if (hasExtension (f, lowerExtensions))
             finds.sounds.add (f);
         else if (looksLikeBundle (f))
             finds.bundles.add (f);
     });
+    if (! whole && record.cutShort != nullptr)
+        record.cutShort->add (folder);
     return finds;
 }
 
@@ -104,6 +109,9 @@ void addBundleEntries (juce::Array<juce::File>& result, const std::vector<juce::
         juce::Array<juce::File> collected;
         for (const auto& bundle : candidates)
         {
+            // Thousands of bundles take a while to list: a walk asked to end does not.
+            if (record.stop && record.stop())
+                return;
             // A bundle rewritten in place lists other entries: its stamp tells.
             if (record.seen != nullptr)
                 record.seen->push_back (folderwalk::stampOf (bundle.getFullPathName()));
@@ -133,16 +141,22 @@ juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, cons
     // Full paths folded to lower case: a file reached through two folders is listed once.
     std::unordered_set<juce::String> listed;
     std::vector<juce::Array<juce::File>> bundlesByFolder;
+    // A walk asked to end does no more work on what it found: tens of thousands of names
+    // take a while to fold and sort.
+    const auto stopped = [&record] { return record.stop && record.stop(); };
     for (const auto& folder : folders)
     {
         auto finds = walkFolder (folder, lowerExtensions, record);
+        if (stopped())
+            return result;
         for (const auto& f : finds.sounds)
             if (listed.insert (f.getFullPathName().toLowerCase()).second)
                 result.add (f);
         bundlesByFolder.push_back (std::move (finds.bundles));
     }
     addBundleEntries (result, bundlesByFolder, lowerExtensions, record);
-    sortByNaturalName (result);
+    if (! stopped())
+        sortByNaturalName (result);
     return result;
 }
 
@@ -183,8 +197,15 @@ juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings)
     return folders;
 }
 
+bool canBeStored (const juce::File& folderOrBundle)
+{
+    return ! folderOrBundle.getFullPathName().containsAnyOf ("\n\r");
+}
+
 bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle)
 {
+    if (! canBeStored (folderOrBundle))
+        return false;
     return tvlsettings::update (settings, [&folderOrBundle] (juce::PropertySet& s)
     {
         auto folders = getSoundFolders (s);

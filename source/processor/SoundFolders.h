@@ -21,11 +21,15 @@ constexpr const char* sampleExtensions = "nsmp;nsmp3;nsmp4";
 // What a search notes besides what it finds.
 struct WalkRecord
 {
-    // When given, receives the stamp of every folder walked, every bundle listed and
-    // every sound folder that is no folder (a bundle, or nothing yet).
+    // When given, receives the stamp of every folder walked, every bundle listed, every
+    // link to nothing (yet) and every sound folder that is no folder (a bundle, or
+    // nothing yet).
     std::vector<folderwalk::Stamp>* seen = nullptr;
-    // When given, asked as the walk goes; true ends it early (what was found so far is
-    // returned).
+    // When given, receives every sound folder whose walk ended at the entry bound
+    // (folderwalk::defaultMaxEntries), so that sounds below it are missing.
+    juce::Array<juce::File>* cutShort = nullptr;
+    // When given, asked as the walk goes (before each entry of a folder and each bundle);
+    // true ends it early (part of what was found is returned, unsorted).
     std::function<bool()> stop;
 };
 
@@ -40,9 +44,13 @@ juce::Array<juce::File> findSounds (const juce::Array<juce::File>& folders, cons
 // each full path once (compared ignoring case).
 juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings);
 
+// False for a folder whose path holds a line break: "soundFolders" keeps one path per
+// line, so such a path would be read back as other folders.
+bool canBeStored (const juce::File& folderOrBundle);
+
 // Adds a folder or bundle to "soundFolders" (unless listed) and writes the cleaned
 // list back: relative lines, duplicates and the user Pianos folder disappear. The
-// result of the save.
+// result of the save; false, and nothing changed, for a folder that cannot be stored.
 bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle);
 
 // Every .npno below the sound folders plus the .npno entries of their bundles,

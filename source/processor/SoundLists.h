@@ -2,23 +2,32 @@
 #pragma once
 
 #include "files/FolderWalk.h"
+#include "processor/SoundFolders.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 // The pianos and the samples of the sound folders as the last walk of them found them,
-// with the stamps of every folder and bundle that walk looked at. A list stays in use while
-// it was made for the same folders and none of those stamps has changed; otherwise the
-// folders are walked again, on a thread of this object's, so a library of thousands of
-// files never holds the message thread unless a caller asks to wait for it.
+// with the stamps of every folder, bundle and dangling link that walk looked at. A list
+// stays in use while it was made for the same folders and none of those stamps has
+// changed; otherwise the folders are walked again, on a thread of this object's, so a
+// library of thousands of files never holds the message thread unless a caller asks to
+// wait for it. A caller that asks while a walk of the same folders is under way is
+// answered by that walk; every caller that waits is answered by a walk of its own folders.
 //
 // A stamp that changed within a short margin before its walk began may hide a change
-// made in the same tick of the file system's clock: such a list is "unsettled" and a
-// caller that needs the truth has the folders walked again.
+// made in the same tick of the file system's clock, and a stamp in the future (files
+// from a machine whose clock runs ahead) cannot be placed at all: such a list is
+// "unsettled" until a second walk saw the same, and a caller that needs the truth has
+// the folders walked again until then.
 //
 // Any thread; callers that wait are woken by the walk they wait for.
 class SoundLists : private juce::Thread
@@ -30,13 +39,20 @@ public:
         samples = 1
     };
 
+    // One walk: the sounds of a kind in the folders, noting what it saw in the record.
+    using Walk = std::function<juce::Array<juce::File> (Kind, const juce::Array<juce::File>& folders,
+                                                        const soundfolders::WalkRecord& record)>;
+
     SoundLists();
+    // With another walk than the sound-folder search (tests stand in for the file system).
+    explicit SoundLists (Walk walk);
     ~SoundLists() override;
 
     // The list of that kind for the folders, into `out`.
     //   waitMs < 0: waits for a walk when the list is not current; the result is fresh.
-    //   waitMs = 0: never waits; a list that is not current starts a walk, and `out` gets
-    //               the last list of these folders (empty when there is none).
+    //   waitMs = 0: never waits; a list that is not current starts a walk (unless one of
+    //               these folders is under way), and `out` gets the last list of these
+    //               folders (empty when there is none).
     //   waitMs > 0: waits that long at most.
     // `settled` false accepts an unsettled list as current. True when `out` is current.
     bool get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, bool settled, juce::Array<juce::File>& out);
@@ -44,37 +60,69 @@ public:
     // The number of walks finished so far: a change tells that a list may have changed.
     unsigned walksFinished() const noexcept { return finished.load (std::memory_order_acquire); }
 
-    // How long before a walk a stamp must lie for the walk to be settled (the coarsest
-    // clock of the file systems in use: two seconds on some).
+    // The sound folders whose last walk stopped at the entry bound, so that some of their
+    // sounds are missing; each is given once in the lifetime of these lists.
+    juce::Array<juce::File> takeCutShort();
+
+    // How long before a walk a stamp must lie for the walk to be settled by the clock
+    // (the coarsest clock of the file systems in use: two seconds on some).
     static constexpr juce::int64 settleMarginNs = 2000000000;
 
 private:
+    using Files = std::shared_ptr<const juce::Array<juce::File>>;
+
     struct Listing
     {
         bool made = false;
         juce::String key;  // the folders it was made for
         unsigned serial = 0; // of the newest request it answers
         bool settled = false;
-        juce::Array<juce::File> files;
+        Files files;
         std::vector<folderwalk::Stamp> stamps;
+        juce::Array<juce::File> cutShort; // sound folders the walk could not search whole
     };
     struct Request
     {
-        bool pending = false;
+        Kind kind = pianos;
         juce::String key;
         juce::Array<juce::File> folders;
         unsigned serial = 0;
     };
+    // A caller waiting in get: answered by the first walk of its folders asked for after
+    // its call began (serial), or by the walk under way it joined when nothing that walk
+    // saw has changed by its end.
+    struct Waiter
+    {
+        Kind kind = pianos;
+        juce::String key;
+        juce::Array<juce::File> folders;
+        bool settled = false;
+        unsigned serial = 0;
+        bool joined = false;
+        bool answered = false;
+        Files files;
+    };
 
     void run() override;
     static bool unchanged (const Listing& listing);
-    bool current (const Listing& listing, const juce::String& key, bool settled) const;
+    static bool current (const Listing& listing, const juce::String& key, bool settled);
+    // Queues a walk (or joins a queued one of the same folders) and returns its serial;
+    // 0 when no thread can be had. Lock held.
+    unsigned ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders);
+    void answerWaiters (const Listing& made, Kind kind);
 
+    const Walk walk;
     mutable std::mutex lock;
     std::condition_variable walked; // signalled when a walk ends, and when one is asked for
     Listing lists[2];
-    Request requests[2];
+    std::deque<Request> queue;       // distinct (kind, folders), oldest first
+    std::vector<Waiter*> waiters;
+    bool walking = false;            // a walk of `walkingKind` for `walkingKey` is under way
+    Kind walkingKind = pianos;
+    juce::String walkingKey;
+    unsigned walkingSerial = 0;
     unsigned serials = 0;
+    std::set<juce::String> cutShortGiven; // full paths
     std::atomic<unsigned> finished { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundLists)

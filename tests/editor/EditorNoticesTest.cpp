@@ -17,6 +17,9 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 juce::File write (const juce::File& f, const char* text)
@@ -211,6 +214,55 @@ TEST (EditorNotices, TheWarningsTextForOneFileAndForMany)
     const auto told = CorradoEditor::unreadableNotice (others).second;
     EXPECT_TRUE (told.endsWith ("\n\n3 more stored files could not be read. 1 is too large to copy and is moved aside, with "
                                 "\".unreadable\" added to the name; 2 are not an ordinary file.")) << told;
+}
+
+// A sound folder of more entries than a walk looks at: the window names it once (not the
+// folder searched whole beside it), and says how to split it.
+TEST (EditorNotices, ASoundFolderSearchedOnlyInPartIsToldOnce)
+{
+    testsupport::TempFolder big, small;
+    for (int d = 0; d < 10; ++d)
+        ASSERT_TRUE (big.file ("d" + juce::String (d)).createDirectory());
+    for (int i = 0; i <= 50000; ++i)
+    {
+        const int fd = ::open (big.file ("d" + juce::String (i % 10) + "/P" + juce::String (i) + ".npno").getFullPathName().toRawUTF8(),
+                               O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+    write (small.file ("Grand.npno"), "x");
+    Window w ([&] { tvlsettings::shared()->setValue ("soundFolders", big.folder().getFullPathName() + "\n" + small.folder().getFullPathName()); });
+    for (int i = 0; i < 20000 && w.processor->soundWalks() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_GE (w.processor->soundWalks(), 2u);
+    EXPECT_LT (w.processor->knownPianos().size(), 50002);
+    w.editor->tick();
+
+    ASSERT_EQ (w.boxes.size(), 1u);
+    EXPECT_EQ (w.boxes[0].getTitle(), "A sound folder was searched only in part");
+    const auto message = w.boxes[0].getMessage();
+    EXPECT_EQ (message, "Only the first 50,000 files and folders in \"" + big.folder().getFullPathName()
+                        + "\" were searched, so some of its sounds are missing.\n\nSplit it into folders of fewer than 50,000 "
+                          "files and folders, and add those as sound folders (Settings > Add Sound Folder...) in its place.");
+
+    // Further ticks and windows of the same instrument tell nothing more (the box above
+    // already came after both lists had walked the folder).
+    w.editor->tick();
+    w.editor = std::make_unique<CorradoEditor> (*w.processor);
+    w.editor->seams.showMessageBox = [&w] (const juce::MessageBoxOptions& o, std::function<void (int)>) { w.boxes.push_back (o); };
+    w.editor->tick();
+    EXPECT_EQ (w.boxes.size(), 1u);
+}
+
+// The texts for several folders.
+TEST (EditorNotices, TheTextForSeveralFoldersSearchedOnlyInPart)
+{
+    const auto notice = CorradoEditor::cutShortNotice ({ juce::File ("/Volumes/Library"), juce::File ("/home/me/Samples") });
+    EXPECT_EQ (notice.first, "Sound folders were searched only in part");
+    EXPECT_EQ (notice.second, "Only the first 50,000 files and folders in \"/Volumes/Library\" were searched, so some of its sounds are missing.\n\n"
+                              "Only the first 50,000 files and folders in \"/home/me/Samples\" were searched, so some of its sounds are missing.\n\n"
+                              "Split each of them into folders of fewer than 50,000 files and folders, and add those as sound folders "
+                              "(Settings > Add Sound Folder...) in their place.");
 }
 
 // The window opens with the lists as they are, however long a walk of the sound folders

@@ -171,3 +171,50 @@ TEST (EditorSaveFailures, EveryChangeThatCannotBeWrittenIsToldOnce)
         }
     }
 }
+
+// A folder whose path holds a line break cannot be kept in the list of sound folders (one
+// path per line): adding it, however, is refused with a warning, and the list stays as it
+// was rather than gaining the pieces of that path.
+TEST (EditorSaveFailures, AFolderWhosePathHoldsALineBreakIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        std::function<void (Desk&, const juce::File&)> add;
+    };
+    const Case cases[] = {
+        { "chosen in the sound-folder chooser", "Pads\nTwo",
+          [] (Desk& d, const juce::File& f)
+          {
+              ASSERT_TRUE (f.createDirectory());
+              d.editor->chooseSoundFolder();
+              d.chooseFolder (f);
+          } },
+        { "a bundle dropped on the window", "Keys\r\nTwo.nbundle",
+          [] (Desk& d, const juce::File& f)
+          {
+              testsupport::ZipWriter zip;
+              zip.add ("Pianos/Felt.npno", testsupport::ZipWriter::bytes ("x"));
+              ASSERT_TRUE (zip.writeTo (f));
+              d.editor->filesDropped ({ f.getFullPathName() }, 10, 10);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        Desk d;
+        const auto before = d.processor->getSoundFolders();
+        const auto chosen = d.folder.file (c.name);
+        c.add (d, chosen);
+        EXPECT_EQ (d.processor->getSoundFolders(), before) << c.what;
+        EXPECT_FALSE (tvlsettings::shared()->getValue ("soundFolders").contains (d.folder.folder().getFullPathName())) << c.what;
+        EXPECT_EQ (d.boxes.size(), 1u) << c.what;
+        if (d.boxes.size() != 1)
+            continue;
+        EXPECT_EQ (d.boxes[0].getTitle(), "Sound folder not added") << c.what;
+        EXPECT_EQ (d.boxes[0].getMessage(),
+                   "\"" + chosen.getFullPathName().replaceCharacters ("\n\r", "  ") + "\"\n\nIts path holds a line break (shown here "
+                   "as a space), which the list of sound folders cannot keep. Rename the folder without the line break, then add it again.")
+            << c.what;
+    }
+}

@@ -252,3 +252,175 @@ TEST (SndfileFormat, DamagedMp3sSayNothingOnStderr)
         }
     }
 }
+
+namespace
+{
+// A file stream that counts the bytes read through it.
+struct CountingStream : juce::FileInputStream
+{
+    explicit CountingStream (const juce::File& f, juce::int64& counter) : juce::FileInputStream (f), count (counter) {}
+    int read (void* destination, int bytes) override
+    {
+        const int got = juce::FileInputStream::read (destination, bytes);
+        count += std::max (0, got);
+        return got;
+    }
+    juce::int64& count;
+};
+
+// A reader that reads on, past any length the file states or the decoder estimates,
+// until the file itself ends (it then says so in lengthInSamples).
+std::unique_ptr<juce::AudioFormatReader> openToItsEnd (const juce::File& file)
+{
+    auto reader = open (file);
+    reader->lengthInSamples = file.getSize() * 12; // 1152 samples take 96 bytes at the least
+    return reader;
+}
+
+// The frames from `from` on, decoded from the start of the file.
+juce::AudioBuffer<float> decodedFrom (const juce::File& file, juce::int64 from, int frames)
+{
+    auto reader = openToItsEnd (file);
+    juce::AudioBuffer<float> skip (2, 65536), out (2, frames);
+    for (juce::int64 at = 0; at < from; at += 65536)
+        reader->read (&skip, 0, (int) std::min<juce::int64> (65536, from - at), at, true, true);
+    reader->read (&out, 0, frames, from, true, true);
+    return out;
+}
+
+// The frames the file holds, decoded from its start to its end.
+juce::int64 decodedLength (const juce::File& file)
+{
+    auto reader = openToItsEnd (file);
+    juce::AudioBuffer<float> b (2, 65536);
+    for (juce::int64 at = 0; at < reader->lengthInSamples; at += 65536)
+        reader->read (&b, 0, 65536, at, true, true);
+    return reader->lengthInSamples;
+}
+} // namespace
+
+// A read that seeks gives the frames a read from the start gives, at any position: the
+// frames before it are decoded again deep enough to refill the bit reservoir.
+TEST (SndfileFormat, AnMp3ReadAfterASeekIsTheSameAsFromTheStart)
+{
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("take.mp3");
+    ASSERT_GT (testsupport::writeLongMp3 (file, 1, true), 0);
+    for (const juce::int64 at : { 1152, 24000, 30011, 50000, 70001 })
+    {
+        auto reader = open (file);
+        juce::AudioBuffer<float> got (2, 2048);
+        ASSERT_TRUE (reader->read (&got, 0, 2048, at, true, true));
+        const auto expected = decodedFrom (file, at, 2048);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_EQ (got.getSample (ch, i), expected.getSample (ch, i)) << "from " << at << " channel " << ch << " frame " << i;
+    }
+}
+
+// An MP3 opens on its first frames whatever its size, with a length its first frame states
+// or one estimated from its size: nothing reads the file through to learn it.
+TEST (SndfileFormat, AnMp3OpensOnItsFirstFramesAlone)
+{
+    testsupport::TempFolder tmp;
+    for (const bool stated : { true, false })
+    {
+        const auto file = tmp.file (stated ? "stated.mp3" : "unstated.mp3");
+        ASSERT_GT (testsupport::writeLongMp3 (file, 8 << 20, stated), 0);
+        juce::int64 read = 0;
+        SndfileAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new CountingStream (file, read), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_GT (reader->lengthInSamples, 0);
+        EXPECT_LT (read, 256 * 1024) << (stated ? "stated" : "unstated") << ": bytes read to open a file of " << file.getSize();
+    }
+}
+
+// What opening leaves out is done in steps of a bounded length: the length of a file that
+// does not state it, and the way to a position far in. Both come out as a read of the whole
+// file from the start would have them, and a file cut off short of the length it states
+// is as long as what it holds.
+TEST (SndfileFormat, AnMp3LearnsItsLengthAndFindsItsWayInSteps)
+{
+    testsupport::TempFolder tmp;
+    const auto stated = tmp.file ("stated.mp3"), unstated = tmp.file ("unstated.mp3"), cut = tmp.file ("cut.mp3");
+    const auto frames = testsupport::writeLongMp3 (stated, 1 << 20, true);
+    const auto framesPerTake = testsupport::writeLongMp3 (tmp.file ("take.mp3"), 1, false);
+    ASSERT_GT (frames, 0);
+    ASSERT_GT (framesPerTake, 0);
+    ASSERT_EQ (testsupport::writeLongMp3 (unstated, 1 << 20, false), frames);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (stated.loadFileAsData (bytes));
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool lengthKnown;
+    };
+    const Case cases[] = {
+        { "a file stating its length", stated, true },
+        { "a file stating none", unstated, false },
+        { "a file cut off at half the length it states", cut, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto whole = decodedLength (c.file);
+        auto reader = open (c.file);
+        auto* steps = dynamic_cast<PadReaderSteps*> (reader.get());
+        ASSERT_NE (steps, nullptr) << c.what;
+        EXPECT_EQ (steps->lengthKnown(), c.lengthKnown) << c.what;
+        if (! c.lengthKnown)
+        {
+            EXPECT_LT (reader->lengthInSamples, whole) << c.what << ": the estimate falls short";
+            int slices = 1;
+            while (! steps->learnLength (1.0))
+                ++slices;
+            EXPECT_GT (slices, 1) << c.what;
+            EXPECT_TRUE (steps->lengthKnown());
+        }
+        else if (c.file == stated)
+        {
+            EXPECT_EQ (reader->lengthInSamples, whole) << c.what;
+        }
+
+        // Far in (half a second into a take, where its tone sounds), in slices, then read:
+        // the frames a read from the start gives there.
+        const juce::int64 far = frames / framesPerTake * 3 / 8 * framesPerTake * testsupport::kLongMp3FrameSamples + 24000;
+        int slices = 1;
+        while (! steps->reach (far, 1.0))
+            ++slices;
+        if (c.lengthKnown)
+        {
+            EXPECT_GT (slices, 1) << c.what;
+        }
+        if (c.file != cut)
+        {
+            EXPECT_EQ (reader->lengthInSamples, whole) << c.what;
+        }
+        juce::AudioBuffer<float> got (2, 4096);
+        ASSERT_TRUE (reader->read (&got, 0, 4096, far, true, true)) << c.what;
+        const auto expected = decodedFrom (c.file, far, 4096);
+        float level = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 4096; ++i)
+            {
+                ASSERT_EQ (got.getSample (ch, i), expected.getSample (ch, i)) << c.what << " channel " << ch << " frame " << i;
+                level = std::max (level, std::abs (got.getSample (ch, i)));
+            }
+        EXPECT_GT (level, 0.1f) << c.what << ": the tone, not silence";
+
+        // Beyond the end of what the cut file holds: it ends there.
+        if (c.file == cut)
+        {
+            const auto reader2 = open (c.file);
+            auto* steps2 = dynamic_cast<PadReaderSteps*> (reader2.get());
+            const auto statedLength = reader2->lengthInSamples;
+            while (! steps2->reach (statedLength * 3 / 4, 1.0)) {}
+            EXPECT_EQ (reader2->lengthInSamples, whole) << c.what;
+            EXPECT_LT (whole, statedLength * 3 / 4) << c.what;
+        }
+    }
+}

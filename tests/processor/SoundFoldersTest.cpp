@@ -217,3 +217,19 @@ TEST (SoundFolders, WalksStayOutOfSpecialFileSystemsAndEndAfterABound)
     folderwalk::forEachFile (lib.folder(), {}, [&] (const juce::File&, int) { ++seen; });
     EXPECT_EQ (seen, 30);
 }
+
+// One path per line: a path holding a line break is not stored, as it would be read back
+// as other folders.
+TEST (SoundFolders, APathHoldingALineBreakIsNotStored)
+{
+    testsupport::TempHome home;
+    auto settings = tvlsettings::shared();
+    settings->setValue ("soundFolders", "/Library/Keys");
+    for (const char* path : { "/Library/Pads\n/Library/Old", "/Library/Pads\r", "/Library/\r\nPads" })
+    {
+        EXPECT_FALSE (soundfolders::canBeStored (juce::File (path)));
+        EXPECT_FALSE (soundfolders::addSoundFolder (*settings, juce::File (path)));
+        EXPECT_EQ (settings->getValue ("soundFolders"), "/Library/Keys");
+    }
+    EXPECT_TRUE (soundfolders::canBeStored (juce::File ("/Library/Pads Two")));
+}

@@ -11,9 +11,14 @@
 #include "FoundFiles.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/time.h>
 
 namespace
@@ -36,6 +41,51 @@ void ageTree (const juce::File& folder)
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
         age (f);
 }
+
+// A walk the test holds under way: each call counts itself, waits while held and lists
+// one sound in each of its folders.
+struct HeldWalk
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = true;
+    int started = 0;
+    int calls[2] {};
+
+    SoundLists::Walk walk()
+    {
+        return [this] (SoundLists::Kind kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord&)
+        {
+            std::unique_lock<std::mutex> guard (m);
+            ++calls[kind];
+            ++started;
+            cv.notify_all();
+            cv.wait (guard, [this] { return ! held; });
+            juce::Array<juce::File> found;
+            for (const auto& f : folders)
+                found.add (f.getChildFile ("Sound.npno"));
+            return found;
+        };
+    }
+    bool waitStarted (int count)
+    {
+        std::unique_lock<std::mutex> guard (m);
+        return cv.wait_for (guard, std::chrono::seconds (5), [&] { return started >= count; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard (m);
+        held = false;
+        cv.notify_all();
+    }
+};
+
+// Lets a held walk go when the test ends early, before the lists it runs in are destroyed.
+struct Releases
+{
+    HeldWalk& walk;
+    ~Releases() { walk.release(); }
+};
 
 bool waitForWalks (const CorradoProcessor& p, unsigned count)
 {
@@ -134,20 +184,195 @@ TEST (SoundLists, FoldersChangedJustBeforeTheirWalkAreWalkedAgainForTheTruth)
     EXPECT_EQ (p.soundWalks(), walks + 1) << "walked again";
 }
 
-// Destroying the lists while a walk is under way ends it promptly.
+// Everyone who asks while a walk of the same folders is under way (the processor ahead of
+// the window, the screens, the first-piano timer) is answered by that one walk.
+TEST (SoundLists, AskingDuringAWalkOfTheSameFoldersWalksNoMore)
+{
+    HeldWalk held;
+    SoundLists lists (held.walk());
+    const Releases releases { held };
+    const juce::Array<juce::File> folders { juce::File ("/Library/Pianos") };
+    juce::Array<juce::File> out;
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "asked ahead";
+    ASSERT_TRUE (held.waitStarted (1));
+
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "a screen, without waiting";
+    std::vector<std::future<bool>> waiting;
+    for (const int waitMs : { -1, -1, 5000 })
+        waiting.push_back (std::async (std::launch::async, [&lists, &folders, waitMs]
+        {
+            juce::Array<juce::File> mine;
+            return lists.get (SoundLists::pianos, folders, waitMs, waitMs > 0, mine) && mine.size() == 1;
+        }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    held.release();
+    for (auto& w : waiting)
+        EXPECT_TRUE (w.get());
+    // A walk of the other kind, asked for last, ends after any walk still queued.
+    EXPECT_TRUE (lists.get (SoundLists::samples, folders, -1, false, out));
+    EXPECT_EQ (held.calls[SoundLists::pianos], 1);
+}
+
+// Callers waiting for different folders of one kind are each answered with a list of
+// their own folders, however their requests follow one another.
+TEST (SoundLists, EveryWaitingCallerIsAnsweredForItsOwnFolders)
+{
+    HeldWalk held;
+    SoundLists lists (held.walk());
+    const Releases releases { held };
+    const auto ask = [&lists] (const char* folder)
+    {
+        return std::async (std::launch::async, [&lists, folder]
+        {
+            juce::Array<juce::File> mine;
+            const bool answered = lists.get (SoundLists::pianos, { juce::File (folder) }, 5000, false, mine);
+            return answered && mine.size() == 1 && mine[0] == juce::File (folder).getChildFile ("Sound.npno");
+        });
+    };
+    auto a = ask ("/A");
+    ASSERT_TRUE (held.waitStarted (1));
+    auto b = ask ("/B");
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    auto c = ask ("/C");
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    held.release();
+    EXPECT_TRUE (a.get());
+    EXPECT_TRUE (b.get());
+    EXPECT_TRUE (c.get());
+}
+
+// Two different folder lists never stand for one another, whatever their paths hold.
+TEST (SoundLists, TwoFolderListsNeverShareAList)
+{
+    HeldWalk held;
+    held.release();
+    SoundLists lists (held.walk());
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a"), juce::File ("/x/b") }, -1, false, out));
+    EXPECT_EQ (out.size(), 2);
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a\n/x/b") }, -1, false, out));
+    ASSERT_EQ (out.size(), 1);
+    EXPECT_EQ (out[0].getFullPathName(), "/x/a\n/x/b/Sound.npno");
+}
+
+// A folder dated in the future (another machine's clock) cannot be settled by the clock:
+// once a second walk saw the same, the list stands.
+TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("Grand.npno"));
+    struct timeval times[2] {};
+    times[0].tv_sec = times[1].tv_sec = (time_t) (juce::Time::currentTimeMillis() / 1000 + 86400);
+    ASSERT_EQ (::utimes (lib.folder().getFullPathName().toRawUTF8(), times), 0);
+
+    SoundLists lists;
+    juce::Array<juce::File> out;
+    for (int look = 0; look < 5; ++look)
+    {
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, true, out));
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" }));
+    }
+    EXPECT_EQ (lists.walksFinished(), 2u);
+}
+
+// Changes that leave every modification time as it was still reach the lists: a folder's
+// permissions, and the target of a link that was not there (a drive mounted later).
+TEST (SoundLists, ChangesThatMoveNoModificationTimeAreSeen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& lib, const juce::File& elsewhere)> before, change;
+    };
+    const Case cases[] = {
+        { "a folder made readable",
+          [] (const juce::File& lib, const juce::File&)
+          {
+              touch (lib.getChildFile ("Locked/Grand.npno"));
+              ::chmod (lib.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0);
+          },
+          [] (const juce::File& lib, const juce::File&) { ::chmod (lib.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755); } },
+        { "a link to a folder that appears later",
+          [] (const juce::File& lib, const juce::File& elsewhere)
+          { elsewhere.getChildFile ("Drive").createSymbolicLink (lib.getChildFile ("Drive"), true); },
+          [] (const juce::File&, const juce::File& elsewhere) { touch (elsewhere.getChildFile ("Drive/Grand.npno")); } },
+        { "a link to a piano that appears later",
+          [] (const juce::File& lib, const juce::File& elsewhere)
+          { elsewhere.getChildFile ("Grand.npno").createSymbolicLink (lib.getChildFile ("Grand.npno"), true); },
+          [] (const juce::File&, const juce::File& elsewhere) { touch (elsewhere.getChildFile ("Grand.npno")); } },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder lib, elsewhere;
+        touch (lib.file ("Felt.npno"));
+        c.before (lib.folder(), elsewhere.folder());
+        SoundLists lists;
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out)) << c.what;
+        const auto walks = lists.walksFinished();
+
+        c.change (lib.folder(), elsewhere.folder());
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out)) << c.what;
+        EXPECT_EQ (lists.walksFinished(), walks + 1) << c.what << ": walked again";
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" })) << c.what;
+    }
+}
+
+// Destroying the lists while a walk is under way ends it within a moment, in either part
+// of the walk: these walks would go on for a quarter of a second (the folder) and for
+// about a second (the bundles).
 TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
 {
     testsupport::TempFolder lib;
     for (int d = 0; d < 40; ++d)
         for (int i = 0; i < 50; ++i)
             touch (lib.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno"));
-    const auto start = std::chrono::steady_clock::now();
+
+    // One sound folder of 50,000 entries (the most a walk looks at).
+    testsupport::TempFolder large;
+    for (int d = 0; d < 50; ++d)
     {
-        SoundLists lists;
-        juce::Array<juce::File> out;
-        lists.get (SoundLists::pianos, { lib.folder() }, 0, true, out);
+        ASSERT_TRUE (large.file ("d" + juce::String (d)).createDirectory());
+        for (int i = 0; i < 1000; ++i)
+        {
+            const int fd = ::open (large.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno").getFullPathName().toRawUTF8(),
+                                   O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE (fd, 0);
+            ::close (fd);
+        }
     }
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 5.0);
+    // 600 names of one bundle of 500 entries, each listed in turn.
+    testsupport::TempFolder bundleFolder;
+    testsupport::ZipWriter zip;
+    for (int e = 0; e < 500; ++e)
+        zip.add ("Pianos/Piano " + std::to_string (e) + ".npno", testsupport::ZipWriter::bytes ("a"));
+    const auto& bundles = bundleFolder.folder();
+    ASSERT_TRUE (zip.writeTo (bundles.getChildFile ("0.nsbundle")));
+    for (int b = 1; b < 600; ++b)
+        ASSERT_EQ (::link (bundles.getChildFile ("0.nsbundle").getFullPathName().toRawUTF8(),
+                           bundles.getChildFile (juce::String (b) + ".nsbundle").getFullPathName().toRawUTF8()), 0);
+
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> folders;
+    };
+    const Case cases[] = {
+        { "a folder of 50,000 entries", { large.folder() } },
+        { "600 bundles of 500 entries", { bundles } },
+    };
+    for (const auto& c : cases)
+    {
+        std::chrono::steady_clock::time_point asked;
+        {
+            SoundLists lists;
+            juce::Array<juce::File> out;
+            lists.get (SoundLists::pianos, c.folders, 0, true, out);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            asked = std::chrono::steady_clock::now();
+        }
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count(), 0.1) << c.what;
+    }
 
     SoundLists lists;
     juce::Array<juce::File> out;

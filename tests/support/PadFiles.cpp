@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,72 @@ bool writePadFile (const juce::File& file, double sampleRate, int channels, int 
             return false;
     }
     return true;
+}
+
+namespace
+{
+// The length of the MPEG-1 layer III frame whose header is at `b`, or 0.
+int frameBytes (const unsigned char* b)
+{
+    static const int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates[4] = { 44100, 48000, 32000, 0 };
+    if (b[0] != 0xff || (b[1] & 0xfe) != 0xfa || kbps[b[2] >> 4] == 0 || rates[(b[2] >> 2) & 3] == 0)
+        return 0;
+    return 144 * kbps[b[2] >> 4] * 1000 / rates[(b[2] >> 2) & 3] + ((b[2] >> 1) & 1);
+}
+
+void put32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + (size_t) k] = (char) ((v >> (24 - 8 * k)) & 0xff);
+}
+} // namespace
+
+juce::int64 writeLongMp3 (const juce::File& file, juce::int64 bytes, bool stateLength)
+{
+    const auto take = file.getSiblingFile (file.getFileNameWithoutExtension() + ".take.mp3");
+    const bool written = writeMp3 (take, 48000.0, 2, 96000, [] (int ch, int i)
+    {
+        return i >= 72000 ? 0.0f : 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (330.0 + 110.0 * ch) * i / 48000.0);
+    });
+    juce::MemoryBlock encoded;
+    if (! written || ! take.loadFileAsData (encoded) || ! take.deleteFile())
+        return 0;
+
+    // The first frame is the encoder's header frame; the rest is audio.
+    const auto* data = static_cast<const unsigned char*> (encoded.getData());
+    const int headerBytes = encoded.getSize() > 4 ? frameBytes (data) : 0;
+    if (headerBytes <= 0 || std::memcmp (data + 36, "Info", 4) != 0 && std::memcmp (data + 36, "Xing", 4) != 0)
+        return 0;
+    juce::int64 framesPerTake = 0;
+    for (size_t at = (size_t) headerBytes; at + 4 <= encoded.getSize(); ++framesPerTake)
+    {
+        const int n = frameBytes (data + at);
+        if (n <= 0)
+            return 0;
+        at += (size_t) n;
+    }
+    const auto takeBytes = (juce::int64) encoded.getSize() - headerBytes;
+    const auto repeats = std::max<juce::int64> (1, (bytes + takeBytes - 1) / takeBytes);
+    const auto frames = repeats * framesPerTake;
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return 0;
+    if (stateLength)
+    {
+        // The header's frame count and byte count, for the whole file.
+        juce::MemoryBlock header (data, (size_t) headerBytes);
+        put32 (header, 36 + 8, (juce::uint32) frames);
+        put32 (header, 36 + 12, (juce::uint32) (headerBytes + repeats * takeBytes));
+        out.write (header.getData(), header.getSize());
+    }
+    for (juce::int64 r = 0; r < repeats; ++r)
+        if (! out.write (data + headerBytes, (size_t) takeBytes))
+            return 0;
+    out.flush();
+    return out.getStatus().wasOk() ? frames : 0;
 }
 
 bool writeSinePad (const juce::File& file, double sampleRate, int frames, double hz, float amplitude, int mask)

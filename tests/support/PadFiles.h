@@ -17,4 +17,15 @@ bool writePadFile (const juce::File& file, double sampleRate, int channels, int 
 // A sine of the given amplitude on the chosen channels (mask bit 0 left, bit 1 right).
 bool writeSinePad (const juce::File& file, double sampleRate, int frames, double hz, float amplitude,
                    int channelMask = 3);
+
+// An MP3 of at least `bytes` bytes (48 kHz stereo, each repeat 2 s: a tone whose last
+// half second is silent), made by repeating the frames of one encoded take. With
+// `stateLength` its first frame states the whole length, as an encoder writes it; without,
+// nothing does, and a decoder's estimate from the file size falls short (the first frames
+// are the largest). Gives the number of MPEG frames of audio, or 0 when it could not be
+// written.
+juce::int64 writeLongMp3 (const juce::File& file, juce::int64 bytes, bool stateLength);
+
+// Samples per MPEG frame of those files.
+constexpr int kLongMp3FrameSamples = 1152;
 } // namespace testsupport

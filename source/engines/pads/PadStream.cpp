@@ -112,6 +112,8 @@ int PadStream::useTimeSlice()
 
     if (reader == nullptr)
         return 20;
+    if (! walkReader())
+        return reader == nullptr ? 20 : 0;
 
     constexpr int kMaxPerCall = 32767;
     int written = 0;
@@ -176,6 +178,7 @@ void PadStream::fail (const Request& taken, int generation, const char* reason)
         errorText = juce::File::createFileWithoutCheckingPath (taken.path).getFileName() + ": " + reason;
     }
     reader.reset();
+    steps = nullptr;
     failedGeneration.store (generation, std::memory_order_release);
 }
 
@@ -189,36 +192,97 @@ void PadStream::open (const Request& taken, int generation)
 
     // Only a regular file is opened: a FIFO named like a pad would block the open, and
     // with it the disk thread, until something writes to it; a device never ends.
-    std::unique_ptr<juce::AudioFormatReader> opened;
+    std::unique_ptr<juce::AudioFormatReader> made;
     if (regularfile::isRegular (file))
-        opened.reset (formats.createReaderFor (file));
-    if (opened == nullptr)
+        made.reset (formats.createReaderFor (file));
+    if (made == nullptr)
         return fail (taken, generation, "not a readable audio file");
 
-    if (opened->lengthInSamples < 1024 || ! (opened->sampleRate > 0.0) || opened->numChannels == 0)
+    // A length still to be learnt is checked once it is known.
+    auto* walk = dynamic_cast<PadReaderSteps*> (made.get());
+    const bool estimated = walk != nullptr && ! walk->lengthKnown();
+    if ((! estimated && made->lengthInSamples < kMinFrames) || ! (made->sampleRate > 0.0) || made->numChannels == 0)
         return fail (taken, generation, "file is empty or too short");
 
-    reader = std::move (opened);
+    reader = std::move (made);
+    steps = walk;
+    opened = taken;
+    ratio = reader->sampleRate / std::max (taken.hostRate, 1.0);
+    startAt = random.nextDouble();
+    lengthPending = estimated;
+    startPending = false;
+    if (! lengthPending)
+        plan();
+    Hold hold (lock);
+    errorText = {};
+}
+
+bool PadStream::plan()
+{
     const juce::int64 F = reader->lengthInSamples;
-    juce::int64 X = (juce::int64) std::llround (taken.crossfadeSeconds * reader->sampleRate);
+    if (F < kMinFrames)
+        return false;
+    juce::int64 X = (juce::int64) std::llround (opened.crossfadeSeconds * reader->sampleRate);
     X = juce::jlimit ((juce::int64) 0, F / 4, X);
     const juce::int64 L = F - X;
     fileLength = F;
     crossfadeFrames = X;
-    ratio = reader->sampleRate / std::max (taken.hostRate, 1.0);
 
-    if (taken.startFrame >= 0)
-        position = taken.startFrame % L;
-    else if (taken.loop)
-        position = juce::jlimit ((juce::int64) 0, L - 1, (juce::int64) std::floor ((double) L * random.nextDouble()));
+    if (opened.startFrame >= 0)
+        position = opened.startFrame % L;
+    else if (opened.loop)
+        position = juce::jlimit ((juce::int64) 0, L - 1, (juce::int64) std::floor ((double) L * startAt));
     else
         position = 0;
+    startPending = steps != nullptr;
 
     for (auto& interpolator : interpolators)
         interpolator.reset();
     buffered = 0;
-    Hold hold (lock);
-    errorText = {};
+    return true;
+}
+
+bool PadStream::walkReader()
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + kWalkSliceMs;
+    while (lengthPending || startPending)
+    {
+        const double left = until - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return false;
+        if (lengthPending)
+        {
+            if (! steps->learnLength (left))
+                return false;
+            lengthPending = false;
+        }
+        else
+        {
+            if (! steps->reach (position + crossfadeFrames, left))
+                return false;
+            startPending = false;
+            if (reader->lengthInSamples >= fileLength)
+                continue;
+        }
+        // The length is known now, or turned out shorter than the start: the loop is laid
+        // out over what the file holds.
+        if (! plan())
+        {
+            fail (opened, openGeneration, "file is empty or too short");
+            return false;
+        }
+    }
+    return true;
+}
+
+void PadStream::shorten()
+{
+    const juce::int64 F = reader->lengthInSamples;
+    const juce::int64 X = std::min (crossfadeFrames, F / 4);
+    fileLength = F;
+    crossfadeFrames = X;
+    if (position >= F - X)
+        position = 0;
 }
 
 void PadStream::readFile (juce::int64 start, int count, float* left, float* right)
@@ -237,15 +301,22 @@ void PadStream::readFile (juce::int64 start, int count, float* left, float* righ
 
 void PadStream::readLoop (int count)
 {
-    const juce::int64 F = fileLength, X = crossfadeFrames, L = F - X;
-    const juce::int64 seam = F - 2 * X;
     while (count > 0)
     {
+        const juce::int64 F = fileLength, X = crossfadeFrames, L = F - X;
+        const juce::int64 seam = F - 2 * X;
         const juce::int64 end = position < seam ? seam : F - X;
         const int piece = (int) std::min ((juce::int64) count, end - position);
         float* left = readBuffer.getWritePointer (0, buffered);
         float* right = readBuffer.getWritePointer (1, buffered);
         readFile (position + X, piece, left, right);
+        if (reader->lengthInSamples < F && reader->lengthInSamples >= kMinFrames)
+        {
+            // Cut off, or an estimate too long: what was read past its end is read again
+            // within it, so no silence is looped.
+            shorten();
+            continue;
+        }
 
         if (position >= seam)
         {

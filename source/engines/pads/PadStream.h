@@ -1,6 +1,8 @@
 // One disk-streaming, looping, resampling drone-pad voice.
 #pragma once
 
+#include "files/SndfileFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <pthread.h>
@@ -12,7 +14,9 @@ namespace palisade
 {
 // One disk-streaming voice of the drone-pad player: opens a file on request, reads
 // it in an endless loop whose seam is hidden by an equal-power crossfade, resamples
-// it to the host rate and fills a ring that the audio thread mixes from.
+// it to the host rate and fills a ring that the audio thread mixes from. A file whose
+// reader has a walk to take first (an MP3 that does not state its length, or whose
+// start lies far in) is walked a slice at a time before it streams.
 //
 // Threads: the message thread posts requests and reads the outcome; the pad disk
 // thread runs useTimeSlice; the audio thread reads the ring and readyGeneration.
@@ -32,6 +36,10 @@ public:
     static constexpr int kReadyFrames = 24000;   // buffered before a generation counts as ready
     static constexpr int kReadFrames = 12288;    // input frames at the file's rate
     static constexpr int kStepFrames = 4096;     // output frames per step
+    static constexpr int kMinFrames = 1024;      // a shorter file is no pad
+    // Milliseconds of a reader's walk (learning its length, finding its start) per time
+    // slice: the thread then serves the other streams, takes news and can stop.
+    static constexpr double kWalkSliceMs = 10.0;
 
     explicit PadStream (juce::AudioFormatManager& formats);
     ~PadStream() override;
@@ -76,6 +84,12 @@ private:
 
     void open (const Request& taken, int generation);
     void fail (const Request& taken, int generation, const char* reason);
+    // Lays out the loop over the reader's length: false when it is too short.
+    bool plan();
+    // Takes the reader's walk on for one slice; true once streaming can start.
+    bool walkReader();
+    // The file ended before its stated length: the loop is laid out again within it.
+    void shorten();
     void readLoop (int count);
     void readFile (juce::int64 start, int count, float* left, float* right);
     void writeRing (int n);
@@ -98,6 +112,11 @@ private:
 
     // Disk-thread state.
     std::unique_ptr<juce::AudioFormatReader> reader;
+    PadReaderSteps* steps = nullptr; // the reader's own walk, when it has one
+    bool lengthPending = false;      // its length is an estimate until it has walked its file
+    bool startPending = false;       // the way to the first loop position is still walked
+    Request opened;                  // the request the reader was opened for
+    double startAt = 0.0;            // a random start, as a fraction of the loop
     juce::int64 fileLength = 0;
     juce::int64 crossfadeFrames = 0;
     juce::int64 position = 0; // loop position 0 .. fileLength - crossfadeFrames - 1

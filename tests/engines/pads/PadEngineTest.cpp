@@ -1,6 +1,7 @@
 // Tests of the pad engine's slots, fades and commands.
 #include "engines/dsp/Shortcuts.h"
 #include "engines/pads/PadEngine.h"
+#include "support/BytesRead.h"
 #include "support/PadFiles.h"
 #include "support/PadRig.h"
 #include "support/TempHome.h"
@@ -373,6 +374,24 @@ TEST (PadEngine, ItsDiskThreadIsAskedToStopAndWaitedForNeverKilled)
         ASSERT_TRUE (testsupport::waitUntil ([&] { return slow.started.load(); }));
     }
     EXPECT_TRUE (slow.finished.load()) << "the slice ran to its end";
+}
+
+// Destroying the engine while its disk thread walks a long MP3 pad (to learn the length
+// its file does not state) ends after the slice under way, not after the walk.
+TEST (PadEngine, DestroyingItWhileItsDiskThreadWalksALongPadEndsAfterOneSlice)
+{
+    testsupport::TempFolder tmp;
+    const auto f = tmp.file ("C.mp3");
+    ASSERT_GT (testsupport::writeLongMp3 (f, 32 << 20, false), 0);
+    auto engine = std::make_unique<PadEngine>();
+    palisade::PadStream::Request r;
+    r.path = f.getFullPathName();
+    const auto before = testsupport::bytesReadByThisProcess();
+    engine->streams[0]->postRequest (r, &engine->diskThread);
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return testsupport::bytesReadByThisProcess() - before > (2 << 20); }));
+    const auto asked = testsupport::bytesReadByThisProcess();
+    engine.reset();
+    EXPECT_LT (testsupport::bytesReadByThisProcess() - asked, 8 << 20) << "read of " << f.getSize() << " bytes after the engine was asked to go";
 }
 
 TEST (PadEngine, GainChangesRampOver50Ms)

@@ -1,5 +1,6 @@
 // Tests of the drone-pad folder scan.
 #include "engines/pads/PadSetScan.h"
+#include "support/BytesRead.h"
 #include "support/Fifo.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
@@ -188,6 +189,20 @@ TEST (PadSetScan, ChoosesAmongTheFilesThisPlatformCanPlay)
     EXPECT_EQ (chosen (info, 0, root), "C.wav");
     EXPECT_EQ (chosen (info, 2, root), "D.wav");
     EXPECT_EQ (chosen (info, 4, root), "E.aif");
+}
+
+// Choosing among a key's files opens each on its first frames only: a long MP3 does not
+// hold the scan (the message thread) while it is read through.
+TEST (PadSetScan, ChoosingAmongAKeysFilesReadsOnlyTheirStart)
+{
+    testsupport::TempFolder tmp;
+    ASSERT_GT (testsupport::writeLongMp3 (tmp.file ("C soft.mp3"), 32 << 20, false), 0);
+    ASSERT_GT (testsupport::writeLongMp3 (tmp.file ("C.mp3"), 1, false), 0);
+    const auto before = testsupport::bytesReadByThisThread();
+    const auto info = scanPadSet (tmp.folder());
+    const auto read = testsupport::bytesReadByThisThread() - before;
+    EXPECT_EQ (chosen (info, 0, tmp.folder()), "C soft.mp3");
+    EXPECT_LT (read, 1 << 20) << "bytes read by the scan";
 }
 
 TEST (PadSetScan, AFolderOfASpecialFileSystemGivesNothingAtOnce)

@@ -1,6 +1,7 @@
 // Tests of a drone-pad stream's looping and resampling.
 #include "engines/pads/PadStream.h"
 #include "files/SndfileFormat.h"
+#include "support/BytesRead.h"
 #include "support/Fifo.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
@@ -379,4 +380,82 @@ TEST (PadStream, StreamsOnTheDiskThreadWhileTheReaderDrains)
     }
     thread.stopThread (4000);
     thread.removeTimeSliceClient (&s);
+}
+
+// A long MP3 pad opens on its first frames and is walked a slice at a time, to learn the
+// length its file does not state and to find the way to where it starts: no slice reads
+// much of the file, so the disk thread serves the other streams and can stop in between.
+TEST (PadStream, ALongMp3PadIsWalkedASliceAtATime)
+{
+    Fixture fx;
+    for (const bool stated : { true, false })
+    {
+        const auto f = fx.tmp.file (stated ? "stated.mp3" : "unstated.mp3");
+        const auto frames = testsupport::writeLongMp3 (f, 16 << 20, stated);
+        ASSERT_GT (frames, 0);
+        PadStream s (fx.formats);
+        const int g = s.postRequest (requestFor (f, 48000.0, 2.0, frames * testsupport::kLongMp3FrameSamples * 3 / 4));
+        juce::int64 most = 0;
+        int slices = 0;
+        for (; s.getReadyGeneration() != g && s.getFailedGeneration() != g && slices < 10000; ++slices)
+        {
+            const auto before = testsupport::bytesReadByThisThread();
+            s.useTimeSlice();
+            most = std::max (most, testsupport::bytesReadByThisThread() - before);
+        }
+        ASSERT_EQ (s.getReadyGeneration(), g) << s.getErrorText();
+        EXPECT_GT (slices, 2) << stated;
+        EXPECT_LT (most, f.getSize() / 4) << (stated ? "stated" : "unstated") << ": the most one slice read";
+
+        std::vector<float> l (4096), r (4096);
+        ASSERT_EQ (s.read (l.data(), r.data(), 4096), 4096);
+        float peak = 0.0f;
+        for (const float x : l)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_GT (peak, 0.3f) << "the tone plays";
+    }
+}
+
+namespace
+{
+// The frames an MP3 holds, read from its start until it ends (a frame of 1152 samples
+// takes 96 bytes at the least); -1 when no read ends it.
+juce::int64 heldFrames (juce::AudioFormatManager& formats, const juce::File& f)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+    const auto most = f.getSize() * 12;
+    reader->lengthInSamples = most + 1;
+    juce::AudioBuffer<float> b (2, 65536);
+    for (juce::int64 at = 0; at < reader->lengthInSamples; at += 65536)
+        reader->read (&b, 0, 65536, at, true, true);
+    return reader->lengthInSamples > most ? -1 : reader->lengthInSamples;
+}
+} // namespace
+
+// A pad whose file does not state its length (the decoder's estimate falls short), or
+// states more than it holds (a file cut off), loops exactly what the file holds: no sound
+// is left out and no silence looped.
+TEST (PadStream, AnMp3PadLoopsWhatItsFileHolds)
+{
+    Fixture fx;
+    const auto unstated = fx.tmp.file ("unstated.mp3"), cut = fx.tmp.file ("cut.mp3"), stated = fx.tmp.file ("stated.mp3");
+    ASSERT_GT (testsupport::writeLongMp3 (unstated, 1, false), 0);
+    ASSERT_GT (testsupport::writeLongMp3 (stated, 1, true), 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (stated.loadFileAsData (bytes));
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    for (const auto& f : { unstated, cut })
+    {
+        const auto F = heldFrames (fx.formats, f);
+        ASSERT_GT (F, 0) << f.getFileName() << ": a read beyond its end ends it";
+        std::unique_ptr<juce::AudioFormatReader> reader (fx.formats.createReaderFor (f));
+        EXPECT_NE (reader->lengthInSamples, F) << f.getFileName() << ": the length opening gives is not the file's";
+        PadStream s (fx.formats);
+        s.postRequest (requestFor (f, 48000.0, 0.0, 0));
+        std::vector<float> l, r;
+        collect (s, (int) F * 2 + 4000, l, r);
+        // Loop after loop the same frames: the loop lasts what the file holds.
+        for (juce::int64 p = 2000; p < F; p += 97)
+            ASSERT_NEAR (l[(size_t) (p + F)], l[(size_t) p], 1e-5f) << f.getFileName() << " at " << p << " of " << F;
+    }
 }

@@ -1,0 +1,136 @@
+// A drone-pad folder beside a pad file of 1 GB (an MP3 that does not state its length, the
+// worst case: nothing but a walk through it tells its length), with a second file for the
+// same key so that the scan opens the large one to choose between them. In milliseconds
+// on the calling thread (the message thread in use): opening the large file, scanning the
+// folder, building a processor whose pad folder it is (goal for both under 100 ms), and
+// destroying a processor while its disk thread walks the large file. The folder is made
+// at run time in the temporary folder and deleted at the end; with less than 3 GB free
+// there the benchmarks are skipped.
+#include "engines/pads/PadSetScan.h"
+#include "files/SndfileFormat.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SettingsFile.h"
+#include "support/PadFiles.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace
+{
+double msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// The folder, made once for every benchmark here.
+struct LongPadFolder
+{
+    LongPadFolder()
+    {
+        if (tmp.folder().getBytesFreeOnVolume() < (juce::int64) 3 << 30)
+            return;
+        made = testsupport::writeLongMp3 (tmp.file ("C soft.mp3"), (juce::int64) 1 << 30, false) > 0
+            && testsupport::writeLongMp3 (tmp.file ("C.mp3"), 1, false) > 0;
+    }
+    static LongPadFolder& get()
+    {
+        static LongPadFolder folder;
+        return folder;
+    }
+    juce::File large() const { return tmp.file ("C soft.mp3"); }
+
+    testsupport::TempFolder tmp;
+    bool made = false;
+};
+
+bool ready (benchmark::State& state)
+{
+    if (LongPadFolder::get().made)
+        return true;
+    state.SkipWithError ("no room for a pad file of 1 GB in the temporary folder");
+    return false;
+}
+
+// A processor over a fresh user folder whose settings name the pad folder.
+struct Instrument
+{
+    Instrument()
+    {
+        tvlsettings::shared()->setValue ("padFolder", LongPadFolder::get().tmp.folder().getFullPathName());
+        tvlsettings::shared()->saveIfNeeded();
+    }
+    testsupport::TempHome home;
+};
+} // namespace
+
+static void BM_LongPadOpen (benchmark::State& state)
+{
+    if (! ready (state))
+        return;
+    juce::AudioFormatManager formats;
+    registerPadFormats (formats);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (LongPadFolder::get().large()));
+        state.SetIterationTime (msSince (start) / 1000.0);
+        if (reader == nullptr)
+            state.SkipWithError ("the large pad did not open");
+    }
+}
+BENCHMARK (BM_LongPadOpen)->Name ("LongPad/open")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+static void BM_LongPadScan (benchmark::State& state)
+{
+    if (! ready (state))
+        return;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto info = palisade::scanPadSet (LongPadFolder::get().tmp.folder());
+        state.SetIterationTime (msSince (start) / 1000.0);
+        if (info.files[0] != LongPadFolder::get().large().getFullPathName())
+            state.SkipWithError ("the scan did not choose the large pad");
+    }
+}
+BENCHMARK (BM_LongPadScan)->Name ("LongPad/scanPadSet")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+static void BM_LongPadProcessor (benchmark::State& state)
+{
+    if (! ready (state))
+        return;
+    juce::ScopedJuceInitialiser_GUI framework;
+    Instrument instrument;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto processor = std::make_unique<CorradoProcessor>();
+        state.SetIterationTime (msSince (start) / 1000.0);
+        if (processor->dronePad.padSet.files[0] != LongPadFolder::get().large().getFullPathName())
+            state.SkipWithError ("the processor did not take the pad folder");
+    }
+}
+BENCHMARK (BM_LongPadProcessor)->Name ("LongPad/constructProcessor")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+static void BM_LongPadProcessorDestroyedWhileWalking (benchmark::State& state)
+{
+    if (! ready (state))
+        return;
+    juce::ScopedJuceInitialiser_GUI framework;
+    Instrument instrument;
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<CorradoProcessor>();
+        processor->dronePad.start();
+        // Well into the walk of the 1 GB file (it takes seconds).
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto start = std::chrono::steady_clock::now();
+        processor.reset();
+        state.SetIterationTime (msSince (start) / 1000.0);
+    }
+}
+BENCHMARK (BM_LongPadProcessorDestroyedWhileWalking)->Name ("LongPad/destroyProcessorWhileItsPadWalks")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
