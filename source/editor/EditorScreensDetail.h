@@ -37,6 +37,31 @@ void setFileEntries (CorradoEditor& editor, SectionScreen& screen, const char* l
 void chooseSoundFile (CorradoEditor& editor, const juce::String& title, const juce::String& patterns,
                       const juce::String& loadedPath, const juce::File& fallback, std::function<void (const juce::File&)> pick);
 
+// A screen's items as last made, kept while what they are made from stays the same:
+// building them (each sound's category from its name, one action each) is most of
+// what a click on a screen of thousands of sounds costs.
+template <typename Inputs>
+class KeptItems
+{
+public:
+    template <typename Make>
+    const std::vector<SectionScreen::Item>& get (Inputs now, Make&& make)
+    {
+        if (! made || now != inputs)
+        {
+            items = make (now);
+            inputs = std::move (now);
+            made = true;
+        }
+        return items;
+    }
+
+private:
+    Inputs inputs {};
+    std::vector<SectionScreen::Item> items;
+    bool made = false;
+};
+
 // The loaded sound of a layer, copied under the processor's lock.
 juce::String pianoPath (CorradoProcessor& p, int layer);
 juce::String samplePath (CorradoProcessor& p, int layer);

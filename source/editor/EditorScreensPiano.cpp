@@ -13,19 +13,13 @@ void setupPiano (CorradoEditor& e)
     auto& p = e.processorRef;
     screen.emptyText = "No pianos yet: add a folder with .npno files";
     screen.searchHint = "Search pianos";
-    // The items of the list read last, kept while the list stays the same: building them
-    // (each piano's category from its name) is most of what a click on the screen costs.
-    auto last = std::make_shared<std::pair<juce::Array<juce::File>, std::vector<SectionScreen::Item>>>();
-    screen.getItems = [&e, last]
+    auto kept = std::make_shared<KeptItems<juce::Array<juce::File>>>();
+    screen.getItems = [&e, kept]
     {
         auto& processor = e.processorRef;
-        auto pianos = e.screensWaitForWalks ? processor.findPianos() : processor.knownPianos();
-        if (last->second.empty() || pianos != last->first)
-        {
-            last->second = screenproviders::pianoItems (pianos, [&e] (const juce::File& f) { e.pickPiano (f); });
-            last->first = std::move (pianos);
-        }
-        return last->second;
+        return kept->get (e.screensWaitForWalks ? processor.findPianos() : processor.knownPianos(),
+                          [&e] (const juce::Array<juce::File>& pianos)
+                          { return screenproviders::pianoItems (pianos, [&e] (const juce::File& f) { e.pickPiano (f); }); });
     };
     screen.getCurrentIndex = [&e, &p] (const std::vector<SectionScreen::Item>& items)
     {

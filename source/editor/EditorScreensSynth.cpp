@@ -13,31 +13,24 @@ void setupSynth (CorradoEditor& e)
     auto& p = e.processorRef;
     screen.emptyText = "Nothing to play";
     screen.searchHint = "Search waves and samples";
-    // As on the piano screen, the items are kept while the samples and folders stay the same.
-    struct Read
-    {
-        juce::Array<juce::File> samples, folders;
-        std::vector<SectionScreen::Item> items;
-    };
-    auto last = std::make_shared<Read>();
-    screen.getItems = [&e, &p, last]
+    // Kept while the samples and the folders stay the same.
+    using Read = std::pair<juce::Array<juce::File>, juce::Array<juce::File>>; // samples, folders
+    auto kept = std::make_shared<KeptItems<Read>>();
+    screen.getItems = [&e, &p, kept]
     {
         auto folders = p.getSoundFolders();
         folders.add (tvlpaths::userFolder().getChildFile ("Samples"));
         auto samples = e.screensWaitForWalks ? p.findSamples() : p.knownSamples();
-        if (last->items.empty() || samples != last->samples || folders != last->folders)
+        return kept->get (Read { std::move (samples), std::move (folders) }, [&e, &p] (const Read& read)
         {
-            last->items = screenproviders::synthItems (samples, folders,
-                                                       [&p] (int wave)
-                                                       {
-                                                           setFocused (p, "wave", (float) wave);
-                                                           setFocused (p, "synthOn", 1.0f);
-                                                       },
-                                                       [&e] (const juce::File& f) { e.pickSample (f); });
-            last->samples = std::move (samples);
-            last->folders = std::move (folders);
-        }
-        return last->items;
+            return screenproviders::synthItems (read.first, read.second,
+                                                [&p] (int wave)
+                                                {
+                                                    setFocused (p, "wave", (float) wave);
+                                                    setFocused (p, "synthOn", 1.0f);
+                                                },
+                                                [&e] (const juce::File& f) { e.pickSample (f); });
+        });
     };
     screen.getCurrentIndex = [&e, &p] (const std::vector<SectionScreen::Item>& items)
     {

@@ -23,6 +23,10 @@ struct Limits
     int maxDepth = 16;               // element levels, the root element counting as 1
 };
 
+// The most bytes parseFile reads of a file under the default limits: UTF-16 text may take
+// twice the bytes of its UTF-8 form.
+constexpr std::size_t kMaxFileBytes = 2 * Limits {}.maxBytes;
+
 // Why a text is refused, or Accepted.
 enum class Verdict { Accepted, TooLarge, Declaration, Instruction, TooDeep, Malformed };
 

@@ -1,6 +1,8 @@
 // The per-user data folder and paths into it.
 #pragma once
 
+#include "files/GuardedXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -32,8 +34,8 @@ juce::File migratedPath (const juce::String& storedPath);
 // copied for: far above the largest any of them is written (a program of every parameter
 // and morph is under 100 KB, a song list of thousands of songs under 1 MB, the settings
 // with every folder, favourite and learned controller some tens of KB), and the most the
-// guarded reader reads of a file anyway.
-constexpr std::size_t kMaxStoredFileBytes = std::size_t (16) << 20;
+// guarded reader reads of a file anyway (16 MB).
+constexpr std::size_t kMaxStoredFileBytes = guardedxml::kMaxFileBytes;
 
 // What keeping a user file that can no longer be read left behind.
 struct Kept

@@ -17,11 +17,7 @@ constexpr size_t kFavouritesFrom = 13;
 constexpr int kMenuMargin = 24;
 
 // The favourite keys, looked up once per item of a long list.
-struct StringHash
-{
-    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
-};
-using Favourites = std::unordered_set<juce::String, StringHash>;
+using Favourites = std::unordered_set<juce::String>;
 
 bool isFavourite (const SectionScreen::Item& item, const Favourites& favs)
 {
@@ -173,7 +169,7 @@ juce::PopupMenu buildMenu (const SectionScreen& screen, MenuSnapshot& snapshot, 
         // Categories in the order they first appear, each with its items' indices.
         juce::StringArray categories;
         std::vector<std::vector<int>> members;
-        std::unordered_map<juce::String, int, StringHash> indexOf;
+        std::unordered_map<juce::String, int> indexOf;
         for (int i = 0; i < n; ++i)
         {
             const auto& category = items[(size_t) i].category;
