@@ -190,7 +190,7 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
     ASSERT_NE (typing, nullptr);
     ASSERT_TRUE (typing->hasKeyboardFocus (true));
     int sounded = 0;
-    for (const auto [keysym, down] : { std::pair { keyA, true }, { keyS, true }, { keyA, false }, { keyS, false } })
+    for (const auto& [keysym, down] : { std::pair { keyA, true }, { keyS, true }, { keyA, false }, { keyS, false } })
     {
         keys.key (keysym, down);
         for (int i = 0; i < 10; ++i)

@@ -452,6 +452,8 @@ TEST (SettingsFile, ASaveKeepsTheModeAndOwnerOfEveryStoredFile)
         ASSERT_EQ (::stat (path.toRawUTF8(), &st), 0);
         EXPECT_EQ (st.st_mode & 07777, 0600u) << c.what;
         if (chown)
+        {
             EXPECT_EQ (st.st_uid, (uid_t) 65534) << c.what;
+        }
     }
 }

@@ -280,7 +280,9 @@ TEST (UnreadableFiles, ADamagedFileThatCannotBeCopiedIsNotWrittenOver)
         EXPECT_EQ (seen, "copy none, saved no") << c.what;
         EXPECT_EQ (real.loadFileAsString(), "<damaged") << c.what;
         if (c.throughLink)
+        {
             EXPECT_TRUE (named.isSymbolicLink()) << c.what;
+        }
     }
 }
 
@@ -344,14 +346,18 @@ TEST (UnreadableFiles, AFileThatIsAFifoOrASocketIsToldAndNeverReplaced)
         const auto node = c.throughLink ? elsewhere.file ("node") : named;
         ASSERT_TRUE (c.socket ? testsupport::makeSocket (node) : testsupport::makeFifo (node)) << c.what;
         if (c.throughLink)
+        {
             ASSERT_TRUE (node.createSymbolicLink (named, false)) << c.what;
+        }
 
         std::string seen;
         EXPECT_TRUE (testsupport::runWithin (5000.0, node, [&] { seen = readAndSave (c.store); })) << c.what;
         EXPECT_EQ (seen, "copy none, saved no") << c.what;
         EXPECT_EQ (testsupport::typeOf (node), (mode_t) (c.socket ? S_IFSOCK : S_IFIFO)) << c.what;
         if (c.throughLink)
+        {
             EXPECT_EQ (testsupport::typeOf (named), (mode_t) S_IFLNK) << c.what;
+        }
         ::unlink (node.getFullPathName().toRawUTF8()); // the framework takes a socket for a folder
     }
 }
