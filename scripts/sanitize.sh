@@ -41,9 +41,11 @@ HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
 # Windows opened for real on a virtual display, and closed with their pop-ups still open.
+# The tests that type through the display server's test extension run in the plain build
+# only: slowed down this much, now and then a key sent to the window never reaches it.
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build-asan/tests/editor_tests
+    build-asan/tests/editor_tests --gtest_filter='-EditorKeys.*:StandaloneWindow.*'
 # The panel indexing a song list another process rewrites, and a morph menu answering a
 # panel that is gone.
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \

@@ -165,11 +165,13 @@ CorradoEditor::CorradoEditor (CorradoProcessor& p)
 
     // The state the window starts from, so the first refresh finds nothing changed.
     layerSignature = currentLayerSignature();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     startTimer (33);
 }
 
 CorradoEditor::~CorradoEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
     // Nothing this window opened may run once it is gone.
     dismissLaunched();

@@ -37,6 +37,7 @@ class ClickSpot;
 // sound picks in their own slices. Message thread only.
 class CorradoEditor : public juce::AudioProcessorEditor,
                       public juce::FileDragAndDropTarget,
+                      private juce::FocusChangeListener,
                       private juce::Timer
 {
 public:
@@ -276,8 +277,9 @@ public:
     bool programKeyShown = false;
     ProgramLocation shownLocation;
     juce::String shownProgramName;
-    bool shownEdited = false, shownStored = false, shownSongMode = false;
+    bool shownEdited = false, shownStored = false, shownSongMode = false, shownUnreadableSlot = false;
     int shownSongIndex = -1;
+    int wholeRepaintTicks = 0; // ticks left that paint the whole window after a mode switch
 
     // Which layer or morph key was last pressed with the popup button; its click is then
     // the right-click's, not a plain one.
@@ -299,6 +301,9 @@ public:
 
 private:
     void timerCallback() override;
+    // The keys' releases go where the focus goes: once it leaves the window, or moves to
+    // a field that takes typing, the notes the computer keys hold end.
+    void globalFocusChanged (juce::Component* focused) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorradoEditor)
 };

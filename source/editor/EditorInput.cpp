@@ -3,6 +3,7 @@
 #include "editor/CorradoEditor.h"
 
 #include "files/Bundles.h"
+#include "panel/screens/SectionScreenDetail.h"
 #include "panel/stage/VavovPanel.h"
 #include "panel/strips/MidiLearnStrip.h"
 #include "processor/PluginProcessor.h"
@@ -25,6 +26,27 @@ bool isSampleFile (const juce::String& path) { return juce::File (path).hasFileE
 bool typingIntoText()
 {
     return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+}
+
+// The sound browser that takes the keys: the one holding the focus, or the open one whose
+// call-out, being modal, is handed the keys when nothing in it has the focus (the window
+// got the focus back from the desktop without passing it on).
+sectionscreen::SoundBrowser* browserTakingKeys()
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    {
+        if (auto* browser = dynamic_cast<sectionscreen::SoundBrowser*> (focused))
+            return browser;
+        if (auto* browser = focused->findParentComponentOfClass<sectionscreen::SoundBrowser>())
+            return browser;
+        if (! focused->isCurrentlyBlockedByAnotherModalComponent())
+            return nullptr;
+    }
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        for (auto* child : modal->getChildren())
+            if (auto* browser = dynamic_cast<sectionscreen::SoundBrowser*> (child))
+                return browser;
+    return nullptr;
 }
 } // namespace
 
@@ -82,12 +104,38 @@ void CorradoEditor::morphKey (int source)
 // computer keys keep playing. (The keyboard itself got them first when it has the focus.)
 bool CorradoEditor::keyPressed (const juce::KeyPress& key)
 {
-    return ! typingIntoText() && keyboard.keyPressed (key);
+    if (typingIntoText())
+        return false;
+    if (auto* browser = browserTakingKeys())
+        return browser->typeIntoSearch (key);
+    return keyboard.keyPressed (key);
 }
 
 bool CorradoEditor::keyStateChanged (bool isKeyDown)
 {
-    return ! typingIntoText() && keyboard.keyStateChanged (isKeyDown);
+    // A release that reaches the window while something else takes the keys still ends
+    // the notes held, whichever comes first of it and the focus change.
+    if (typingIntoText())
+    {
+        keyboard.releaseHeldNotes();
+        return false;
+    }
+    if (browserTakingKeys() != nullptr)
+    {
+        keyboard.releaseHeldNotes();
+        return true;
+    }
+    return keyboard.keyStateChanged (isKeyDown);
+}
+
+void CorradoEditor::globalFocusChanged (juce::Component* focused)
+{
+    // `focused` is the component that holds the keys now: where they type or go to the
+    // browser (as the key handlers above tell), the keyboard plays nothing.
+    const bool keysPlayHere = focused != nullptr && (focused == this || isParentOf (focused)) && ! typingIntoText()
+                              && browserTakingKeys() == nullptr;
+    if (! keysPlayHere)
+        keyboard.releaseHeldNotes();
 }
 
 void CorradoEditor::mouseDown (const juce::MouseEvent& e)

@@ -111,6 +111,13 @@ void CorradoEditor::launchMenu (const juce::PopupMenu& menu, const juce::PopupMe
         --safe->openMenus;
         if (done)
             done (result);
+        if (safe == nullptr || safe->openMenus > 0)
+            return;
+        // What the menu covered is drawn again, and a notice that waited for the menu
+        // is told now rather than at the next tick.
+        safe->repaint();
+        safe->tellCutShortFolders();
+        safe->tellUnreadableFiles();
     });
 }
 

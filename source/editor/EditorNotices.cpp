@@ -4,6 +4,7 @@
 
 #include "files/FolderWalk.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramStore.h"
 
 namespace
 {
@@ -39,14 +40,21 @@ juce::String paragraph (const unreadablefiles::Report& r)
     const bool empty = isEmpty (r);
     const juce::String what (empty ? " is empty" : " could not be read");
     const auto slot = ProgramLocation::fromFlatIndex (r.programIndex).label();
-    juce::String text, notCopied;
+    juce::String text, notCopied, replaced;
     switch (r.kind)
     {
         case unreadablefiles::Kind::program:
-            text = "The program file " + quoted (r.file) + what + ". The program menu lists it as \"" + slot
-                 + "   Program\"; choosing it keeps the sounds and settings you have.";
+        {
+            // The menu lists what the slot holds now: the file, or nothing once it was moved
+            // aside or when it is no file at all.
+            const bool inSlot = r.finding != unreadablefiles::Finding::notAFile && ! movedAside (r);
+            text = "The program file " + quoted (r.file) + what + ". The program menu lists it as \"" + slot + "   "
+                 + (inSlot ? ProgramStore::unreadableName() : juce::String ("- empty -"))
+                 + "\"; choosing it keeps the sounds and settings you have.";
             notCopied = "No copy of it could be made, so it is left as it is: storing into " + slot + " will not replace it.";
+            replaced = " Storing into " + slot + " replaces it, and Delete " + slot + " removes it.";
             break;
+        }
         case unreadablefiles::Kind::songList:
             text = "The song list " + quoted (r.file) + what + ", so the Song List menu shows \"No songs yet\".";
             notCopied = "No copy of it could be made, so it is left as it is: changes to the song list will not replace it.";
@@ -56,18 +64,31 @@ juce::String paragraph (const unreadablefiles::Report& r)
                  + ", so Tavolin uses its default settings: no added sound folders, MIDI assignments or favourites, and the Dark skin.";
             notCopied = "No copy of it could be made, so it is left as it is: settings you change are not saved over it.";
             break;
+        case unreadablefiles::Kind::appSettings:
+            text = "The Standalone app's own settings file " + quoted (r.file) + what
+                 + ", so the app starts with its default window place and audio set-up, without the last session. "
+                   "Sound folders, MIDI assignments, favourites and the skin are kept in Tavolin's other settings file "
+                   "and are not affected.";
+            notCopied = "No copy of it could be made, so it is left as it is: the window place and audio set-up are not "
+                        "saved over it.";
+            break;
     }
     if (r.finding == unreadablefiles::Finding::notAFile)
         text << " It is not an ordinary file (it is a folder, a device, a pipe or a socket), so nothing is saved into it.";
+    else if (r.finding == unreadablefiles::Finding::unreachable)
+        text << " The system cannot follow its name to a file (it leads through too many links, or through a folder that "
+                "may not be searched), so nothing is saved into it.";
     else if (movedAside (r))
         text << " It is far larger than Tavolin ever writes, so it is moved aside to " << quoted (r.copy)
              << " instead of being copied.";
     else if (r.finding == unreadablefiles::Finding::tooLarge)
         text << " It is far larger than Tavolin ever writes and could not be moved aside, so it is not written over.";
     else if (r.copy != juce::File())
-        text << " A copy of it is kept as " << quoted (r.copy) << ".";
+        text << " A copy of it is kept as " << quoted (r.copy) << "." << replaced;
     else if (! empty)
         text << " " << notCopied;
+    else
+        text << replaced;
     return text;
 }
 
@@ -84,7 +105,7 @@ juce::String theRest (const std::vector<unreadablefiles::Report>& reports, size_
             ++copied;
         else if (isEmpty (r))
             ++empty;
-        else if (r.finding == unreadablefiles::Finding::notAFile)
+        else if (r.finding == unreadablefiles::Finding::notAFile || r.finding == unreadablefiles::Finding::unreachable)
             ++notFiles;
     }
     const size_t rest = reports.size() - from, notKept = rest - copied - moved - empty - notFiles;

@@ -6,6 +6,7 @@
 #include "panel/stage/MorphMarks.h"
 #include "panel/stage/VavovPanel.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramStore.h"
 #include "processor/SongStore.h"
 
 namespace
@@ -59,6 +60,15 @@ void CorradoEditor::timerCallback()
 {
     using L = CorradoLookAndFeel;
     auto& p = processorRef;
+
+    // 0. After a switch of window mode the desktop may take the new size only after the
+    // switch painted: the whole window is painted again on the next ticks, so no part of
+    // it stays as the desktop left it.
+    if (wholeRepaintTicks > 0)
+    {
+        --wholeRepaintTicks;
+        repaint();
+    }
 
     // 1. Rotor indicators: only while the flat window shows them, and only when a rotor
     // moved or the speaker was switched, so a still window repaints nothing.
@@ -148,8 +158,10 @@ void CorradoEditor::timerCallback()
     // 8. Program key. In song mode the song list may change under it, so it is read each tick.
     const bool edited = p.programEdited.load();
     if (p.songMode || ! programKeyShown || p.currentLocation != shownLocation || p.programName != shownProgramName
-        || edited != shownEdited || p.programStored != shownStored || p.songMode != shownSongMode)
+        || edited != shownEdited || p.programStored != shownStored || p.songMode != shownSongMode
+        || p.slotUnreadable != shownUnreadableSlot)
     {
+        shownUnreadableSlot = p.slotUnreadable;
         programKeyShown = true;
         shownLocation = p.currentLocation;
         shownProgramName = p.programName;
@@ -158,9 +170,7 @@ void CorradoEditor::timerCallback()
         shownSongMode = p.songMode;
 
         const auto label = p.currentLocation.label();
-        juce::String name = p.programName;
-        if (! p.programStored && name.isEmpty())
-            name = "(empty)";
+        const auto name = ProgramStore::shownName (p.programName, p.programStored, p.slotUnreadable);
         juce::String keyText = label + "  " + name + (edited ? " *" : "");
 
         if (p.songMode)
@@ -205,7 +215,12 @@ void CorradoEditor::timerCallback()
         updateMorphMarks (*this, p);
 
     // 11. New sound lists, sound folders searched only in part, and stored files found unreadable.
+    // Opening the program menu reads the stored files: a notice about them waits until the
+    // menu has closed, or it would open underneath it (a menu stays above every window).
     followSoundWalks();
-    tellCutShortFolders();
-    tellUnreadableFiles();
+    if (openMenus == 0)
+    {
+        tellCutShortFolders();
+        tellUnreadableFiles();
+    }
 }

@@ -207,6 +207,7 @@ void CorradoEditor::updateMode()
     skinBox.setSelectedItemIndex (CorradoLookAndFeel::currentSkin, juce::dontSendNotification);
     resized();
     repaint();
+    wholeRepaintTicks = 3;
 }
 
 juce::String CorradoEditor::focusedPianoPath() const

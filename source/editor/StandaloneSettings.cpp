@@ -18,6 +18,6 @@ juce::PropertiesFile::Options options (const juce::String& applicationName)
 std::unique_ptr<tvlsettings::SettingsFile> open (const juce::String& applicationName)
 {
     const auto o = options (applicationName);
-    return std::make_unique<tvlsettings::SettingsFile> (o.getDefaultFile(), o);
+    return std::make_unique<tvlsettings::SettingsFile> (o.getDefaultFile(), o, unreadablefiles::Kind::appSettings);
 }
 } // namespace standalonesettings

@@ -23,6 +23,20 @@ bool isRegular (const juce::File& file)
    #endif
 }
 
+bool cannotLookUp (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (file);
+    return false;
+   #else
+    struct stat st {};
+    return ! file.getFullPathName().isEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &st) != 0
+           && (errno == ELOOP || errno == EACCES);
+   #endif
+}
+
+bool isThere (const juce::File& file) { return file.exists() || cannotLookUp (file); }
+
 int permissionsOf (const juce::File& file)
 {
    #if JUCE_WINDOWS

@@ -14,6 +14,15 @@ namespace regularfile
 // folder gives false. Looks at the file's status only, without opening it.
 bool isRegular (const juce::File& file);
 
+// True when something holds the name, or when the system cannot look the name up for a
+// reason other than there being nothing (too many levels of links, a folder it may not
+// search): such a name may hide a file, so nothing may be written in its place unseen.
+// False when the system says nothing is there (a dangling link included).
+bool isThere (const juce::File& file);
+
+// True when the system cannot look the name up for such a reason.
+bool cannotLookUp (const juce::File& file);
+
 // The permission bits of the file a name leads to (0644-style, without the file type);
 // 0600 when they cannot be looked at.
 int permissionsOf (const juce::File& file);

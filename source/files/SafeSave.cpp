@@ -5,10 +5,15 @@
 #include "files/RegularFile.h"
 
 #if ! JUCE_WINDOWS
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
  #include <cerrno>
+ #include <cstdio>
+ #include <ctime>
+ #include <string>
+ #include <vector>
 #endif
 
 #include <cstring>
@@ -33,6 +38,14 @@ bool writeAll (juce::OutputStream& out, const char* data, std::size_t size)
     if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
         return file->getStatus().wasOk();
     return true;
+}
+
+// What the disk gives back for `file` is exactly these bytes.
+bool readsBack (const juce::File& file, const char* bytes, std::size_t size)
+{
+    juce::MemoryBlock back;
+    return regularfile::read (file, size, back) && back.getSize() == size
+           && (size == 0 || std::memcmp (back.getData(), bytes, size) == 0);
 }
 
 #if ! JUCE_WINDOWS
@@ -60,27 +73,106 @@ bool syncAndClose (int fd)
     return ::close (fd) == 0 && synced;
 }
 
-// A fresh hidden file beside the target, made by this call (never one that was there, nor
-// a link planted under its name), open for writing. -1 when none could be made.
-int createTemporary (const juce::File& target, mode_t mode, juce::File& made)
+// The prefix of the hidden temporary files a save of `name` writes through.
+std::string temporaryPrefix (const juce::String& name) { return ("." + name + ".saving-").toStdString(); }
+
+// What a save of a name looks at, held open from the first look to the last, so that a
+// folder swapped for a link meanwhile cannot redirect it. -1 when the folder cannot be opened.
+int openFolder (const juce::File& folder)
+{
+    return ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Temporary files of this name that a save killed part-way left behind: regular files,
+// untouched for a minute (a save under way in another process is younger than that).
+void removeStaleTemporaries (int folder, const juce::String& name)
+{
+    const int listed = ::dup (folder);
+    if (listed < 0)
+        return;
+    DIR* dir = ::fdopendir (listed);
+    if (dir == nullptr)
+    {
+        ::close (listed);
+        return;
+    }
+    const auto prefix = temporaryPrefix (name);
+    const auto now = ::time (nullptr);
+    std::vector<std::string> stale;
+    while (const auto* entry = ::readdir (dir))
+    {
+        const std::string entryName (entry->d_name);
+        struct stat st {};
+        if (entryName.compare (0, prefix.size(), prefix) == 0
+            && ::fstatat (folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
+            && now - st.st_mtime > 60)
+            stale.push_back (entryName);
+    }
+    ::closedir (dir);
+    for (const auto& entryName : stale)
+        ::unlinkat (folder, entryName.c_str(), 0);
+}
+
+// A fresh hidden file in the folder, named for `name`, made by this call (never one that
+// was there, nor a link planted under its name), open for writing. -1 when none could be made.
+int createTemporary (int folder, const juce::String& name, mode_t mode, std::string& made)
 {
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        made = target.getSiblingFile ("." + target.getFileName() + ".saving-"
-                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-        const int fd = ::open (made.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        made = temporaryPrefix (name)
+             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString();
+        const int fd = ::openat (folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-bool isRegularOrMissing (const juce::File& file, struct stat& st)
+// What the folder holds under `name` now: false for anything but a regular file or nothing.
+bool isRegularOrMissing (int folder, const juce::String& name, struct stat& st)
 {
-    if (::lstat (file.getFullPathName().toRawUTF8(), &st) == 0)
+    if (::fstatat (folder, name.toRawUTF8(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return S_ISREG (st.st_mode);
-    st.st_mode = 0;
+    st = {};
     return errno == ENOENT;
+}
+
+// The same thing as the first look saw: the same file, or still nothing.
+bool isStill (int folder, const juce::String& name, const struct stat& first)
+{
+    struct stat now {};
+    if (! isRegularOrMissing (folder, name, now))
+        return false;
+    if (first.st_mode == 0)
+        return now.st_mode == 0;
+    return now.st_mode != 0 && now.st_dev == first.st_dev && now.st_ino == first.st_ino;
+}
+
+// Where the system itself lands for `named` must be where the save's resolver landed: a
+// name the system refuses (too many levels of links, a folder it may not search) gets
+// nothing, whatever a walk of its links would find.
+bool systemAgrees (const juce::File& named, const struct stat& resolved)
+{
+    struct stat st {};
+    if (::stat (named.getFullPathName().toRawUTF8(), &st) != 0)
+        return errno == ENOENT && resolved.st_mode == 0;
+    return resolved.st_mode != 0 && st.st_dev == resolved.st_dev && st.st_ino == resolved.st_ino;
+}
+
+// A rename that never replaces what holds the final name; a hard link and the
+// temporary name's removal where the file system has no such rename.
+bool moveIntoFreeName (int folder, const std::string& from, const std::string& to)
+{
+   #ifdef RENAME_NOREPLACE
+    if (::renameat2 (folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+   #endif
+    if (::linkat (folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat (folder, from.c_str(), 0);
+    return true;
 }
 #endif
 } // namespace
@@ -104,21 +196,34 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
     // The file the name leads to is replaced, so that a link stays a link; the temporary
     // file lies beside it, so that replacing is a rename on one disk.
     const auto target = physicalpath::resolve (named);
-    struct stat old {};
-    if (target == juce::File() || ! isRegularOrMissing (target, old))
-        return false; // a folder, a FIFO, a socket or a device is no file to replace
-    const bool existed = old.st_mode != 0;
-
-    juce::File temporary;
-    const int fd = createTemporary (target, existed ? 0600 : 0666, temporary);
-    if (fd < 0)
+    if (target == juce::File())
         return false;
+    const auto name = target.getFileName();
+    const int folder = openFolder (target.getParentDirectory());
+    if (folder < 0)
+        return false;
+    struct stat old {};
+    if (! isRegularOrMissing (folder, name, old) || ! systemAgrees (named, old))
+    {
+        ::close (folder);
+        return false; // a folder, a FIFO, a socket or a device is no file to replace
+    }
+    const bool existed = old.st_mode != 0;
+    removeStaleTemporaries (folder, name);
+
+    std::string temporary;
+    const int fd = createTemporary (folder, name, existed ? 0600 : 0666, temporary);
+    if (fd < 0)
+    {
+        ::close (folder);
+        return false;
+    }
 
     bool ok = false;
     if (opener())
     {
         // Tests write through a stream of their own that may run out of space.
-        auto out = opener() (temporary);
+        auto out = opener() (target.getSiblingFile (juce::String (temporary)));
         ok = out != nullptr && writeAll (*out, bytes, size);
     }
     else
@@ -135,12 +240,15 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
     }
     ok = syncAndClose (fd) && ok;
 
-    // Looked at again just before: what took the target's place meanwhile must be a file.
-    struct stat now {};
-    ok = ok && isRegularOrMissing (target, now)
-         && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    // Looked at again just before, in the folder first looked at: what the save replaces
+    // is what it first saw there (no stand-in put in its place meanwhile). The folder is
+    // synced so that a save reported done is the file after a power loss too.
+    ok = ok && isStill (folder, name, old)
+         && ::renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0
+         && ::fsync (folder) == 0;
     if (! ok)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlinkat (folder, temporary.c_str(), 0);
+    ::close (folder);
     return ok;
    #endif
 }
@@ -153,7 +261,7 @@ bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
     return replace (target, text.getData(), text.getDataSize());
 }
 
-bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode)
+bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode, int owner, int group)
 {
     const auto* bytes = static_cast<const char*> (data);
    #if JUCE_WINDOWS
@@ -164,24 +272,51 @@ bool createWhole (const juce::File& file, const void* data, std::size_t size, in
         juce::FileOutputStream out (file, 0);
         ok = out.openedOk() && writeAll (out, bytes, size);
     }
-    juce::ignoreUnused (mode);
-   #else
-    // Made by this call: never a file that was there, nor through a link planted there.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           (mode_t) (mode & 0777));
-    if (fd < 0)
-        return false;
-    bool ok = writeAll (fd, bytes, size);
-    ok = syncAndClose (fd) && ok;
-   #endif
-
-    // What the disk gives back is what is kept.
-    juce::MemoryBlock back;
-    ok = ok && regularfile::read (file, size, back) && back.getSize() == size
-         && (size == 0 || std::memcmp (back.getData(), bytes, size) == 0);
+    juce::ignoreUnused (mode, owner, group);
+    ok = ok && readsBack (file, bytes, size);
     if (! ok)
         file.deleteFile();
     return ok;
+   #else
+    // Written under a hidden name and given its own only when whole, so that a write cut
+    // short (a kill, a crash, a power loss) never stands under the name: a name that
+    // holds anything, even a dangling link, is never taken.
+    const int folder = openFolder (file.getParentDirectory());
+    if (folder < 0)
+        return false;
+    const auto name = file.getFileName();
+    struct stat there {};
+    if (::fstatat (folder, name.toRawUTF8(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    {
+        ::close (folder);
+        return false;
+    }
+    removeStaleTemporaries (folder, name);
+    std::string temporary;
+    const int fd = createTemporary (folder, name, (mode_t) (mode & 0777), temporary);
+    if (fd < 0)
+    {
+        ::close (folder);
+        return false;
+    }
+    bool ok = writeAll (fd, bytes, size);
+    if (ok && (owner >= 0 || group >= 0))
+    {
+        // As a save does: the owner where this process may set it, else at least the group.
+        // The permission bits stay those the file was made with.
+        if (::fchown (fd, (uid_t) owner, (gid_t) group) != 0)
+            (void) ::fchown (fd, (uid_t) -1, (gid_t) group);
+    }
+    ok = syncAndClose (fd) && ok;
+
+    // What the disk gives back is what is kept.
+    ok = ok && readsBack (file.getSiblingFile (juce::String (temporary)), bytes, size);
+    ok = ok && moveIntoFreeName (folder, temporary, name.toStdString()) && ::fsync (folder) == 0;
+    if (! ok)
+        ::unlinkat (folder, temporary.c_str(), 0);
+    ::close (folder);
+    return ok;
+   #endif
 }
 
 ScopedStreamOpener::ScopedStreamOpener (StreamOpener o) : previous (std::move (opener()))

@@ -14,7 +14,11 @@
 namespace safesave
 {
 // Writes `size` bytes as the new content of `target`. False when anything failed; the
-// target is then untouched and the temporary file removed. A target that is a symbolic
+// target is then untouched and the temporary file removed. The temporary file is written
+// in the folder first looked at and replaces the target only if the target is still the
+// file (or the absence) first seen there; the folder is synced after. Temporary files of
+// the same name older than a minute, left by a save that was killed, are removed first.
+// A name the system itself cannot look up (too many levels of links, say) gets nothing. A target that is a symbolic
 // link keeps its link: the file it leads to (links followed as the system follows them,
 // physicalpath) is the one written (beside it, then renamed). Only a regular file is
 // replaced, or a missing one made: a name that leads to a folder, a FIFO, a socket or a
@@ -27,11 +31,14 @@ bool replace (const juce::File& target, const void* data, std::size_t size);
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
                      const juce::XmlElement::TextFormat& format = {});
 
-// Makes `file`, which must not exist yet (nor be a link), holding exactly these bytes,
-// with the permissions of `mode` (less the process's mask). Every write, the flush to the
-// disk and the closing are checked, and the bytes are read back and compared: false, and
-// nothing left at `file`, unless all of them are there.
-bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode);
+// Makes `file`, which must not exist yet (nor be a link, even a dangling one), holding
+// exactly these bytes, with the permissions of `mode` (less the process's mask) and, where
+// this process may set them, the given owner and group (-1: this process's). The bytes go
+// to a hidden temporary file first; every write, the flush to the disk and the closing are
+// checked, and the bytes are read back and compared; only then does the file take its
+// name (never replacing anything that took it meanwhile). False, and nothing left at
+// `file`, unless all of them are there.
+bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode, int owner = -1, int group = -1);
 
 // Opens the stream a save writes its temporary file through. Tests put a stream in its
 // place that runs out of space part-way; the product always uses the file itself.

@@ -246,13 +246,15 @@ private:
         if (mpg123_tellframe (h) != walkedFrames && mpg123_seek_frame (h, walkedFrames, SEEK_SET) < 0)
             return atEnd();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds ((juce::int64) (budgetMs * 1000.0));
-        for (int n = 1; walkedFrames < untilFrame; ++n)
+        while (walkedFrames < untilFrame)
         {
             const int result = mpg123_framebyframe_next (h);
             if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
                 return atEnd();
             walkedFrames = std::max (walkedFrames, mpg123_tellframe (h) + 1);
-            if (n % 32 == 0 && std::chrono::steady_clock::now() > deadline)
+            // After every frame: one can take long (a read the disk is slow to answer, the
+            // decoder's index thinned), and a clock read costs far less than a frame.
+            if (std::chrono::steady_clock::now() > deadline)
                 return false;
         }
         return true;
@@ -405,6 +407,11 @@ MpegHandle openMpeg (juce::InputStream* stream, long& rate, int& channels, juce:
     // data at the least): with fewer, the first frames after a seek come out wrong, and a
     // looping pad seeks at every pass of its seam.
     mpg123_param (h.get(), MPG123_PREFRAMES, 10, 0.0);
+    // A seek parses on from the nearest frame the decoder's index holds, in one call that
+    // cannot be cut short: with the default thousand entries a file of a gigabyte keeps
+    // one every few thousand frames, tens of milliseconds of parsing on the disk thread.
+    // This many (half a megabyte) keep it to a few hundred frames at 4 GB.
+    mpg123_param (h.get(), MPG123_INDEX_SIZE, 1 << 16, 0.0);
     mpg123_format_none (h.get());
     const long* rates = nullptr;
     size_t rateCount = 0;

@@ -31,6 +31,10 @@ protected:
 public:
     juce::String getWhiteNoteText (int midiNoteNumber) override;
 
+    // Ends every note the keyboard holds (its computer keys and the mouse), as losing the
+    // keyboard focus does: where the keys went, their releases may never come back.
+    void releaseHeldNotes() { juce::MidiKeyboardComponent::focusLost (focusChangedDirectly); }
+
 private:
     void drawPanelWhiteNote (juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver) const;
     void drawPanelBlackNote (juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver) const;

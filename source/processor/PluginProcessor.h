@@ -515,6 +515,9 @@ public:
     juce::String programName { "Init" };
     std::atomic<bool> programEdited { false };
     bool programStored = false;
+    // Message thread: the current slot holds a file that does not read as a program, so the
+    // window shows it as such (not as an empty slot) and offers to delete it.
+    bool slotUnreadable = false;
     std::atomic<int> pendingProgramChange { -1 };
     std::atomic<bool> panicRequested { false };
     bool songMode = false;

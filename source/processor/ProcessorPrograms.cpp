@@ -51,6 +51,7 @@ void CorradoProcessor::selectProgram (ProgramLocation location)
         programName = {};
         programStored = false;
     }
+    slotUnreadable = ProgramStore::isUnreadable (location);
     programEdited.store (false);
 }
 
@@ -320,6 +321,7 @@ bool CorradoProcessor::storeProgram (ProgramLocation location, const juce::Strin
         programName = n;
         programStored = true;
     }
+    slotUnreadable = false;
     programEdited.store (false);
     return true;
 }

@@ -35,7 +35,7 @@ bool isSlotFile (const juce::File& file, ProgramLocation at)
 {
     if (regularfile::isRegular (file))
         return true;
-    if (file.exists())
+    if (regularfile::isThere (file))
         unreadablefiles::foundNotAFile (unreadablefiles::Kind::program, file, at.flatIndex());
     return false;
 }
@@ -80,6 +80,12 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
                                          location.flatIndex()))
         return false;
     return safesave::replaceWithXml (file, program);
+}
+
+bool isUnreadable (ProgramLocation location)
+{
+    const auto file = fileFor (location);
+    return regularfile::isRegular (file) && readSlot (file, location) == nullptr;
 }
 
 std::map<unsigned int, juce::String> names()

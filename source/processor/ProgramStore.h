@@ -43,4 +43,20 @@ inline const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlEleme
 // Flat index -> program name for every program file present ("Program" for a file
 // without a name or one that does not parse).
 std::map<unsigned int, juce::String> names();
+
+// True when the slot holds a regular file that does not read as a program.
+bool isUnreadable (ProgramLocation location);
+
+// What the window calls such a slot's program, wherever it names it (menus, display, notice):
+// the name the program menu lists it under, so the display, Store and the notice agree with it.
+inline juce::String unreadableName() { return "Program"; }
+
+// The name the window shows for the current program: its own, or for an unstored slot
+// without a name "(empty)", or the name above when the slot holds a file that does not read.
+inline juce::String shownName (const juce::String& programName, bool stored, bool slotUnreadable)
+{
+    if (stored || programName.isNotEmpty())
+        return programName;
+    return slotUnreadable ? unreadableName() : juce::String ("(empty)");
+}
 } // namespace ProgramStore

@@ -1,6 +1,7 @@
 // The per-user settings file and its keys.
 #include "processor/SettingsFile.h"
 
+#include "files/FolderLock.h"
 #include "files/GuardedXml.h"
 #include "files/RegularFile.h"
 #include "files/SafeSave.h"
@@ -44,8 +45,8 @@ juce::PropertiesFile::Options options()
 
 juce::File file() { return tvlpaths::userFolder().getChildFile ("Tavolin.settings"); }
 
-SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Options& o)
-    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), baseline (o.ignoreCaseOfKeyNames)
+SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Options& o, unreadablefiles::Kind k)
+    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), kind (k), baseline (o.ignoreCaseOfKeyNames)
 {
     reload();
 }
@@ -82,13 +83,15 @@ bool SettingsFile::reload()
             ok = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
             // (Every reload keeps one: a file damaged again in other ways is kept again.)
-            unreadablefiles::foundKept (unreadablefiles::Kind::settings, file, tvlpaths::keepUnreadable (file));
+            unreadablefiles::foundKept (kind, file, tvlpaths::keepUnreadable (file));
         }
     }
-    else if (file.exists())
+    else if (regularfile::isThere (file))
     {
-        ok = false; // a FIFO, a device or a folder: never opened, nothing to keep
-        unreadablefiles::foundNotAFile (unreadablefiles::Kind::settings, file);
+        // A FIFO, a device or a folder, or a name the system refuses (too many levels of
+        // links): never opened, nothing to keep.
+        ok = false;
+        unreadablefiles::foundNotAFile (kind, file);
     }
 
     // What this object changed since it last read or wrote the file stays changed; every
@@ -123,13 +126,27 @@ bool SettingsFile::reload()
 
 bool SettingsFile::save()
 {
-    juce::XmlElement doc (kRootTag);
-    juce::StringPairArray written;
     {
         const juce::ScopedLock sl (getLock());
         stopTimer();
         if (options.doNotSave)
             return false;
+    }
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    // Another process (a host's instance, the Standalone) may save the same file: its
+    // keys are read again under a lock it takes too, so that neither writes over what
+    // the other saved between this re-read and this save.
+    const folderlock::Scoped saving (file);
+    if (! saving.held())
+        return false;
+    reload();
+
+    juce::XmlElement doc (kRootTag);
+    juce::StringPairArray written;
+    {
+        const juce::ScopedLock sl (getLock());
         const auto& props = getAllProperties();
         written = props;
         for (int i = 0; i < props.size(); ++i)
@@ -140,11 +157,8 @@ bool SettingsFile::save()
         }
     }
 
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
     // A file that does not read is written over only once its bytes are kept.
-    if (! unreadablefiles::mayWriteOver (unreadablefiles::Kind::settings, file,
-                                         [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
+    if (! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
         return false;
     if (! safesave::replaceWithXml (file, doc))
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engines/pads/PadSettings.h"
+#include "processor/UnreadableFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -36,14 +37,19 @@ juce::File file();
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
-    SettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options);
+    // `kind` names the file in what the window is told of it when it cannot be read.
+    SettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options,
+                  unreadablefiles::Kind kind = unreadablefiles::Kind::settings);
     ~SettingsFile() override;
 
     const juce::File& getFile() const noexcept { return file; }
 
     // True when the file was read, or is absent.
     bool reload();
-    // False when the file could not be written whole; it is then left as it was.
+    // Re-reads the file (as reload does) and writes it, both under a lock that every
+    // process saving a file in its folder takes, so that keys another process saved
+    // meanwhile are kept. False when the file could not be written whole (it is then left
+    // as it was), or when that lock could not be had within two seconds.
     bool save();
     bool saveIfNeeded();
     bool needsToBeSaved() const;
@@ -56,6 +62,7 @@ private:
 
     const juce::File file;
     const juce::PropertiesFile::Options options;
+    const unreadablefiles::Kind kind;
     // The keys as the file held them when this object last read or wrote it, so that a
     // re-read can tell this object's own changes from other writers'. getLock().
     juce::StringPairArray baseline;

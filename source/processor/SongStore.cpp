@@ -64,7 +64,7 @@ std::vector<Song> parse (const juce::File& f)
         // a device or a folder in its place is never opened; the window says so too.
         if (regularfile::isRegular (f))
             unreadablefiles::found (unreadablefiles::Kind::songList, f);
-        else if (f.exists())
+        else if (regularfile::isThere (f))
             unreadablefiles::foundNotAFile (unreadablefiles::Kind::songList, f);
         return songs;
     }

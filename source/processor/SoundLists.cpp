@@ -28,13 +28,26 @@ juce::int64 wallClockNs()
 
 // Every entry and byte change moves a modification time to the clock's "now", so a walk
 // begun a margin after every modification time it saw cannot have missed one made in the
-// same tick. A time in the future cannot be placed: two walks must agree instead.
-bool settledByClock (const std::vector<folderwalk::Stamp>& stamps, juce::int64 began)
+// same tick. A time within the margin leaves the list in doubt until the clock has passed
+// it (nothing else can settle it: a second walk in the same tick sees the same stamps
+// whatever was added). A time in the future cannot be placed: two walks must agree.
+struct Settling
 {
+    juce::int64 doubtUntilNs = 0;
+    bool future = false;
+};
+
+Settling settlingOf (const std::vector<folderwalk::Stamp>& stamps, juce::int64 began)
+{
+    Settling out;
     for (const auto& stamp : stamps)
-        if (stamp.modifiedNs >= began - SoundLists::settleMarginNs)
-            return false;
-    return true;
+    {
+        if (stamp.modifiedNs > began)
+            out.future = true;
+        else if (stamp.modifiedNs >= began - SoundLists::settleMarginNs)
+            out.doubtUntilNs = std::max (out.doubtUntilNs, stamp.modifiedNs + SoundLists::settleMarginNs + 1);
+    }
+    return out;
 }
 
 juce::Array<juce::File> findSounds (SoundLists::Kind kind, const juce::Array<juce::File>& folders,
@@ -61,26 +74,28 @@ SoundLists::~SoundLists()
     stopThread (10000);
 }
 
-bool SoundLists::unchanged (const Listing& listing)
+bool SoundLists::unchanged (const std::vector<folderwalk::Stamp>& stamps, bool stoppable) const
 {
-    for (const auto& stamp : listing.stamps)
+    for (const auto& stamp : stamps)
+    {
+        if (stoppable && threadShouldExit())
+            return false;
         if (folderwalk::stampOf (stamp.path) != stamp)
             return false;
+    }
     return true;
 }
 
-bool SoundLists::current (const Listing& listing, const juce::String& key, bool settled)
-{
-    return listing.made && listing.key == key && (listing.settled || ! settled) && unchanged (listing);
-}
-
-unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders)
+unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders,
+                          juce::int64 notBeforeNs)
 {
     const auto serial = ++serials;
     for (auto& request : queue)
         if (request.kind == kind && request.key == key)
         {
             request.serial = serial;
+            request.checkOnly = false;
+            request.notBeforeNs = std::min (request.notBeforeNs, notBeforeNs);
             return serial;
         }
 
@@ -94,11 +109,27 @@ unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<
                                  [&] (const Request& r) { return r.kind == kind && ! awaited (r); }),
                  queue.end());
 
+    return enqueue ({ kind, key, folders, serial, false, notBeforeNs }) ? serial : 0;
+}
+
+bool SoundLists::enqueue (Request request)
+{
     if (! isThreadRunning() && ! startThread (juce::Thread::Priority::low))
-        return 0;
-    queue.push_back ({ kind, key, folders, serial });
+        return false;
+    queue.push_back (std::move (request));
     walked.notify_all();
-    return serial;
+    return true;
+}
+
+void SoundLists::askCheck (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders)
+{
+    // A walk under way or queued leaves a list of its own to look at.
+    if (walking && walkingKind == kind)
+        return;
+    for (const auto& request : queue)
+        if (request.kind == kind)
+            return;
+    enqueue ({ kind, key, folders, 0, true, lastCheckEndNs[kind] + 4 * lastCheckCostNs[kind] });
 }
 
 bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, bool settled,
@@ -106,13 +137,38 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
 {
     const auto key = keyOf (folders);
     std::unique_lock<std::mutex> guard (lock);
-    const auto& list = lists[kind];
-    if (current (list, key, settled))
+    auto& list = lists[kind];
+    const bool ofThese = list.made && list.key == key;
+    // Past its margin a list in doubt is walked again for everyone: only now can a walk
+    // see what the stamps could not tell.
+    const bool doubtPassed = ofThese && list.doubtUntilNs != 0 && wallClockNs() >= list.doubtUntilNs;
+    const bool usable = ofThese && ! list.stale && ! doubtPassed && (list.settled || ! settled);
+
+    if (waitMs == 0 && usable)
     {
+        askCheck (kind, key, folders);
         const auto files = list.files;
         guard.unlock();
         out = *files;
         return true;
+    }
+    if (usable)
+    {
+        // The stamps are read with the lock let go, so that nobody else waits for them.
+        const auto stamps = list.stamps;
+        const auto files = list.files;
+        const auto generation = list.generation;
+        guard.unlock();
+        const bool same = unchanged (*stamps, false);
+        guard.lock();
+        if (same)
+        {
+            guard.unlock();
+            out = *files;
+            return true;
+        }
+        if (list.generation == generation)
+            list.stale = true;
     }
 
     Waiter waiter;
@@ -151,35 +207,29 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
     return waiter.answered;
 }
 
-void SoundLists::answerWaiters (const Listing& made, Kind kind)
+void SoundLists::answerWaiters (const Listing& made, Kind kind, bool unchangedSince)
 {
     for (auto* w : waiters)
     {
         if (w->answered || w->kind != kind || w->key != made.key)
             continue;
-        if (! w->joined)
+        // Walks of one kind run in the order asked, so a walk asked after the call
+        // answers it whatever its stamps say; the walk a call joined answers it only when
+        // nothing it saw changed by its end.
+        const bool answers = w->joined ? w->serial == made.serial : made.serial >= w->serial;
+        if (! answers)
+            continue;
+        const bool fresh = ! w->joined || unchangedSince;
+        if (fresh && (made.settled || ! w->settled))
         {
-            // Walks of one kind run in the order asked, so a walk asked after the call
-            // answers it whatever its stamps say.
-            if (made.serial >= w->serial)
-            {
-                w->answered = true;
-                w->files = made.files;
-            }
+            w->answered = true;
+            w->files = made.files;
+            continue;
         }
-        else if (w->serial == made.serial)
-        {
-            if (current (made, made.key, w->settled))
-            {
-                w->answered = true;
-                w->files = made.files;
-            }
-            else
-            {
-                w->joined = false;
-                w->serial = ask (kind, w->key, w->folders);
-            }
-        }
+        // Walked again: at once when something changed or two walks must agree, once the
+        // clock has passed the margin when that is what keeps the list unsettled.
+        w->joined = false;
+        w->serial = ask (kind, w->key, w->folders, fresh ? made.doubtUntilNs : 0);
     }
 }
 
@@ -199,17 +249,70 @@ void SoundLists::run()
     while (! threadShouldExit())
     {
         Request request;
+        Listing previous;
         {
             std::unique_lock<std::mutex> guard (lock);
-            walked.wait (guard, [this] { return threadShouldExit() || ! queue.empty(); });
+            for (;;)
+            {
+                if (threadShouldExit())
+                    return;
+                const auto now = wallClockNs();
+                const auto ready = std::find_if (queue.begin(), queue.end(),
+                                                 [now] (const Request& r) { return r.notBeforeNs <= now; });
+                if (ready != queue.end())
+                {
+                    request = std::move (*ready);
+                    queue.erase (ready);
+                    break;
+                }
+                if (queue.empty())
+                {
+                    walked.wait (guard);
+                    continue;
+                }
+                auto earliest = queue.front().notBeforeNs;
+                for (const auto& r : queue)
+                    earliest = std::min (earliest, r.notBeforeNs);
+                // Looked at again at least every second, in case the clock is set.
+                walked.wait_for (guard, std::chrono::nanoseconds (std::min<juce::int64> (earliest - now, 1000000000)));
+            }
+
+            const auto& list = lists[request.kind];
+            if (request.checkOnly)
+            {
+                if (! list.made || list.key != request.key || list.stale)
+                    continue;
+                previous = list;
+            }
+            else
+            {
+                walking = true;
+                walkingKind = request.kind;
+                walkingKey = request.key;
+                walkingSerial = request.serial;
+                if (list.made && list.key == request.key)
+                    previous = list;
+            }
+        }
+
+        if (request.checkOnly)
+        {
+            const auto began = wallClockNs();
+            const bool same = unchanged (*previous.stamps, true);
             if (threadShouldExit())
                 return;
-            request = std::move (queue.front());
-            queue.pop_front();
-            walking = true;
-            walkingKind = request.kind;
-            walkingKey = request.key;
-            walkingSerial = request.serial;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                lastCheckEndNs[request.kind] = wallClockNs();
+                lastCheckCostNs[request.kind] = lastCheckEndNs[request.kind] - began;
+                auto& list = lists[request.kind];
+                if (! same && list.generation == previous.generation)
+                {
+                    list.stale = true;
+                    ask (request.kind, request.key, request.folders);
+                }
+            }
+            continue;
         }
 
         Listing made;
@@ -217,25 +320,45 @@ void SoundLists::run()
         made.key = request.key;
         made.serial = request.serial;
         const auto began = wallClockNs();
+        auto stamps = std::make_shared<std::vector<folderwalk::Stamp>>();
         soundfolders::WalkRecord record;
-        record.seen = &made.stamps;
+        record.seen = stamps.get();
         record.cutShort = &made.cutShort;
         record.stop = [this] { return threadShouldExit(); };
         made.files = std::make_shared<const juce::Array<juce::File>> (walk (request.kind, request.folders, record));
+        made.stamps = std::move (stamps);
+        if (threadShouldExit())
+            return;
+
+        // From here on a caller asks for a walk of its own rather than join this one, so
+        // that whoever joined it is known now, and the stamps are read again for them
+        // with the lock let go.
+        bool joined = false;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            walking = false;
+            joined = std::any_of (waiters.begin(), waiters.end(), [&made] (const Waiter* w)
+                                  { return ! w->answered && w->joined && w->serial == made.serial; });
+        }
+        const bool unchangedSince = ! joined || unchanged (*made.stamps, true);
+
+        const auto settling = settlingOf (*made.stamps, began);
+        made.doubtUntilNs = settling.doubtUntilNs;
+        // What a walk of the same folders saw before, seen again, settles what the clock
+        // cannot place; never a list whose files differ, nor one in doubt.
+        made.settled = settling.doubtUntilNs == 0
+                    && (! settling.future
+                        || (previous.made && *previous.stamps == *made.stamps && *previous.files == *made.files));
         if (threadShouldExit())
             return;
 
         {
             const std::lock_guard<std::mutex> guard (lock);
             auto& list = lists[request.kind];
-            // What a walk of the same folders saw before, seen again, settles what the
-            // clock cannot.
-            made.settled = settledByClock (made.stamps, began)
-                        || (list.made && list.key == made.key && list.stamps == made.stamps && *list.files == *made.files);
+            made.generation = ++generations;
             list = std::move (made);
-            walking = false;
             finished.fetch_add (1, std::memory_order_release);
-            answerWaiters (list, request.kind);
+            answerWaiters (list, request.kind, unchangedSince);
         }
         walked.notify_all();
     }

@@ -24,10 +24,16 @@
 // answered by that walk; every caller that waits is answered by a walk of its own folders.
 //
 // A stamp that changed within a short margin before its walk began may hide a change
-// made in the same tick of the file system's clock, and a stamp in the future (files
-// from a machine whose clock runs ahead) cannot be placed at all: such a list is
-// "unsettled" until a second walk saw the same, and a caller that needs the truth has
-// the folders walked again until then.
+// made in the same tick of the file system's clock (whole seconds on some, two on
+// others): such a list is "unsettled" until a walk begun after the clock passed that
+// margin, which is the only one that can settle it. A stamp in the future (files from a
+// machine whose clock runs ahead) cannot be placed by the clock at all: such a list is
+// unsettled until a second walk saw the same. A caller that asks for a settled list waits
+// for the walk that settles it.
+//
+// A look that does not wait never reads the file system: it takes the last list and
+// leaves the check of its stamps to the walk thread, which walks again when one changed,
+// so a library of tens of thousands of folders never holds the window.
 //
 // Any thread; callers that wait are woken by the walk they wait for.
 class SoundLists : private juce::Thread
@@ -50,11 +56,15 @@ public:
 
     // The list of that kind for the folders, into `out`.
     //   waitMs < 0: waits for a walk when the list is not current; the result is fresh.
-    //   waitMs = 0: never waits; a list that is not current starts a walk (unless one of
-    //               these folders is under way), and `out` gets the last list of these
+    //   waitMs = 0: never waits nor reads the file system; a list not known to be out of
+    //               date is taken and its stamps are checked on the walk thread (which
+    //               walks again when one changed); otherwise a walk starts (unless one of
+    //               these folders is under way). `out` gets the last list of these
     //               folders (empty when there is none).
     //   waitMs > 0: waits that long at most.
-    // `settled` false accepts an unsettled list as current. True when `out` is current.
+    // `settled` false accepts an unsettled list as current, unless the clock has passed
+    // the margin it was unsettled by. True when `out` is current (as far as the last
+    // check of its stamps tells, without waiting).
     bool get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, bool settled, juce::Array<juce::File>& out);
 
     // The number of walks finished so far: a change tells that a list may have changed.
@@ -70,15 +80,23 @@ public:
 
 private:
     using Files = std::shared_ptr<const juce::Array<juce::File>>;
+    using Stamps = std::shared_ptr<const std::vector<folderwalk::Stamp>>;
 
+    // Written by the walk thread only (`stale` also by a caller that saw a stamp change);
+    // files and stamps are never changed once made, so they are read outside the lock.
     struct Listing
     {
         bool made = false;
         juce::String key;  // the folders it was made for
         unsigned serial = 0; // of the newest request it answers
+        unsigned generation = 0; // tells one listing from the next
         bool settled = false;
+        // Wall clock (ns) a walk must begin after to settle what this one could not
+        // place within the margin; 0: nothing in doubt.
+        juce::int64 doubtUntilNs = 0;
+        bool stale = false; // a stamp was seen changed since the walk
         Files files;
-        std::vector<folderwalk::Stamp> stamps;
+        Stamps stamps;
         juce::Array<juce::File> cutShort; // sound folders the walk could not search whole
     };
     struct Request
@@ -87,6 +105,8 @@ private:
         juce::String key;
         juce::Array<juce::File> folders;
         unsigned serial = 0;
+        bool checkOnly = false;       // check the list's stamps; walk only when one changed
+        juce::int64 notBeforeNs = 0;  // wall clock; 0: at once
     };
     // A caller waiting in get: answered by the first walk of its folders asked for after
     // its call began (serial), or by the walk under way it joined when nothing that walk
@@ -104,12 +124,20 @@ private:
     };
 
     void run() override;
-    static bool unchanged (const Listing& listing);
-    static bool current (const Listing& listing, const juce::String& key, bool settled);
+    // Reads the file system: never with the lock held.
+    bool unchanged (const std::vector<folderwalk::Stamp>& stamps, bool stoppable) const;
     // Queues a walk (or joins a queued one of the same folders) and returns its serial;
     // 0 when no thread can be had. Lock held.
-    unsigned ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders);
-    void answerWaiters (const Listing& made, Kind kind);
+    unsigned ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders,
+                  juce::int64 notBeforeNs = 0);
+    // Starts the walk thread when it is not running and queues the request; false when
+    // no thread can be had. Lock held.
+    bool enqueue (Request request);
+    // Queues a check of the list's stamps unless a walk or check of that kind is queued
+    // or a walk is under way. Lock held.
+    void askCheck (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders);
+    // Lock held; `unchangedSince`: nothing the walk saw changed by its end.
+    void answerWaiters (const Listing& made, Kind kind, bool unchangedSince);
 
     const Walk walk;
     mutable std::mutex lock;
@@ -122,6 +150,12 @@ private:
     juce::String walkingKey;
     unsigned walkingSerial = 0;
     unsigned serials = 0;
+    unsigned generations = 0;
+    // Of the last check of each kind's stamps (wall clock, ns): checks asked without
+    // waiting keep four times their own length apart, so a large library looked at
+    // often keeps the walk thread mostly idle.
+    juce::int64 lastCheckEndNs[2] {};
+    juce::int64 lastCheckCostNs[2] {};
     std::set<juce::String> cutShortGiven; // full paths
     std::atomic<unsigned> finished { 0 };
 

@@ -57,13 +57,13 @@ void foundKept (Kind kind, const juce::File& file, const tvlpaths::Kept& kept, i
 
 void foundNotAFile (Kind kind, const juce::File& file, int programIndex)
 {
-    note ({ kind, file, {}, programIndex, Finding::notAFile });
+    note ({ kind, file, {}, programIndex, regularfile::cannotLookUp (file) ? Finding::unreachable : Finding::notAFile });
 }
 
 bool mayWriteOver (Kind kind, const juce::File& file, const std::function<bool (const juce::File&)>& reads,
                    int programIndex)
 {
-    if (! file.exists())
+    if (! regularfile::isThere (file))
         return true;
     if (! regularfile::isRegular (file))
     {
@@ -89,7 +89,7 @@ std::vector<Report> takeNew()
     }
     std::vector<Report> present;
     for (auto& report : taken)
-        if (report.file.exists() || (report.finding == Finding::tooLarge && report.copy.exists()))
+        if (regularfile::isThere (report.file) || (report.finding == Finding::tooLarge && report.copy.exists()))
             present.push_back (std::move (report));
     return present;
 }

@@ -20,7 +20,8 @@ enum class Kind
 {
     program,
     songList,
-    settings
+    settings,   // "Tavolin.settings" in the user folder: sound folders, MIDI map, favourites, skin
+    appSettings // the Standalone app's own file of that name: window place, audio set-up, last session
 };
 
 // What was found in the file's place.
@@ -28,7 +29,8 @@ enum class Finding
 {
     damaged,  // a file that does not read; `copy` is its copy
     tooLarge, // a file far larger than any such file is written; `copy` is where it was moved
-    notAFile  // a folder, a FIFO, a socket or a device (or a link to one): never opened nor written
+    notAFile, // a folder, a FIFO, a socket or a device (or a link to one): never opened nor written
+    unreachable // a name the system cannot look up (too many levels of links, a folder it may not search): neither
 };
 
 struct Report
@@ -48,12 +50,12 @@ void found (Kind kind, const juce::File& file, int programIndex = -1);
 // window the first time for its path.
 void foundKept (Kind kind, const juce::File& file, const tvlpaths::Kept& kept, int programIndex = -1);
 
-// A name that leads to something other than a regular file: noted for the window the
-// first time for its path.
+// A name that leads to something other than a regular file, or that the system cannot
+// look up (regularfile::cannotLookUp): noted for the window the first time for its path.
 void foundNotAFile (Kind kind, const juce::File& file, int programIndex = -1);
 
-// Asked before a save replaces `file`: true when nothing can be lost by it (no file is
-// there, it is empty, or `reads` says it reads), or when it does not read and what it
+// Asked before a save replaces `file`: true when nothing can be lost by it (the system
+// says no file is there, it is empty, or `reads` says it reads), or when it does not read and what it
 // holds has been kept (foundKept); false when it is no regular file or nothing of it could
 // be kept, which is noted for the window. `reads` is given only a regular file.
 bool mayWriteOver (Kind kind, const juce::File& file, const std::function<bool (const juce::File&)>& reads,

@@ -7,6 +7,11 @@
 
 #include <cstdio>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <cerrno>
+#endif
+
 namespace tvlpaths
 {
 namespace
@@ -21,6 +26,65 @@ juce::File applicationSupport()
 bool isAbsoluteStoredPath (const juce::String& path)
 {
     return path.startsWithChar ('/') || path.startsWithChar ('~');
+}
+
+// True when nothing at all holds the name, not even a dangling link (which the
+// framework's test of existence takes for no file).
+bool isFreeName (const juce::File& f)
+{
+   #if JUCE_WINDOWS
+    return ! f.exists();
+   #else
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) != 0 && errno == ENOENT;
+   #endif
+}
+
+// "X.unreadable", else "X2.unreadable", "X3.unreadable" ... numbered as the framework
+// numbers a sibling (a name ending in a number in brackets counts on in brackets), the
+// first name that nothing holds.
+juce::File freeCopyName (const juce::File& first)
+{
+    if (isFreeName (first))
+        return first;
+    auto prefix = first.getFileNameWithoutExtension();
+    const auto suffix = first.getFileExtension();
+    int number = 1;
+    bool inBrackets = false;
+    if (prefix.trim().endsWithChar (')'))
+    {
+        inBrackets = true;
+        const auto open = prefix.lastIndexOfChar ('('), close = prefix.lastIndexOfChar (')');
+        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+        {
+            number = prefix.substring (open + 1, close).getIntValue();
+            prefix = prefix.substring (0, open);
+        }
+    }
+    for (;;)
+    {
+        auto name = prefix;
+        if (inBrackets)
+            name << '(' << ++number << ')';
+        else
+            name << (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "") << ++number;
+        const auto candidate = first.getSiblingFile (name + suffix);
+        if (isFreeName (candidate) || number > 1000000)
+            return candidate;
+    }
+}
+
+// A kept copy is a file of its own: not a link (which may lead back to the file itself,
+// whose bytes are about to be written over), nor another name of the same file.
+bool isCopyOf (const juce::File& copy, const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return copy != file;
+   #else
+    struct stat c {}, f {};
+    return ::lstat (copy.getFullPathName().toRawUTF8(), &c) == 0 && S_ISREG (c.st_mode)
+           && ::stat (file.getFullPathName().toRawUTF8(), &f) == 0 && ! (c.st_dev == f.st_dev && c.st_ino == f.st_ino);
+   #endif
 }
 } // namespace
 
@@ -88,7 +152,7 @@ Kept keepUnreadable (const juce::File& file)
     // the disk; renamed, it is kept whole at once and copies nothing.
     if ((juce::uint64) size > kMaxStoredFileBytes)
     {
-        const auto aside = first.getNonexistentSibling (false);
+        const auto aside = freeCopyName (first);
         const bool moved = std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
         return { moved ? aside : juce::File(), true };
     }
@@ -105,14 +169,26 @@ Kept keepUnreadable (const juce::File& file)
     {
         const auto copy = entry.getFile();
         juce::MemoryBlock kept;
-        if (copy.getFileNameWithoutExtension().startsWith (stem) && copy.getSize() == (juce::int64) bytes.getSize()
-            && regularfile::read (copy, bytes.getSize(), kept) && kept == bytes)
+        if (copy.getFileNameWithoutExtension().startsWith (stem) && isCopyOf (copy, file)
+            && copy.getSize() == (juce::int64) bytes.getSize() && regularfile::read (copy, bytes.getSize(), kept)
+            && kept == bytes)
             return { copy };
     }
 
-    // The copy is as private as the file.
-    const auto copy = first.getNonexistentSibling (false);
-    if (! safesave::createWhole (copy, bytes.getData(), bytes.getSize(), regularfile::permissionsOf (file)))
+    // The copy is as private as the file, and its owner's as the file is (a save by the
+    // superuser keeps the user's owner, and so does the copy, which the user must be able
+    // to read).
+    int owner = -1, group = -1;
+   #if ! JUCE_WINDOWS
+    struct stat st {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &st) == 0)
+    {
+        owner = (int) st.st_uid;
+        group = (int) st.st_gid;
+    }
+   #endif
+    const auto copy = freeCopyName (first);
+    if (! safesave::createWhole (copy, bytes.getData(), bytes.getSize(), regularfile::permissionsOf (file), owner, group))
         return {};
     return { copy };
 }

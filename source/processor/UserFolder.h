@@ -45,9 +45,11 @@ struct Kept
 };
 
 // Keeps what a user file that can no longer be read holds, so that writing over it never
-// loses it: a copy "<name>.unreadable" beside it (a fresh name when one exists), with the
-// file's permissions, whole or not at all (read back and compared); the copy of the same
-// bytes made before when there is one. A file larger than kMaxStoredFileBytes is not read:
+// loses it: a copy "<name>.unreadable" beside it (a fresh name when anything holds that
+// one, a dangling link included), with the file's permissions, owner and group, whole or
+// not at all (read back and compared); the copy of the same bytes made before when there
+// is one (a regular file of its own: a link by that name, or the file under another name,
+// is no copy). A file larger than kMaxStoredFileBytes is not read:
 // its name is moved to that name instead (a link moves as a link, and what it leads to
 // stays where it is). Nothing is kept of an empty file or of what is no regular file.
 Kept keepUnreadable (const juce::File& file);

@@ -1,63 +1,26 @@
 // The computer's keys play the on-screen keyboard whatever was clicked last in the window,
 // and type into a text box while it is open: real key presses through the display server.
 #include "EditorRig.h"
+#include "ScreenTestTools.h"
 
 #include "panel/PerformanceWheels.h"
 #include "panel/hw/HwButton.h"
 #include "panel/hw/HwSliders.h"
+#include "panel/screens/SectionScreenDetail.h"
 #include "panel/stage/VavovPanel.h"
 #include "panel/strips/DroneStrip.h"
+#include "support/ComputerKeys.h"
 #include "support/FindChild.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
+using testsupport::ComputerKeys;
 using testsupport::findChild;
+using testsupport::waitFor;
 
 namespace
 {
-// Presses and releases keys as a keyboard does: through the display server's test
-// extension, to whichever window has the keyboard focus there.
-class ComputerKeys
-{
-public:
-    ComputerKeys()
-    {
-#if JUCE_LINUX
-        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
-        auto* xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-        auto open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
-        toCode = reinterpret_cast<unsigned char (*) (void*, unsigned long)> (dlsym (x11, "XKeysymToKeycode"));
-        flush = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XFlush"));
-        fake = reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (dlsym (xtst, "XTestFakeKeyEvent"));
-        if (open != nullptr && toCode != nullptr && flush != nullptr && fake != nullptr)
-            display = open (nullptr);
-#endif
-    }
-
-    bool ready() const { return display != nullptr; }
-
-    // A key by its X key symbol ('a' is 0x61), down or up; the window
-    // hears of it on a later message.
-    void key (unsigned long keysym, bool down)
-    {
-        fake (display, toCode (display, keysym), down ? 1 : 0, 0);
-        flush (display);
-    }
-
-private:
-    void* display = nullptr;
-    unsigned char (*toCode) (void*, unsigned long) = nullptr;
-    int (*flush) (void*) = nullptr;
-    int (*fake) (void*, unsigned, int, unsigned long) = nullptr;
-};
-
 constexpr unsigned long keyA = 0x61, keyS = 0x73;
 
 // A press and release of the mouse on the middle of the component, as the window system
@@ -72,27 +35,31 @@ void click (juce::Component& window, juce::Component& c)
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 40);
-    testsupport::pumpMessages (60);
-    juce::PopupMenu::dismissAllActiveMenus();
-    testsupport::pumpMessages (60);
+    // A combo box opens its menu on a later message; the menu is closed again and gone
+    // from the desktop before the keys are pressed, or they would go to it.
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
+    {
+        EXPECT_TRUE (waitFor ([] { return juce::PopupMenu::dismissAllActiveMenus(); })) << "the combo box's menu opened";
+        EXPECT_TRUE (waitFor ([&] { return ! combo->isPopupActive() && juce::Desktop::getInstance().getNumComponents() < windows + 1; }));
+    }
+    EXPECT_TRUE (waitFor ([&] { return peer->isFocused(); })) << "the window has the keys";
 }
 
-int notesOn (const juce::MidiKeyboardState& state)
-{
-    int on = 0;
-    for (int channel = 1; channel <= 16; ++channel)
-        for (int note = 0; note < 128; ++note)
-            on += state.isNoteOn (channel, note) ? 1 : 0;
-    return on;
-}
+using testsupport::notesOnAfterWaitingFor;
+using testsupport::sendHeard;
 
-// The notes on once `count` of them are, or after a second and a half of messages.
-int notesOnAfterWaitingFor (const juce::MidiKeyboardState& state, int count)
+// Counts the notes started on a keyboard state, however short they were.
+struct NotesStarted : juce::MidiKeyboardState::Listener
 {
-    for (int i = 0; i < 75 && notesOn (state) != count; ++i)
-        testsupport::pumpMessages (20);
-    return notesOn (state);
-}
+    explicit NotesStarted (juce::MidiKeyboardState& s) : state (s) { state.addListener (this); }
+    ~NotesStarted() override { state.removeListener (this); }
+    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { ++count; }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+
+    juce::MidiKeyboardState& state;
+    std::atomic<int> count { 0 };
+};
 
 struct OpenWindow
 {
@@ -101,25 +68,30 @@ struct OpenWindow
         testsupport::tolerateMissingWindowManager();
         rig.editor->seams = UiSeams::framework();
         rig.editor->shareSeams();
+        rig.editor->setTopLeftPosition (0, 0);
         rig.editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         rig.editor->setVisible (true);
-        testsupport::pumpMessages (200);
+        // The real pointer rests off the window and its menus: a menu follows the pointer
+        // to the entry under it, and the display server hands keys to the window there.
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        ComputerKeys pointer;
+        if (pointer.ready())
+            pointer.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+        waitFor ([this] { return rig.editor->isShowing() && rig.editor->getPeer() != nullptr; });
+        testsupport::pumpMessages (100);
     }
-    ~OpenWindow() { rig.editor.reset(); }
+    ~OpenWindow()
+    {
+        // Nothing a failed check left open outlives the test and takes the next one's keys.
+        rig.editor.reset();
+        juce::PopupMenu::dismissAllActiveMenus();
+        waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    }
 
     // 'a' pressed and released: whether it sounded while down and stopped on release.
     ::testing::AssertionResult playsA (ComputerKeys& keys)
     {
-        auto& state = rig.processor->keyboardState;
-        if (notesOn (state) != 0)
-            return ::testing::AssertionFailure() << "a note was on before";
-        keys.key (keyA, true);
-        const int down = notesOnAfterWaitingFor (state, 1);
-        keys.key (keyA, false);
-        const int up = notesOnAfterWaitingFor (state, 0);
-        if (down != 1 || up != 0)
-            return ::testing::AssertionFailure() << down << " notes with the key down, " << up << " after";
-        return ::testing::AssertionSuccess();
+        return testsupport::playsA (keys, rig.processor->keyboardState, *rig.editor);
     }
 
     editortest::Rig rig;
@@ -164,15 +136,15 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
 
         // A control inside a popup of the window.
         e.showEffects();
-        testsupport::pumpMessages (200);
+        ASSERT_TRUE (waitFor ([&] { return findChild<juce::CallOutBox> (e) != nullptr; }));
         auto* box = findChild<juce::CallOutBox> (e);
-        ASSERT_NE (box, nullptr);
         auto* inner = findChild<juce::ComboBox> (*box);
         ASSERT_NE (inner, nullptr);
         click (e, *inner);
         EXPECT_TRUE (w.playsA (keys)) << "after a click on a combo box of the effects editor";
         e.dismissLaunched();
-        testsupport::pumpMessages (200);
+        EXPECT_TRUE (waitFor ([&] { return findChild<juce::CallOutBox> (e) == nullptr; }));
+        EXPECT_TRUE (waitFor ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
         EXPECT_TRUE (w.playsA (keys)) << "once the effects editor closed";
     }
 
@@ -185,26 +157,179 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
     auto* value = findChild<juce::Label> (e.cutoff.slider);
     ASSERT_NE (value, nullptr);
     value->showEditor();
-    testsupport::pumpMessages (60);
     auto* typing = value->getCurrentTextEditor();
     ASSERT_NE (typing, nullptr);
-    ASSERT_TRUE (typing->hasKeyboardFocus (true));
-    int sounded = 0;
+    ASSERT_TRUE (waitFor ([&] { return typing->hasKeyboardFocus (true); }));
+    NotesStarted started (state);
     for (const auto& [keysym, down] : { std::pair { keyA, true }, { keyS, true }, { keyA, false }, { keyS, false } })
     {
-        keys.key (keysym, down);
-        for (int i = 0; i < 10; ++i)
-        {
-            testsupport::pumpMessages (20);
-            sounded = juce::jmax (sounded, notesOn (state));
-        }
+        EXPECT_TRUE (sendHeard (keys, keysym, down));
     }
-    EXPECT_EQ (sounded, 0) << "typing into the knob's value plays nothing";
+    EXPECT_EQ (started.count.load(), 0) << "typing into the knob's value plays nothing";
     EXPECT_TRUE (typing->getText().endsWith ("as")) << typing->getText();
 
     // Closed as Escape or a click elsewhere closes it.
     value->hideEditor (true);
-    testsupport::pumpMessages (60);
     ASSERT_EQ (value->getCurrentTextEditor(), nullptr);
     EXPECT_TRUE (w.playsA (keys)) << "closed, the keys play again";
+}
+
+// A note the computer keys started ends when its key is released, or as soon as the keys
+// go elsewhere, whichever comes first: the release of a key held while the focus moves
+// goes to where the focus went, and never comes back to the keyboard.
+TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    struct Case
+    {
+        const char* what;
+        bool knobFocused;   // else the keyboard itself has the focus
+        bool valueBox;      // the knob's value box opens, else another window takes the focus
+    };
+    const Case cases[] = {
+        { "the keyboard focused, another window takes the focus", false, false },
+        { "a knob focused, another window takes the focus", true, false },
+        { "a knob focused, its value box opens", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OpenWindow w (0);
+        auto& e = *w.rig.editor;
+        auto& state = w.rig.processor->keyboardState;
+        click (e, c.knobFocused ? static_cast<juce::Component&> (e.cutoff.slider) : e.keyboard);
+        // Each key goes to the window that holds the desktop's focus when it is sent.
+        ASSERT_TRUE (waitFor ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
+        ASSERT_TRUE (sendHeard (keys, keyA, true));
+        ASSERT_EQ (notesOnAfterWaitingFor (state, 1), 1) << "the key plays";
+
+        juce::Component other;
+        juce::Label* value = nullptr;
+        if (c.valueBox)
+        {
+            value = findChild<juce::Label> (e.cutoff.slider);
+            ASSERT_NE (value, nullptr);
+            value->showEditor();
+            ASSERT_NE (value->getCurrentTextEditor(), nullptr);
+            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor()->hasKeyboardFocus (true); }));
+        }
+        else
+        {
+            other.setWantsKeyboardFocus (true);
+            other.setBounds (40, 40, 200, 120);
+            other.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            other.setVisible (true);
+            ASSERT_TRUE (waitFor ([&] { other.grabKeyboardFocus(); return other.hasKeyboardFocus (false)
+                                                                   && other.getPeer() != nullptr && other.getPeer()->isFocused(); }))
+                << "the other window has the keys, at the desktop too";
+        }
+        ASSERT_TRUE (sendHeard (keys, keyA, false));
+        if (value != nullptr)
+            value->hideEditor (true);
+        EXPECT_EQ (notesOnAfterWaitingFor (state, 0), 0) << "no note is left on";
+    }
+}
+
+// The sound browser's search field takes what is typed while the browser is open: from
+// the moment it opens, after a click in the list, and when the
+// window got the keys back without handing them to a control; no letter plays a note.
+TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    OpenWindow w (0);
+    auto& e = *w.rig.editor;
+    auto& state = w.rig.processor->keyboardState;
+    // Enough sounds for the screen to offer Search…, ten of them uprights.
+    screentest::ItemSet set (20, { "Zen Upright", "Grand" });
+    e.synthScreen.getItems = [&set] { return set.items; };
+    e.synthScreen.getFavourites = [] { return juce::StringArray(); };
+    e.synthScreen.setFavourite = [] (const juce::String&, bool) {};
+    click (e, e.keyboard);
+
+    NotesStarted started (state);
+    sectionscreen::SoundBrowser* browser = nullptr;
+    // Each key is let go as soon as the field shows it, so that it never repeats.
+    juce::String expected;
+    auto type = [&] (const char* text)
+    {
+        for (const char* c = text; *c != 0; ++c)
+        {
+            const auto keysym = (unsigned long) (unsigned char) *c;
+            expected << *c;
+            EXPECT_TRUE (sendHeard (keys, keysym, true)) << *c;
+            EXPECT_TRUE (waitFor ([&] { return browser->search.getText() == expected; })) << "typed " << *c;
+            EXPECT_TRUE (sendHeard (keys, keysym, false)) << *c;
+            expected = browser->search.getText();
+        }
+    };
+
+    // What Search… in the screen's menu opens.
+    e.synthScreen.showBrowser();
+    ASSERT_TRUE (waitFor ([&] { return findChild<sectionscreen::SoundBrowser> (e) != nullptr; })) << "the browser opened";
+    browser = findChild<sectionscreen::SoundBrowser> (e);
+    ASSERT_TRUE (waitFor ([&] { return browser->search.hasKeyboardFocus (false); }));
+    type ("zen");
+    EXPECT_EQ (browser->search.getText(), "zen");
+
+    click (e, browser->list);
+    ASSERT_TRUE (browser->list.hasKeyboardFocus (true)) << "the list has the keys";
+    type (" up");
+    EXPECT_EQ (browser->search.getText(), "zen up") << "typed in the list";
+
+    juce::Component::unfocusAllComponents();
+    type ("ri");
+    EXPECT_EQ (browser->search.getText(), "zen upri") << "typed with nothing focused";
+    EXPECT_EQ ((int) browser->rows.size(), 10) << "the list shows the uprights";
+    EXPECT_EQ (started.count.load(), 0) << "no letter played a note";
+    e.dismissLaunched();
+}
+
+// A key the on-screen keyboard plays is used up by the window: the window around it (the
+// host's) never hears of it. A key it does not play goes on up, as hosts expect for their
+// own shortcuts.
+TEST (EditorKeys, AKeyTheKeyboardPlaysIsUsedAndNotPassedOnToTheHost)
+{
+    struct HostWindow : juce::Component
+    {
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            heard.add (key);
+            return false;
+        }
+        juce::Array<juce::KeyPress> heard;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::KeyPress key;
+        bool used; // by the window, else passed on to the host
+    };
+    const Case cases[] = {
+        { "a key of the keyboard", juce::KeyPress ('a', 0, 'a'), true },
+        { "another key of it", juce::KeyPress ('k', 0, 'k'), true },
+        { "a key it does not play", juce::KeyPress (juce::KeyPress::F5Key), false },
+    };
+
+    testsupport::tolerateMissingWindowManager();
+    editortest::Rig rig (0);
+    auto& e = *rig.editor;
+    HostWindow host;
+    host.setBounds (60, 60, e.getWidth(), e.getHeight());
+    host.addAndMakeVisible (e);
+    host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    host.setVisible (true);
+    // A combo box holds the focus, as after a click on it: the keys reach the window from it.
+    ASSERT_TRUE (waitFor ([&] { e.vibType.box.grabKeyboardFocus(); return e.vibType.box.hasKeyboardFocus (true); }));
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host.heard.clear();
+        EXPECT_EQ (peer->handleKeyPress (c.key), c.used);
+        EXPECT_EQ (host.heard.contains (c.key), ! c.used);
+    }
+    host.removeChildComponent (&e);
 }

@@ -135,7 +135,7 @@ TEST (EditorLaunch, ClosingTheWindowClosesWhatItOpened)
     bool boxAnswered = false;
     e.launchMessageBox (juce::MessageBoxOptions().withTitle ("Title").withMessage ("Message").withButton ("OK"),
                         [&] (int) { boxAnswered = true; });
-    testsupport::pumpMessages (150);
+    testsupport::waitFor ([&] { return watcherTicks > 0 && modalCount() > 0; });
     EXPECT_GT (watcherTicks, 0);
     EXPECT_GT (modalCount(), 0);
 
@@ -146,7 +146,8 @@ TEST (EditorLaunch, ClosingTheWindowClosesWhatItOpened)
     // loop has run.
     EXPECT_EQ (contentAlive, nullptr);
     const int ticksAtClose = watcherTicks;
-    testsupport::pumpMessages (200);
+    testsupport::waitFor ([&] { return boxAlive == nullptr && modalCount() == 0; });
+    testsupport::pumpMessages (100); // time for a late tick or answer to show
     EXPECT_EQ (watcherTicks, ticksAtClose);
     EXPECT_EQ (boxAlive, nullptr);
     EXPECT_FALSE (menuAnswered);

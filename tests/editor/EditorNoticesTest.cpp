@@ -3,6 +3,7 @@
 #include "EditorRig.h"
 
 #include "editor/popups/ProgramMenu.h"
+#include "panel/stage/VavovPanelDetail.h"
 #include "processor/ProgramStore.h"
 #include "processor/SongStore.h"
 #include "processor/UnreadableFiles.h"
@@ -98,6 +99,95 @@ TEST (EditorNotices, UnreadableStoredFilesAreToldOnceInOneWarning)
     EXPECT_EQ (w.boxes.size(), 1u);
 }
 
+// Opening the program menu reads the stored files: a notice about one that cannot be read
+// waits until the menu has closed (a menu stays above every window), then opens at once,
+// and the window is drawn again where the menu was.
+TEST (EditorNotices, ANoticeFoundByTheProgramMenuWaitsUntilTheMenuHasClosed)
+{
+    Window w ([] {});
+    std::function<void (int)> closeMenu;
+    w.editor->seams.showMenu = [&] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done)
+    {
+        closeMenu = std::move (done);
+    };
+    w.editor->shareSeams();
+    w.editor->tick();
+    ASSERT_TRUE (w.boxes.empty());
+
+    // Written after the window opened: only the menu reads them.
+    write (ProgramStore::fileFor ({ 0, 1, 1 }), "<CorradoProgram name=\"Ballad");
+    write (ProgramStore::folder().getChildFile ("Song List.xml"), "");
+    w.editor->setVisible (true); // a hidden window asks for no repaint
+    auto& repaints = editortest::RepaintLog::installOn (*w.editor);
+    w.editor->showProgramMenu (w.editor->getScreenBounds().withHeight (20));
+    ASSERT_TRUE (closeMenu != nullptr);
+    for (int i = 0; i < 3; ++i)
+        w.editor->tick();
+    EXPECT_TRUE (w.boxes.empty()) << "no notice under the open menu";
+
+    repaints.areas.clear();
+    closeMenu (0);
+    ASSERT_EQ (w.boxes.size(), 1u) << "told as the menu closes";
+    const auto message = w.boxes[0].getMessage();
+    EXPECT_TRUE (message.contains ("\"A:22   Program\"")) << message;
+    EXPECT_TRUE (message.contains ("\"No songs yet\"")) << message;
+    const bool wholeWindow = std::any_of (repaints.areas.begin(), repaints.areas.end(),
+                                          [&] (const auto& a) { return a.contains (w.editor->getLocalBounds()); });
+    EXPECT_TRUE (wholeWindow) << "what the menu covered is drawn again";
+    w.editor->tick();
+    EXPECT_EQ (w.boxes.size(), 1u);
+}
+
+// A slot whose file cannot be read is told, listed, shown, offered to Store and to Delete
+// as that file, and once deleted it is an empty slot everywhere.
+TEST (EditorNotices, ADamagedProgramIsShownForWhatItIsEverywhere)
+{
+    juce::File program;
+    Window w ([&] { program = write (ProgramStore::fileFor ({ 0, 1, 1 }), "<CorradoProgram name=\"Ballad"); });
+    std::vector<std::function<void (int)>> answers;
+    w.editor->seams.showMessageBox = [&] (const juce::MessageBoxOptions& o, std::function<void (int)> done)
+    {
+        w.boxes.push_back (o);
+        answers.push_back (std::move (done));
+    };
+    std::function<void (int)> choose;
+    w.editor->seams.showMenu = [&] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done)
+    {
+        choose = std::move (done);
+    };
+    w.editor->shareSeams();
+    const juce::String shown ("Program");
+
+    w.processor->selectProgram ({ 0, 1, 1 });
+    w.editor->tick();
+    ASSERT_EQ (w.boxes.size(), 1u);
+    EXPECT_TRUE (w.boxes[0].getMessage().contains ("lists it as \"A:22   " + shown + "\"")) << w.boxes[0].getMessage();
+    EXPECT_TRUE (w.boxes[0].getMessage().contains ("Storing into A:22 replaces it, and Delete A:22 removes it."));
+
+    const auto menu = testsupport::menuText (buildProgramMenu (readProgramMenuState (*w.processor)));
+    EXPECT_TRUE (menu.contains ("10 A:22   " + shown + " [x]\n")) << menu;
+    EXPECT_TRUE (menu.contains ("20001 Store to A:22  (replaces \"" + shown + "\")\n")) << menu;
+    EXPECT_TRUE (menu.contains ("20004 Delete A:22\n")) << menu;
+    EXPECT_EQ (w.editor->programButton.getButtonText(), "A:22  " + shown);
+    EXPECT_EQ (vavovpanel::detail::headerName (false, {}, w.processor->programName, w.processor->programStored, false,
+                                               w.processor->slotUnreadable),
+               shown);
+
+    w.editor->showProgramMenu ({ 0, 0, 100, 20 });
+    ASSERT_TRUE (choose != nullptr);
+    choose (programDelete);
+    ASSERT_EQ (w.boxes.size(), 2u);
+    EXPECT_EQ (w.boxes[1].getTitle(), "Delete A:22?");
+    EXPECT_EQ (w.boxes[1].getMessage(), "\"" + shown + "\" will be deleted. This can't be undone.");
+    answers[1] (1);
+    EXPECT_FALSE (program.exists());
+    w.editor->tick();
+    EXPECT_EQ (w.editor->programButton.getButtonText(), "A:22  (empty)");
+    const auto after = testsupport::menuText (buildProgramMenu (readProgramMenuState (*w.processor)));
+    EXPECT_TRUE (after.contains ("10 A:22   - empty - [x]\n")) << after;
+    EXPECT_TRUE (after.contains ("20004 Delete A:22 (off)\n")) << after;
+}
+
 // A settings file that leads to a FIFO and a program file far too large to copy: the
 // warning says what each is and what became of it.
 TEST (EditorNotices, AFileThatIsNoFileOrTooLargeIsToldForWhatItIs)
@@ -148,10 +238,11 @@ TEST (EditorNotices, TheWarningsTextForOneFileAndForMany)
     const Case cases[] = {
         { "a damaged program, copied", { Kind::program, program, copy, 0 },
           "The program file " + quoted (program) + " could not be read. The program menu lists it as \"A:11   Program\"; "
-          "choosing it keeps the sounds and settings you have. A copy of it is kept as " + quoted (copy) + "." },
+          "choosing it keeps the sounds and settings you have. A copy of it is kept as " + quoted (copy) + ". "
+          "Storing into A:11 replaces it, and Delete A:11 removes it." },
         { "an empty program file", { Kind::program, empty, {}, 1 },
           "The program file " + quoted (empty) + " is empty. The program menu lists it as \"A:12   Program\"; "
-          "choosing it keeps the sounds and settings you have." },
+          "choosing it keeps the sounds and settings you have. Storing into A:12 replaces it, and Delete A:12 removes it." },
         { "a damaged program that could not be copied", { Kind::program, uncopied, {}, 2 },
           "The program file " + quoted (uncopied) + " could not be read. The program menu lists it as \"A:13   Program\"; "
           "choosing it keeps the sounds and settings you have. No copy of it could be made, so it is left as it is: "
@@ -170,6 +261,14 @@ TEST (EditorNotices, TheWarningsTextForOneFileAndForMany)
           "The program file " + quoted (uncopied) + " could not be read. The program menu lists it as \"A:13   Program\"; "
           "choosing it keeps the sounds and settings you have. It is far larger than Tavolin ever writes and could not be "
           "moved aside, so it is not written over." },
+        { "a huge program, moved aside: its slot is empty", { Kind::program, uncopied, copy, 2, Finding::tooLarge },
+          "The program file " + quoted (uncopied) + " could not be read. The program menu lists it as \"A:13   - empty -\"; "
+          "choosing it keeps the sounds and settings you have. It is far larger than Tavolin ever writes, so it is moved "
+          "aside to " + quoted (copy) + " instead of being copied." },
+        { "a pipe in a program's place: the slot lists as empty", { Kind::program, empty, {}, 1, Finding::notAFile },
+          "The program file " + quoted (empty) + " could not be read. The program menu lists it as \"A:12   - empty -\"; "
+          "choosing it keeps the sounds and settings you have. It is not an ordinary file (it is a folder, a device, a "
+          "pipe or a socket), so nothing is saved into it." },
         { "a pipe in place of the settings, which reads as empty", { Kind::settings, empty, {}, -1, Finding::notAFile },
           "The settings file " + quoted (empty) + " could not be read, so Tavolin uses its default settings: "
           "no added sound folders, MIDI assignments or favourites, and the Dark skin. It is not an ordinary file (it is a "

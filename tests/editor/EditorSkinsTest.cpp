@@ -10,6 +10,8 @@
 #include "panel/strips/TransposeStrip.h"
 #include "support/MessagePump.h"
 
+#include <algorithm>
+
 using editortest::Rig;
 using L = CorradoLookAndFeel;
 
@@ -249,4 +251,35 @@ TEST (EditorSkins, PianoCategoryKeysWalkThroughThePianosOfTheCategory)
     panel.onPianoCategory ("Clav & Harpsichord");
     EXPECT_EQ (e.pendingPianoPath, path ("Rhodes Mk1.npno"));
     p.pianoLoaders[0].reset();
+}
+
+// The desktop may give the window its new size only after a switch of window mode painted
+// it: the ticks after the switch paint the whole window again, each way, and then stop.
+TEST (EditorSkins, TheWholeWindowIsPaintedAgainAfterASkinSwitch)
+{
+    Rig rig;
+    auto& e = *rig.editor;
+    e.setVisible (true); // a hidden window asks for no repaint
+    for (const int skin : { 2, 0 })
+    {
+        e.chooseSkin (skin);
+        testsupport::pumpMessages (50);
+        ASSERT_EQ (e.panel != nullptr, skin == 2);
+        auto& log = editortest::RepaintLog::installOn (e);
+        const auto whole = [&]
+        {
+            const bool painted = std::any_of (log.areas.begin(), log.areas.end(),
+                                              [&] (const auto& a) { return a.contains (e.getLocalBounds()); });
+            log.areas.clear();
+            return painted;
+        };
+        e.tick();
+        EXPECT_TRUE (whole()) << "skin " << skin << ": the first tick after the switch";
+        for (int i = 0; i < 5; ++i)
+            e.tick();
+        log.areas.clear();
+        e.tick();
+        EXPECT_FALSE (whole()) << "skin " << skin << ": a still window paints nothing whole";
+        e.setCachedComponentImage (nullptr);
+    }
 }

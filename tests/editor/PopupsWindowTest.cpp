@@ -112,6 +112,16 @@ TEST (PopupsWindow, EveryPopupOpensFromTheWindowAndGoesWithIt)
     e.showSynthControllers (e.controllersButton.getBounds());
     e.showAbout (e.logoSpot->getBounds());
     testsupport::pumpMessages (400); // the popups' own timers run
+    testsupport::waitFor ([&]
+    {
+        if (e.openedCallouts.size() != 4u)
+            return false;
+        auto* shownSongs = shownPopup<SongListPopup> (e.openedCallouts[0]);
+        for (auto& box : e.openedBoxes)
+            if (box == nullptr || ! box->isShowing())
+                return false;
+        return shownSongs != nullptr && shownSongs->currentSong == 1;
+    });
 
     ASSERT_EQ (e.openedCallouts.size(), 4u);
     auto* songs = shownPopup<SongListPopup> (e.openedCallouts[0]);
@@ -136,6 +146,6 @@ TEST (PopupsWindow, EveryPopupOpensFromTheWindowAndGoesWithIt)
     juce::Component::SafePointer<juce::Component> anyBox (e.openedBoxes[1]);
     rig.editor.reset();
     rig.processor.reset();
-    testsupport::pumpMessages (300);
+    testsupport::waitFor ([&] { return anyBox == nullptr; });
     EXPECT_EQ (anyBox, nullptr);
 }

@@ -468,3 +468,163 @@ TEST (ScreenMenu, ALongListBecomesGroupsNamedByTheirEnds)
                "Concert" + cut + "Close 1" + dash + "Concert" + cut + "Close 99");
     EXPECT_EQ (groupName ("Supercalifragilisticexpialidocious7", "Grand 2"), "Supercalifr" + cut + "ialidocious7" + dash + "Grand 2");
 }
+
+namespace
+{
+// The names of a menu level's submenus, in order.
+std::vector<juce::String> groupsOf (const juce::PopupMenu& menu)
+{
+    std::vector<juce::String> names;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            names.push_back (it.getItem().text);
+    return names;
+}
+
+// How many levels of groups lie above the deepest sound (0: the sounds stand in the menu).
+int groupLevels (const juce::PopupMenu& menu)
+{
+    int deepest = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            deepest = juce::jmax (deepest, 1 + groupLevels (*it.getItem().subMenu));
+    return deepest;
+}
+
+juce::PopupMenu plainMenu (ItemSet set, int limit)
+{
+    MenuRig rig (std::move (set), -1, { false, false, false });
+    rig.screen.refresh (true);
+    sectionscreen::MenuSnapshot snapshot;
+    return sectionscreen::buildMenu (rig.screen, snapshot, limit);
+}
+} // namespace
+
+// Two groups whose sounds differ only in the middle of their names keep the words where
+// they differ; names that already differ, and ends alike twice, are handled too.
+TEST (ScreenMenu, GroupsOfOneLevelNeverShareAName)
+{
+    using namespace sectionscreen;
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x93 ");
+    const auto cut = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    using Ends = std::vector<std::pair<juce::String, juce::String>>;
+    struct Case
+    {
+        const char* what;
+        Ends ends;
+        std::vector<juce::String> names;
+    };
+    const Case cases[] = {
+        { "mics in the middle of the names",
+          { { "Concert Grand Close Mics Layer 1", "Concert Grand Close Mics Layer 47" },
+            { "Concert Grand Room Mics Layer 1", "Concert Grand Room Mics Layer 47" } },
+          { cut + "Close Mics Layer 1" + dash + cut + "Close Mics Layer 47", cut + "Room Mics Layer 1" + dash + cut + "Room Mics Layer 47" } },
+        { "a group that runs from one set into the other",
+          { { "Concert Grand Close Mics Layer 1", "Concert Grand Close Mics Layer 31" },
+            { "Concert Grand Close Mics Layer 32", "Concert Grand Room Mics Layer 15" },
+            { "Concert Grand Room Mics Layer 16", "Concert Grand Room Mics Layer 47" } },
+          { cut + "Close Mics Layer 1" + dash + cut + "Close Mics Layer 31", cut + "Close Mics Layer 32" + dash + cut + "Room Mics Layer 15",
+            cut + "Room Mics Layer 16" + dash + cut + "Room Mics Layer 47" } },
+        { "a name shown whole beside a long one tells itself apart",
+          { { "Concert Grand Extended Stereo Close Recording 1", "Concert Grand 2000" },
+            { "Concert Grand 2001", "Concert Grand Extended Stereo Close Recording 4000" } },
+          { groupName ("Concert Grand Extended Stereo Close Recording 1", "Concert Grand 2000"),
+            groupName ("Concert Grand 2001", "Concert Grand Extended Stereo Close Recording 4000") } },
+        { "a short first word is kept before the difference",
+          { { "Grand Extended Stereo Close Mics 1", "Grand Extended Stereo Close Mics 9" },
+            { "Grand Extended Stereo Room Mics 1", "Grand Extended Stereo Room Mics 9" } },
+          { "Grand" + cut + "Close Mics 1" + dash + "Grand" + cut + "Close Mics 9", "Grand" + cut + "Room Mics 1" + dash + "Grand" + cut + "Room Mics 9" } },
+        { "names that differ where they are cut stay as they are",
+          { { "Concert Grand Extended Stereo Close 1", "Concert Grand Extended Stereo Close 50" },
+            { "Concert Grand Extended Stereo Close 51", "Concert Grand Extended Stereo Close 99" } },
+          { groupName ("Concert Grand Extended Stereo Close 1", "Concert Grand Extended Stereo Close 50"),
+            groupName ("Concert Grand Extended Stereo Close 51", "Concert Grand Extended Stereo Close 99") } },
+        { "the same ends twice are numbered", { { "Grand", "Grand" }, { "Grand", "Grand" }, { "Organ", "Organ" } },
+          { "Grand" + dash + "Grand (1)", "Grand" + dash + "Grand (2)", "Organ" + dash + "Organ" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto names = groupNames (c.ends);
+        EXPECT_EQ (names, c.names) << c.what;
+        EXPECT_EQ (std::set<juce::String> (names.begin(), names.end()).size(), names.size()) << c.what;
+        for (const auto& name : names)
+            for (const auto& end : juce::StringArray::fromTokens (name.upToFirstOccurrenceOf (" (", false, false), dash, ""))
+                EXPECT_LE (end.length(), kGroupNameEnd) << c.what << ": " << name;
+    }
+
+    // Through the menu: 94 sounds in levels of 47 rows.
+    ItemSet set (0);
+    for (const char* mics : { "Close", "Room" })
+        for (int layer = 1; layer <= 47; ++layer)
+        {
+            SectionScreen::Item item;
+            item.name = juce::String ("Concert Grand ") + mics + " Mics Layer " + juce::String (layer);
+            set.runs->push_back (0);
+            set.items.push_back (item);
+        }
+    EXPECT_EQ (groupsOf (plainMenu (std::move (set), 47)), cases[0].names);
+}
+
+// A long list takes as few groups and levels as hold it; each group is named by its own
+// first and last sound, whatever lies between; the group-name length is kept whole.
+TEST (ScreenMenu, LongListsTakeTheFewestGroupsAndLevels)
+{
+    using namespace sectionscreen;
+    struct Case
+    {
+        const char* what;
+        int sounds, rows;
+        size_t groups;
+        int levels;
+    };
+    const Case cases[] = {
+        { "as many sounds as rows: no groups", 30, 30, 0, 0 },
+        { "one sound more: two groups", 31, 30, 2, 1 },
+        { "65 sounds: three groups of sounds, not two groups split again", 65, 30, 3, 1 },
+        { "exactly rows x room sounds: one level of full groups", 900, 30, 30, 1 },
+        { "one more: groups of groups", 901, 30, 2, 2 },
+        { "a small limit", 100, 4, 2, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto menu = plainMenu (ItemSet (c.sounds), c.rows);
+        EXPECT_EQ (groupsOf (menu).size(), c.groups) << c.what;
+        EXPECT_EQ (groupLevels (menu), c.levels) << c.what;
+    }
+
+    // An outer group's name runs to its last sound, not to the end of its first group.
+    const auto names = groupsOf (plainMenu (ItemSet (901), 30));
+    ASSERT_EQ (names.size(), 2u);
+    EXPECT_EQ (names[0], groupName ("Item 1", "Item 450"));
+    EXPECT_EQ (names[1], groupName ("Item 451", "Item 901"));
+
+    const juce::String fits ("Concert Grand Close 1234"), over ("Concert Grand Close 12345");
+    ASSERT_EQ (fits.length(), kGroupNameEnd);
+    EXPECT_TRUE (groupName (fits, "Grand").startsWith (fits + juce::String::fromUTF8 (" \xe2\x80\x93 ")));
+    EXPECT_FALSE (groupName (over, "Grand").contains (over));
+    EXPECT_TRUE (groupName (over, "Grand").contains (juce::String::fromUTF8 ("\xe2\x80\xa6")));
+}
+
+// The rows one level holds: the area at the window's scale, less the framework's margin and
+// the menu's border above and below, in whole rows; never fewer than the least.
+TEST (ScreenMenu, TheRowsALevelHoldsFollowTheAreaTheScaleAndTheBorder)
+{
+    using sectionscreen::levelLimitFor;
+    struct Case
+    {
+        const char* what;
+        int height;
+        float scale;
+        int row, border, rows;
+    };
+    const Case cases[] = {
+        { "1366 x 768 at scale 1", 768, 1.0f, 22, 4, 33 },         // (768 - 24 - 8) / 22
+        { "1920 x 1080 at scale 1", 1080, 1.0f, 22, 4, 47 },       // (1080 - 32) / 22
+        { "1920 x 1080 at scale 1.5", 1080, 1.5f, 22, 4, 31 },     // (720 - 32) / 22
+        { "1366 x 768 at scale 0.8", 768, 0.8f, 22, 4, 42 },       // (960 - 32) / 22
+        { "the border counts on both sides", 101, 1.0f, 10, 4, 6 }, // (101 - 24 - 8) / 10, not 7
+        { "a tiny area", 50, 1.0f, 22, 4, sectionscreen::kLeastLevelRows },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (levelLimitFor (c.height, c.scale, c.row, c.border), c.rows) << c.what;
+}

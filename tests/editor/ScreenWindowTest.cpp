@@ -55,7 +55,12 @@ TEST (ScreenWindow, BrowserOpensInsideTheEditorAndClosesWithTheScreen)
 {
     Window w;
     w.screen->showBrowser();
-    pumpMessages (200);
+    testsupport::waitFor ([&]
+    {
+        auto* shown = findChild<juce::CallOutBox> (*w.top);
+        auto* inside = shown != nullptr ? findChild<sectionscreen::SoundBrowser> (*shown) : nullptr;
+        return inside != nullptr && inside->search.hasKeyboardFocus (true);
+    });
 
     auto* box = findChild<juce::CallOutBox> (*w.top);
     ASSERT_NE (box, nullptr) << "the call-out opens inside the parent";
@@ -68,7 +73,7 @@ TEST (ScreenWindow, BrowserOpensInsideTheEditorAndClosesWithTheScreen)
     // The editor closes with the browser open: the call-out goes, and nothing it could
     // still run reaches the sounds.
     delete w.screen.getComponent();
-    pumpMessages (200);
+    testsupport::waitFor ([&] { return boxAlive.getComponent() == nullptr; });
     EXPECT_EQ (boxAlive.getComponent(), nullptr);
     EXPECT_EQ (w.set.total(), 0);
 }
@@ -128,7 +133,7 @@ TEST (ScreenWindow, TheWindowsScreensShowTheirContentAndOpenMenusAndTheBrowser)
 
     const auto middle = e.pianoScreen.getLocalBounds().getCentre().toFloat();
     e.pianoScreen.mouseDown (screentest::mouseAt (e.pianoScreen, middle.x, middle.y, juce::ModifierKeys::rightButtonModifier));
-    pumpMessages (150);
+    testsupport::waitFor ([&] { return findChild<juce::CallOutBox> (e) != nullptr; });
     auto* box = findChild<juce::CallOutBox> (e);
     ASSERT_NE (box, nullptr);
     auto* browser = findChild<sectionscreen::SoundBrowser> (*box);
@@ -140,7 +145,7 @@ TEST (ScreenWindow, TheWindowsScreensShowTheirContentAndOpenMenusAndTheBrowser)
 
     juce::Component::SafePointer<juce::Component> boxAlive (box);
     rig.editor.reset();
-    pumpMessages (200);
+    testsupport::waitFor ([&] { return boxAlive == nullptr; });
     EXPECT_EQ (boxAlive, nullptr);
 }
 

@@ -273,6 +273,6 @@ TEST (SongListPopup, RowButtonsCarryTheirSignsTipsAndActions)
     EXPECT_EQ (popup.addButton.getButtonText(), juce::String ("Add Current Program"));
     EXPECT_EQ (popup.addButton.getTooltip(), juce::String ("Adds the program (and transpose) in use now, after the current song"));
     popup.songModeButton.triggerClick();
-    testsupport::pumpMessages (20);
+    testsupport::waitFor ([&] { return rig.p->songMode; });
     EXPECT_TRUE (rig.p->songMode);
 }

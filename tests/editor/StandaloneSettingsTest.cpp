@@ -1,12 +1,16 @@
 // The Standalone's own settings file (window position, audio set-up, last session): saved
 // the way the system's other stored files are, and told of when it cannot be read.
+#include "editor/CorradoEditor.h"
 #include "editor/StandaloneSettings.h"
 #include "processor/UnreadableFiles.h"
+#include "support/SavingRace.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <iostream>
 
 namespace
 {
@@ -65,9 +69,68 @@ TEST (StandaloneSettings, TheAppsOwnFileKeepsItsLinkAndADamagedOneIsKeptAndTold)
     }
     const auto reports = unreadablefiles::takeNew();
     ASSERT_EQ (reports.size(), 1u);
-    EXPECT_EQ (reports[0].kind, unreadablefiles::Kind::settings);
+    EXPECT_EQ (reports[0].kind, unreadablefiles::Kind::appSettings);
     EXPECT_EQ (reports[0].file, file);
     EXPECT_EQ (reports[0].copy.loadFileAsString(), damaged);
     EXPECT_TRUE (file.isSymbolicLink());
     EXPECT_EQ (juce::PropertiesFile (real, standalonesettings::options ("Tavolin")).getIntValue ("windowX"), 120) << "saved once kept";
+}
+
+// Another process (a second Standalone, say) saves a key while the app runs: the app's
+// save at quit re-reads the file first and keeps it.
+TEST (StandaloneSettings, AKeyAnotherProcessWroteWhileTheAppRanIsKeptAtQuit)
+{
+    testsupport::TempHome home;
+    {
+        AppSettings app;
+        app->setValue ("windowX", 40);
+        {
+            auto other = standalonesettings::open ("Tavolin");
+            other->setValue ("shouldMuteInput", true);
+            ASSERT_TRUE (other->save());
+        }
+        app->setValue ("windowX", 80);
+    } // saved as the app quits
+    const auto after = standalonesettings::open ("Tavolin");
+    EXPECT_EQ (after->getIntValue ("windowX"), 80);
+    EXPECT_TRUE (after->getBoolValue ("shouldMuteInput")) << "the other process's key is kept";
+}
+
+// Two processes save the app's own file 200 times each at once: every key either wrote
+// is kept, and every save said so.
+TEST (StandaloneSettings, TwoProcessesSavingTheAppsFileAtOnceKeepEveryKey)
+{
+    testsupport::TempHome home;
+    const auto options = standalonesettings::options ("Tavolin");
+    ASSERT_TRUE (options.getDefaultFile().getParentDirectory().createDirectory());
+    const auto figures = testsupport::raceTwoSavers (options.getDefaultFile(), options, unreadablefiles::Kind::appSettings, 200);
+    std::cout << "the Standalone's own file, two processes: " << figures.kept << " of " << figures.written
+              << " keys kept, " << figures.saved << " saves reported done\n";
+    EXPECT_EQ (figures.failure, "");
+    EXPECT_EQ (figures.saved, figures.written);
+    EXPECT_EQ (figures.kept, figures.written);
+}
+
+// The app's own damaged file is told as that file, with what it holds and what falls
+// back, not as the settings file of the same name whose sound folders, MIDI assignments,
+// favourites and skin are still in use.
+TEST (StandaloneSettings, ADamagedAppFileIsToldForWhatItHolds)
+{
+    testsupport::TempHome home;
+    const auto file = standalonesettings::options ("Tavolin").getDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"audioSetup\" val=\""));
+    unreadablefiles::takeNew();
+    AppSettings settings;
+    const auto reports = unreadablefiles::takeNew();
+    ASSERT_EQ (reports.size(), 1u);
+    const auto copy = reports[0].copy;
+    ASSERT_NE (copy, juce::File());
+
+    const auto quoted = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; };
+    EXPECT_EQ (CorradoEditor::unreadableNotice (reports).second,
+               "The Standalone app's own settings file " + quoted (file)
+                   + " could not be read, so the app starts with its default window place and audio set-up, without "
+                     "the last session. Sound folders, MIDI assignments, favourites and the skin are kept in Tavolin's "
+                     "other settings file and are not affected. A copy of it is kept as " + quoted (copy) + ".");
 }

@@ -17,14 +17,7 @@
 
 namespace
 {
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
+using testsupport::namesIn;
 } // namespace
 
 TEST (SafeSave, ReplacesTheTargetWhole)

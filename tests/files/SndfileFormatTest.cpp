@@ -337,6 +337,36 @@ TEST (SndfileFormat, AnMp3OpensOnItsFirstFramesAlone)
     }
 }
 
+// A step of a walk ends at the first frame past its time, so a slice of the disk thread
+// overruns its bound by one frame's parse at the most: given no time at all, each step of
+// learning the length or finding the way in parses a single frame.
+TEST (SndfileFormat, AnMp3StepOutOfTimeEndsAfterOneFrame)
+{
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("unstated.mp3");
+    const auto frames = testsupport::writeLongMp3 (file, 1 << 16, false);
+    ASSERT_GT (frames, 64);
+
+    struct Case
+    {
+        const char* what;
+        bool length; // learn the length, or find the way to the last frame
+    };
+    const Case cases[] = { { "learning the length", true }, { "finding the way in", false } };
+    for (const auto& c : cases)
+    {
+        auto reader = open (file);
+        auto* steps = dynamic_cast<PadReaderSteps*> (reader.get());
+        ASSERT_NE (steps, nullptr) << c.what;
+        const juce::int64 last = (frames - 1) * testsupport::kLongMp3FrameSamples;
+        juce::int64 taken = 1;
+        while (! (c.length ? steps->learnLength (0.0) : steps->reach (last, 0.0)) && taken <= frames + 4)
+            ++taken;
+        EXPECT_GE (taken, frames - 2) << c.what << ": steps taken for " << frames << " frames";
+        EXPECT_LE (taken, frames + 4) << c.what;
+    }
+}
+
 // What opening leaves out is done in steps of a bounded length: the length of a file that
 // does not state it, and the way to a position far in. Both come out as a read of the whole
 // file from the start would have them, and a file cut off short of the length it states

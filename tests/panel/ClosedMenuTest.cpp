@@ -43,6 +43,10 @@ TEST (ClosedMenu, TheWindowIsPaintedAgainWhereTheMenuWasWhenItsAnswerOpensAPopup
         // The menu stays open only while a window of the process has the focus.
         window.setWantsKeyboardFocus (true);
         window.grabKeyboardFocus();
+        testsupport::waitFor ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+        // Shown, painted whole and left to settle before the menu opens, so what is
+        // painted after the answer is painted for the menu.
+        ASSERT_TRUE (testsupport::waitFor ([&] { return window.painted.containsRectangle (window.getLocalBounds()); }));
         testsupport::pumpMessages (300);
 
         juce::PopupMenu menu;
@@ -60,9 +64,8 @@ TEST (ClosedMenu, TheWindowIsPaintedAgainWhereTheMenuWasWhenItsAnswerOpensAPopup
             window.addAndMakeVisible (popup);
             window.painted.clear();
         });
-        testsupport::pumpMessages (300);
+        ASSERT_TRUE (testsupport::waitFor ([] { return menuWindow() != nullptr && menuWindow()->isShowing(); }));
         auto* shown = menuWindow();
-        ASSERT_NE (shown, nullptr);
         const auto covered = window.getLocalArea (nullptr, shown->getScreenBounds()).getIntersection (window.getLocalBounds());
         ASSERT_FALSE (covered.isEmpty());
         ASSERT_FALSE (popup.getBounds().contains (covered)) << "part of the menu lies beside the popup";
@@ -70,7 +73,7 @@ TEST (ClosedMenu, TheWindowIsPaintedAgainWhereTheMenuWasWhenItsAnswerOpensAPopup
         shown->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         shown->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         shown->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        testsupport::pumpMessages (400);
+        testsupport::waitFor ([&] { return answer != 0 && menuWindow() == nullptr && window.painted.containsRectangle (covered); });
         EXPECT_EQ (answer, 2);
         EXPECT_EQ (menuWindow(), nullptr);
         EXPECT_TRUE (window.painted.containsRectangle (covered))

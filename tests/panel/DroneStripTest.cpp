@@ -212,16 +212,36 @@ TEST (DroneStrip, KeyClicksChooseCrossfadeAndSave)
     EXPECT_TRUE (r.pad.playing);
 }
 
-TEST (DroneStrip, KeyWithoutAPadBecomesCurrentAndTheTooltipSaysWhy)
+// The lit key is the one that sounds (or would sound): a key without a pad is not taken,
+// whether the drone plays or not, and the strip says why; a start that has to take
+// another key than the lit one says so too.
+TEST (DroneStrip, AKeyWithoutAPadIsNotTakenAndTheStripSaysWhy)
 {
+    struct Case
+    {
+        const char* what;
+        bool playing;
+    };
+    for (const auto& c : { Case { "while the drone plays", true }, Case { "while it is off", false } })
+    {
+        DroneRig r;
+        r.click (DroneRig::cell (2));
+        if (c.playing)
+            r.click (DroneRig::droneKey());
+        ASSERT_EQ (r.pad.playing, c.playing) << c.what;
+        r.click (DroneRig::cell (6));
+        EXPECT_EQ (r.pad.key, 2) << c.what;
+        EXPECT_EQ (r.pad.playing, c.playing) << c.what;
+        EXPECT_EQ (r.saved ("padKey"), "2") << c.what << ": nothing new saved";
+        EXPECT_EQ (r.strip->notice, "No F#/Gb file in " + r.pads.folder().getFileName()) << c.what;
+    }
+
     DroneRig r;
+    r.pad.key = 6; // as a stored key restores it, in a folder that has no F# since
     r.click (DroneRig::droneKey());
-    r.click (DroneRig::cell (6));
-    EXPECT_EQ (r.pad.key, 6);
-    EXPECT_TRUE (r.pad.playing) << "the old pad keeps sounding";
-    EXPECT_EQ (r.saved ("padKey"), "6");
-    r.strip->tick();
-    EXPECT_TRUE (r.strip->getTooltip().contains ("No F#/Gb file in")) << r.strip->getTooltip();
+    EXPECT_TRUE (r.pad.playing);
+    EXPECT_EQ (r.pad.key, 0);
+    EXPECT_EQ (r.strip->notice, "No F#/Gb file in " + r.pads.folder().getFileName() + ": C plays");
 }
 
 TEST (DroneStrip, ClicksOutsideTheKeysDoNothing)

@@ -39,7 +39,15 @@ TEST (NameBox, TypingReplacesTheNameAndReturnConfirms)
         ++answers;
         answer = name;
     });
+    // Typed into once the message loop has run and the desktop has focused its window,
+    // as a user could.
     testsupport::pumpMessages (300);
+    testsupport::waitFor ([]
+    {
+        auto* shown = openNameBox();
+        return shown != nullptr && shown->getPeer() != nullptr && shown->getPeer()->isFocused()
+            && shown->getTextEditor ("name") != nullptr && shown->getTextEditor ("name")->hasKeyboardFocus (false);
+    });
 
     auto* box = openNameBox();
     ASSERT_NE (box, nullptr);
@@ -53,7 +61,7 @@ TEST (NameBox, TypingReplacesTheNameAndReturnConfirms)
     EXPECT_EQ (answers, 0);
 
     press (*box, juce::KeyPress (juce::KeyPress::returnKey));
-    testsupport::pumpMessages (100);
+    testsupport::waitFor ([&] { return answers > 0 && openNameBox() == nullptr; });
     EXPECT_EQ (answers, 1);
     EXPECT_EQ (answer, "Ballad");
     EXPECT_EQ (openNameBox(), nullptr);
@@ -66,12 +74,14 @@ TEST (NameBox, EscapeCancelsWithoutAnAnswer)
     int answers = 0;
     seams.askName ("Rename A:11", "Ballad", nullptr, [&] (const juce::String&) { ++answers; });
     testsupport::pumpMessages (300);
+    testsupport::waitFor ([] { return openNameBox() != nullptr && openNameBox()->getPeer() != nullptr && openNameBox()->getPeer()->isFocused(); });
 
     auto* box = openNameBox();
     ASSERT_NE (box, nullptr);
     type (*box, "Opener");
     press (*box, juce::KeyPress (juce::KeyPress::escapeKey));
-    testsupport::pumpMessages (100);
+    testsupport::waitFor ([] { return openNameBox() == nullptr; });
+    testsupport::pumpMessages (100); // time for a late answer to show
     EXPECT_EQ (answers, 0);
     EXPECT_EQ (openNameBox(), nullptr);
 }

@@ -161,6 +161,24 @@ TEST (CorradoProcessorLoaders, ProgressGrowsWhileAPianoDecodes)
     EXPECT_EQ (statusOf (*rig.p, 0).message, "Loaded Big.npno");
 }
 
+namespace
+{
+// How far the decode of the slot's running loader has come; 1 when none runs.
+float runningProgress (CorradoProcessor& p, int slot)
+{
+    const juce::ScopedLock sl (p.pathsLock);
+    if (slot < 2)
+        return p.pianoLoaders[(size_t) slot] != nullptr ? p.pianoLoaders[(size_t) slot]->progress.load() : 1.0f;
+    const auto& loader = p.sampleLoaders[(size_t) (slot - 2)];
+    return loader != nullptr ? loader->progress.load() : 1.0f;
+}
+} // namespace
+
+// Three loads asked for one after the other, each before the one before it has decoded:
+// only the last is handed over. A load that finished before the next was asked may
+// rightly publish, so a run where the machine stalled the test that long (the earlier
+// decode already past half way when the next load is asked) is run again on a fresh
+// processor rather than counted.
 TEST (CorradoProcessorLoaders, QuickSuccessiveLoadsPublishOnlyTheLast)
 {
     struct Case
@@ -169,44 +187,59 @@ TEST (CorradoProcessorLoaders, QuickSuccessiveLoadsPublishOnlyTheLast)
         int slot;
     };
     const Case cases[] = { { "piano layer A", 0 }, { "piano layer B", 1 }, { "synth layer C", 4 } };
+    constexpr int kAttempts = 8;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Rig rig;
-        rig.p->stopTimer();
-        const auto& home = rig.home.folder();
-        juce::File files[3];
-        for (int i = 0; i < 3; ++i)
+        bool checked = false;
+        for (int attempt = 0; attempt < kAttempts && ! checked; ++attempt)
         {
-            const auto name = juce::String ("Sound ") + juce::String (i);
+            Rig rig;
+            rig.p->stopTimer();
+            const auto& home = rig.home.folder();
+            juce::File files[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const auto name = juce::String ("Sound ") + juce::String (i);
+                if (c.slot < 2)
+                {
+                    loadtest::PianoSpec spec;
+                    spec.blocksPerStroke = i < 2 ? 400 : 1;
+                    files[i] = loadtest::writePiano (home.getChildFile (name + ".npno"), spec);
+                }
+                else
+                    files[i] = loadtest::writeSample (home.getChildFile (name + ".nsmp4"), name.toStdString(),
+                                                      i < 2 ? 200 : 1, i < 2 ? 8192 : 2048);
+            }
+            bool stillDecoding = true;
+            for (int i = 0; i < 3; ++i)
+            {
+                if (i > 0 && runningProgress (*rig.p, c.slot) >= 0.5f)
+                    stillDecoding = false;
+                loadtest::startLoad (*rig.p, c.slot, files[i]);
+            }
+            ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
+            juce::Thread::sleep (100);
+            rig.p->handleUpdateNowIfNeeded();
+            if (! stillDecoding)
+                continue;
+            checked = true;
+
+            EXPECT_EQ (rig.p->publishedCount.load(), 1);
+            EXPECT_EQ (statusOf (*rig.p, c.slot).message, "Loaded " + files[2].getFileName());
+            EXPECT_EQ (pathOf (*rig.p, c.slot), files[2].getFullPathName());
             if (c.slot < 2)
             {
-                loadtest::PianoSpec spec;
-                spec.blocksPerStroke = i < 2 ? 40 : 1;
-                files[i] = loadtest::writePiano (home.getChildFile (name + ".npno"), spec);
+                ASSERT_NE (rig.p->pendingPianos[c.slot], nullptr);
+                EXPECT_EQ (rig.p->pendingPianos[c.slot]->file, files[2]);
             }
             else
-                files[i] = loadtest::writeSample (home.getChildFile (name + ".nsmp4"), name.toStdString(), i < 2 ? 40 : 1);
+            {
+                ASSERT_NE (rig.p->pendingSamples[c.slot - 2], nullptr);
+                EXPECT_EQ (rig.p->pendingSamples[c.slot - 2]->file, files[2]);
+            }
         }
-        for (const auto& f : files)
-            loadtest::startLoad (*rig.p, c.slot, f);
-        ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
-        juce::Thread::sleep (100);
-        rig.p->handleUpdateNowIfNeeded();
-
-        EXPECT_EQ (rig.p->publishedCount.load(), 1);
-        EXPECT_EQ (statusOf (*rig.p, c.slot).message, "Loaded " + files[2].getFileName());
-        EXPECT_EQ (pathOf (*rig.p, c.slot), files[2].getFullPathName());
-        if (c.slot < 2)
-        {
-            ASSERT_NE (rig.p->pendingPianos[c.slot], nullptr);
-            EXPECT_EQ (rig.p->pendingPianos[c.slot]->file, files[2]);
-        }
-        else
-        {
-            ASSERT_NE (rig.p->pendingSamples[c.slot - 2], nullptr);
-            EXPECT_EQ (rig.p->pendingSamples[c.slot - 2]->file, files[2]);
-        }
+        EXPECT_TRUE (checked) << "no run asked for each load before the one before it had decoded half way";
     }
 }
 

@@ -417,6 +417,29 @@ TEST (CorradoProcessorPrograms, AnEmptySlotKeepsEverythingButTheName)
     EXPECT_EQ (rig.p->applyCount.load(), count);
 }
 
+// Choosing a slot whose file does not read keeps it known as such until another slot is
+// chosen or the program is stored there.
+TEST (CorradoProcessorPrograms, ASlotWhoseFileDoesNotReadIsKnownAsSuch)
+{
+    ProgramRig rig;
+    const auto damaged = ProgramStore::fileFor ({ 0, 1, 1 });
+    damaged.getParentDirectory().createDirectory();
+    damaged.replaceWithText ("<CorradoProgram name=\"Ballad");
+
+    rig.p->selectProgram ({ 0, 1, 1 });
+    EXPECT_TRUE (rig.p->slotUnreadable);
+    EXPECT_FALSE (rig.p->programStored);
+    EXPECT_EQ (rig.p->programName, juce::String());
+
+    rig.p->selectProgram ({ 0, 1, 2 });
+    EXPECT_FALSE (rig.p->slotUnreadable) << "an empty slot";
+    rig.p->selectProgram ({ 0, 1, 1 });
+    ASSERT_TRUE (rig.p->slotUnreadable);
+    ASSERT_TRUE (rig.p->storeProgram ({ 0, 1, 1 }, "Mended"));
+    EXPECT_FALSE (rig.p->slotUnreadable);
+    EXPECT_TRUE (rig.p->programStored);
+}
+
 TEST (CorradoProcessorPrograms, InitResetsAllButTheVolumeAndMarksTheProgramEdited)
 {
     ProgramRig rig;

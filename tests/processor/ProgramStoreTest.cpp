@@ -8,6 +8,8 @@
 #include "support/HostileXml.h"
 #include "support/TempHome.h"
 
+#include <set>
+
 namespace
 {
 void write (const char* relativePath, const char* text)
@@ -162,4 +164,43 @@ TEST (ProgramStore, ASaveThatRunsOutOfSpaceKeepsTheOldProgram)
     testsupport::FullDisk disk (50);
     EXPECT_FALSE (ProgramStore::save ({ 0, 0, 0 }, program));
     EXPECT_EQ (ProgramStore::fileFor ({ 0, 0, 0 }).loadFileAsString(), before);
+}
+
+// What a slot holds, as the window tells it apart: a file that does not read as a program
+// is listed and marked, a good one, a missing one and a FIFO are not; the FIFO is never
+// opened.
+TEST (ProgramStore, FilesThatDoNotReadAsProgramsAreMarked)
+{
+    testsupport::TempHome home;
+    struct Case
+    {
+        const char* what;
+        ProgramLocation at;
+        const char* text; // null: no file; "fifo": a FIFO
+        bool unreadable;
+    };
+    const Case cases[] = {
+        { "a program", { 0, 0, 0 }, "<CorradoProgram name=\"Good\"/>", false },
+        { "a cut-off program", { 0, 0, 1 }, "<CorradoProgram name=\"Ballad", true },
+        { "another root", { 0, 0, 2 }, "<Other/>", true },
+        { "an empty file", { 0, 0, 3 }, "", true },
+        { "no file", { 0, 0, 4 }, nullptr, false },
+        { "a FIFO", { 0, 0, 5 }, "fifo", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = ProgramStore::fileFor (c.at);
+        file.getParentDirectory().createDirectory();
+        if (c.text != nullptr && juce::String (c.text) == "fifo")
+            ASSERT_TRUE (testsupport::makeFifo (file));
+        else if (c.text != nullptr)
+            file.replaceWithText (c.text);
+    }
+    std::map<unsigned int, juce::String> names;
+    EXPECT_TRUE (testsupport::runWithin (2000.0, ProgramStore::fileFor ({ 0, 0, 5 }), [&] {
+        names = ProgramStore::names();
+        for (const auto& c : cases)
+            EXPECT_EQ (ProgramStore::isUnreadable (c.at), c.unreadable) << c.what;
+    }));
+    EXPECT_EQ (names, (std::map<unsigned int, juce::String> { { 0u, "Good" }, { 1u, "Program" }, { 2u, "Program" }, { 3u, "Program" } }));
 }

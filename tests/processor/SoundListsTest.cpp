@@ -9,31 +9,26 @@
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
 #include "FoundFiles.h"
+#include "HeldWalk.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/time.h>
+#include <time.h>
 
 namespace
 {
+using foundfiles::age;
+using foundfiles::dateInTheFuture;
 using foundfiles::fileNames;
 using foundfiles::touch;
-
-// Moves a path's time stamps back, so the last walk of it counts as settled (a walk
-// doubts what changed within the clock's coarsest tick before it).
-void age (const juce::File& f)
-{
-    struct timeval times[2] {};
-    times[0].tv_sec = times[1].tv_sec = 1000000000;
-    ::utimes (f.getFullPathName().toRawUTF8(), times);
-}
+using soundlisttest::HeldWalk;
+using soundlisttest::Releases;
 
 void ageTree (const juce::File& folder)
 {
@@ -41,51 +36,6 @@ void ageTree (const juce::File& folder)
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
         age (f);
 }
-
-// A walk the test holds under way: each call counts itself, waits while held and lists
-// one sound in each of its folders.
-struct HeldWalk
-{
-    std::mutex m;
-    std::condition_variable cv;
-    bool held = true;
-    int started = 0;
-    int calls[2] {};
-
-    SoundLists::Walk walk()
-    {
-        return [this] (SoundLists::Kind kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord&)
-        {
-            std::unique_lock<std::mutex> guard (m);
-            ++calls[kind];
-            ++started;
-            cv.notify_all();
-            cv.wait (guard, [this] { return ! held; });
-            juce::Array<juce::File> found;
-            for (const auto& f : folders)
-                found.add (f.getChildFile ("Sound.npno"));
-            return found;
-        };
-    }
-    bool waitStarted (int count)
-    {
-        std::unique_lock<std::mutex> guard (m);
-        return cv.wait_for (guard, std::chrono::seconds (5), [&] { return started >= count; });
-    }
-    void release()
-    {
-        const std::lock_guard<std::mutex> guard (m);
-        held = false;
-        cv.notify_all();
-    }
-};
-
-// Lets a held walk go when the test ends early, before the lists it runs in are destroyed.
-struct Releases
-{
-    HeldWalk& walk;
-    ~Releases() { walk.release(); }
-};
 
 bool waitForWalks (const CorradoProcessor& p, unsigned count)
 {
@@ -168,20 +118,30 @@ TEST (SoundLists, WithoutWaitingTheLastListStandsUntilTheWalkEnds)
 }
 
 // A folder changed just before its walk may change again within the same tick of the file
-// system's clock, unseen by its stamp: a caller that needs the truth has it walked again,
-// one that takes the list as it is does not.
+// system's clock, unseen by its stamp. The finders, which the window calls, take the walk
+// that the change asked for and never wait out the clock's margin (seconds of a held
+// window after every change); the first look after the margin walks again for the truth,
+// and nothing is walked after that.
 TEST (SoundLists, FoldersChangedJustBeforeTheirWalkAreWalkedAgainForTheTruth)
 {
     processortest::Rig rig (48000.0, 512, false);
     auto& p = *rig.p;
     ASSERT_TRUE (waitForWalks (p, 2));
+    const auto changed = juce::Time::getMillisecondCounterHiRes();
     touch (tvlpaths::userFolder().getChildFile ("Pianos/Grand.npno"));
-    ASSERT_EQ (p.findPianos().size(), 1);
     const auto walks = p.soundWalks();
+    ASSERT_EQ (p.findPianos().size(), 1);
+    EXPECT_EQ (p.soundWalks(), walks + 1) << "the walk the change asked for, not one after the margin";
+
+    // The list is in doubt until the clock has passed the margin after the change.
+    const auto marginMs = (double) SoundLists::settleMarginNs / 1.0e6;
+    while (juce::Time::getMillisecondCounterHiRes() - changed <= marginMs + 50.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     EXPECT_EQ (p.knownPianos().size(), 1);
-    EXPECT_EQ (p.soundWalks(), walks) << "taken as it is";
+    ASSERT_TRUE (waitForWalks (p, walks + 2)) << "the look after the margin walks again";
     EXPECT_EQ (p.findPianos().size(), 1);
-    EXPECT_EQ (p.soundWalks(), walks + 1) << "walked again";
+    EXPECT_EQ (p.knownPianos().size(), 1);
+    EXPECT_EQ (p.soundWalks(), walks + 2) << "settled: walked no more";
 }
 
 // Everyone who asks while a walk of the same folders is under way (the processor ahead of
@@ -261,9 +221,7 @@ TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
 {
     testsupport::TempFolder lib;
     touch (lib.file ("Grand.npno"));
-    struct timeval times[2] {};
-    times[0].tv_sec = times[1].tv_sec = (time_t) (juce::Time::currentTimeMillis() / 1000 + 86400);
-    ASSERT_EQ (::utimes (lib.folder().getFullPathName().toRawUTF8(), times), 0);
+    ASSERT_TRUE (dateInTheFuture (lib.folder()));
 
     SoundLists lists;
     juce::Array<juce::File> out;
@@ -273,6 +231,97 @@ TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
         EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" }));
     }
     EXPECT_EQ (lists.walksFinished(), 2u);
+}
+
+// On a file system whose stamps hold whole seconds (or two), a sound added in the same
+// tick as the walks before it moves no stamp: two walks that agree within that tick must
+// not settle the list. A caller that needs the truth, and a look after the margin, see it.
+// The walk stands in for the file system's listing, so that the sound is added without
+// moving the folder's stamps, which are set to the start of their tick.
+TEST (SoundLists, AListWalkedWithinTheTickOfItsStampsIsNotSettledByAgreement)
+{
+    struct Case
+    {
+        const char* what;
+        int tickSeconds;
+    };
+    const Case cases[] = {
+        { "whole-second stamps", 1 },
+        { "two-second stamps", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder lib;
+        // The folder's stamps as such a file system writes them now.
+        const auto stampNow = [&c] (const juce::File& folder)
+        {
+            struct timespec times[2] {};
+            ::clock_gettime (CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= times[0].tv_sec % c.tickSeconds;
+            times[0].tv_nsec = 0;
+            times[1] = times[0];
+            return ::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0) == 0;
+        };
+        ASSERT_TRUE (stampNow (lib.folder())) << c.what;
+
+        std::atomic<int> sounds { 1 };
+        SoundLists lists ([&] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
+        {
+            if (record.seen != nullptr)
+                record.seen->push_back (folderwalk::stampOf (folders[0].getFullPathName()));
+            juce::Array<juce::File> found;
+            for (int i = 0; i < sounds.load(); ++i)
+                found.add (folders[0].getChildFile ("Piano " + juce::String (i) + ".npno"));
+            return found;
+        });
+        const juce::Array<juce::File> folders { lib.folder() };
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, false, out)) << c.what;
+        // Asked for the truth without waiting: a second walk, within the same tick.
+        lists.get (SoundLists::pianos, folders, 0, true, out);
+        for (int i = 0; i < 5000 && lists.walksFinished() < 2; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_GE (lists.walksFinished(), 2u) << c.what;
+
+        sounds = 2;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, true, out)) << c.what;
+        EXPECT_EQ (out.size(), 2) << c.what << ": the truth";
+
+        // A look that takes the list as it is sees the sound too once the margin is past.
+        testsupport::TempFolder lib2;
+        ASSERT_TRUE (stampNow (lib2.folder())) << c.what;
+        sounds = 1;
+        const juce::Array<juce::File> folders2 { lib2.folder() };
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders2, -1, false, out)) << c.what;
+        sounds = 2;
+        bool seen = false;
+        for (int i = 0; i < 1000 && ! seen; ++i)
+        {
+            lists.get (SoundLists::pianos, folders2, 0, false, out);
+            seen = out.size() == 2;
+            if (! seen)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        EXPECT_TRUE (seen) << c.what << ": a look after the margin";
+    }
+}
+
+// A caller that asks for a settled list of a folder dated in the future is answered by
+// the second walk, the one that settles it, within its wait.
+TEST (SoundLists, ACallerThatAsksForASettledListWaitsForTheWalkThatSettlesIt)
+{
+    for (const int waitMs : { -1, 5000 })
+    {
+        testsupport::TempFolder lib;
+        touch (lib.file ("Grand.npno"));
+        ASSERT_TRUE (dateInTheFuture (lib.folder()));
+
+        SoundLists lists;
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, waitMs, true, out)) << waitMs;
+        EXPECT_EQ (lists.walksFinished(), 2u) << waitMs;
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" })) << waitMs;
+    }
 }
 
 // Changes that leave every modification time as it was still reach the lists: a folder's

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Some conditions cannot be set up for one piece of a test in the test process itself:
 // a file-size limit that holds even for the superuser, or running as a user without the
@@ -24,4 +25,9 @@ bool isSuperuser();
 // "child: " and says why (it could not set up the conditions, crashed, or overran
 // `boundMs` and was killed).
 std::string inChild (const ChildConditions& conditions, const std::function<std::string()>& work, double boundMs = 30000.0);
+
+// `count` forked copies at once, each running `work` with its index (0 ..), let go
+// together once all of them are running, so that what they do overlaps. The text each
+// returned, by index, or "child: ..." as above.
+std::vector<std::string> inChildrenAtOnce (int count, const std::function<std::string (int)>& work, double boundMs = 60000.0);
 } // namespace testsupport

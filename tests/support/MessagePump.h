@@ -33,6 +33,16 @@ inline void pumpMessages (int milliseconds)
     }
 }
 
+// Delivers messages until the condition holds, for ten seconds at most: long enough for
+// the slowest machine to hand an event on, so a failure means it never came.
+template <typename Condition>
+bool waitFor (Condition condition)
+{
+    for (int i = 0; i < 1000 && ! condition(); ++i)
+        pumpMessages (10);
+    return condition();
+}
+
 // A bare virtual display has no window manager, so the atoms the framework looks up for
 // one are missing and putting a window on the desktop raises an X error, which ends the
 // process unless someone handles it. Hosts and the framework's own app install a handler

@@ -81,10 +81,7 @@ bool writePadFile (const juce::File& file, double sampleRate, int channels, int 
     return true;
 }
 
-namespace
-{
-// The length of the MPEG-1 layer III frame whose header is at `b`, or 0.
-int frameBytes (const unsigned char* b)
+int mp3FrameBytes (const unsigned char* b)
 {
     static const int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
     static const int rates[4] = { 44100, 48000, 32000, 0 };
@@ -93,6 +90,8 @@ int frameBytes (const unsigned char* b)
     return 144 * kbps[b[2] >> 4] * 1000 / rates[(b[2] >> 2) & 3] + ((b[2] >> 1) & 1);
 }
 
+namespace
+{
 void put32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
 {
     for (int k = 0; k < 4; ++k)
@@ -113,13 +112,13 @@ juce::int64 writeLongMp3 (const juce::File& file, juce::int64 bytes, bool stateL
 
     // The first frame is the encoder's header frame; the rest is audio.
     const auto* data = static_cast<const unsigned char*> (encoded.getData());
-    const int headerBytes = encoded.getSize() > 4 ? frameBytes (data) : 0;
+    const int headerBytes = encoded.getSize() > 4 ? mp3FrameBytes (data) : 0;
     if (headerBytes <= 0 || std::memcmp (data + 36, "Info", 4) != 0 && std::memcmp (data + 36, "Xing", 4) != 0)
         return 0;
     juce::int64 framesPerTake = 0;
     for (size_t at = (size_t) headerBytes; at + 4 <= encoded.getSize(); ++framesPerTake)
     {
-        const int n = frameBytes (data + at);
+        const int n = mp3FrameBytes (data + at);
         if (n <= 0)
             return 0;
         at += (size_t) n;

@@ -26,6 +26,10 @@ bool writeSinePad (const juce::File& file, double sampleRate, int frames, double
 // written.
 juce::int64 writeLongMp3 (const juce::File& file, juce::int64 bytes, bool stateLength);
 
+// The length in bytes of the MPEG-1 layer III frame whose header is at `b`, or 0 when
+// no such header is there (four bytes are read).
+int mp3FrameBytes (const unsigned char* b);
+
 // Samples per MPEG frame of those files.
 constexpr int kLongMp3FrameSamples = 1152;
 } // namespace testsupport

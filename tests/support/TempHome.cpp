@@ -2,6 +2,9 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace testsupport
 {
@@ -35,4 +38,22 @@ TempHome::~TempHome()
 TempFolder::TempFolder() : root (makeUniqueFolder ("tavolin-test-")) {}
 
 TempFolder::~TempFolder() { root.deleteRecursively(); }
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+bool isLink (const juce::File& f)
+{
+   #if JUCE_WINDOWS
+    return f.isSymbolicLink();
+   #else
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
+   #endif
+}
 } // namespace testsupport

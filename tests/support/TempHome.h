@@ -41,4 +41,10 @@ public:
 private:
     juce::File root;
 };
+
+// The names of what a folder holds (links not followed), sorted.
+juce::StringArray namesIn (const juce::File& folder);
+
+// True when the name is a symbolic link (whatever it leads to, or nothing).
+bool isLink (const juce::File& f);
 } // namespace testsupport

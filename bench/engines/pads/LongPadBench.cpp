@@ -7,6 +7,7 @@
 // at run time in the temporary folder and deleted at the end; with less than 3 GB free
 // there the benchmarks are skipped.
 #include "engines/pads/PadSetScan.h"
+#include "engines/pads/PadStream.h"
 #include "files/SndfileFormat.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsFile.h"
@@ -15,9 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -134,3 +137,52 @@ static void BM_LongPadProcessorDestroyedWhileWalking (benchmark::State& state)
     }
 }
 BENCHMARK (BM_LongPadProcessorDestroyedWhileWalking)->Name ("LongPad/destroyProcessorWhileItsPadWalks")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+// The disk thread's slices while a stream walks the 1 GB file that states no length (to
+// learn it, then to find its random start): each is meant to last 10 ms at most. Counters
+// in ms: the longest walk slice and the mean one (the first, the open, and the last, the
+// first fill of the ring once the walk is over, left out), and that first fill.
+static void BM_LongPadWalkSlices (benchmark::State& state)
+{
+    if (! ready (state))
+        return;
+    juce::AudioFormatManager formats;
+    registerPadFormats (formats);
+    double worst = 0.0, total = 0.0, fill = 0.0;
+    juce::int64 slices = 0;
+    for (auto _ : state)
+    {
+        palisade::PadStream stream (formats);
+        palisade::PadStream::Request request;
+        request.path = LongPadFolder::get().large().getFullPathName();
+        const int g = stream.postRequest (request);
+        const auto began = std::chrono::steady_clock::now();
+        stream.useTimeSlice();
+        std::vector<double> times;
+        while (stream.getReadyGeneration() != g && stream.getFailedGeneration() != g && msSince (began) < 120000.0)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            stream.useTimeSlice();
+            times.push_back (msSince (start));
+        }
+        state.SetIterationTime (msSince (began) / 1000.0);
+        if (stream.getReadyGeneration() != g || times.empty())
+        {
+            state.SkipWithError ("the large pad did not become ready");
+            return;
+        }
+        fill = std::max (fill, times.back());
+        times.pop_back();
+        for (const double ms : times)
+        {
+            worst = std::max (worst, ms);
+            total += ms;
+        }
+        slices += (juce::int64) times.size();
+    }
+    state.counters["worst walk slice ms"] = worst;
+    state.counters["mean walk slice ms"] = slices > 0 ? total / (double) slices : 0.0;
+    state.counters["walk slices"] = (double) slices;
+    state.counters["first fill ms"] = fill;
+}
+BENCHMARK (BM_LongPadWalkSlices)->Name ("LongPad/walkSlices")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);

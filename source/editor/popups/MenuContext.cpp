@@ -11,6 +11,8 @@ void setProgramStored (CorradoProcessor& processor, bool stored)
 {
     const juce::ScopedLock sl (processor.pathsLock);
     processor.programStored = stored;
+    // Whatever set it (a deleted slot, a preset in no slot), the slot's file is no longer shown.
+    processor.slotUnreadable = false;
 }
 
 void setSongIndex (CorradoProcessor& processor, int index)

@@ -169,6 +169,7 @@ ProgramMenuState readProgramMenuState (CorradoProcessor& processor, juce::uint32
 {
     ProgramMenuState state;
     state.names = ProgramStore::names();
+    state.slotUnreadable = processor.slotUnreadable;
     state.songs = SongStore::load();
     state.currentSong = processor.getSongIndex();
     state.location = processor.currentLocation;
@@ -190,7 +191,8 @@ juce::PopupMenu buildProgramMenu (const ProgramMenuState& state)
     menu.addSeparator();
     addStoreItems (state.location, menu, state.names);
     menu.addItem (programInit, "Init Program (all settings to default)");
-    menu.addItem (programDelete, "Delete " + state.location.label(), state.programStored);
+    // A file that does not read can be deleted as well as a program.
+    menu.addItem (programDelete, "Delete " + state.location.label(), state.programStored || state.slotUnreadable);
     menu.addSeparator();
     menu.addItem (programShowFolder, "Show Programs Folder in Finder");
     return menu;

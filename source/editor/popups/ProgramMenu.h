@@ -22,6 +22,7 @@ struct ProgramMenuState
     ProgramLocation location;
     bool songMode = false;
     bool programStored = false;
+    bool slotUnreadable = false; // the current slot's file does not read as a program
     juce::String presetSource;
     // The bundle presets found in the sound folders, by bundle.
     std::vector<bundlepresets::Bank> banks;

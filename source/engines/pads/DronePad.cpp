@@ -50,6 +50,15 @@ void DronePad::start()
 {
     if (playing)
         return;
+    // A default folder may have been made or filled since the settings were restored. It
+    // is taken only when it holds pads: a fallback without any would replace the folder
+    // stored (one on a stick that is away, say) for nothing.
+    if (padSet.getNumKeys() == 0 && defaultUserData != juce::File())
+    {
+        const auto again = chooseFolder (padSet.folderPath, defaultUserData, defaultCandidates);
+        if (palisade::scanPadSet (again).getNumKeys() > 0)
+            setFolder (again);
+    }
     if (padSet.getNumKeys() == 0)
     {
         setStatus ("Choose a drone pad folder first");
@@ -88,11 +97,16 @@ void DronePad::stop()
         onStatus();
 }
 
+juce::String DronePad::noFileText (int pitchClass) const
+{
+    return "No " + noteName (pitchClass) + " file in " + padSet.folderName;
+}
+
 bool DronePad::playKey (int k, float fade)
 {
     if (k < 0 || k > 11 || padSet.files[(size_t) k].isEmpty())
     {
-        setStatus ("No " + noteName (k) + " file in " + padSet.folderName);
+        setStatus (noFileText (k));
         if (onStatus)
             onStatus();
         return false;
@@ -297,6 +311,8 @@ juce::File DronePad::chooseFolder (const juce::String& stored, const juce::File&
 void DronePad::restoreSettings (const palisade::PadSettings& stored, const juce::File& userDataFolder,
                                 const std::vector<juce::File>& candidates)
 {
+    defaultUserData = userDataFolder;
+    defaultCandidates = candidates;
     setFolder (chooseFolder (stored.folder, userDataFolder, candidates));
     changeKey (juce::jlimit (0, 11, stored.key));
     if (onStatus)

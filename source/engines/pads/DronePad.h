@@ -45,6 +45,11 @@ public:
     void setLowCut (float hz) { lowCutHz.store (hz); }
     void setHighCut (float hz) { highCutHz.store (hz); }
 
+    // "C#/Db": the sharp name, and the flat one where it differs, as the status names keys.
+    static juce::String noteName (int pitchClass);
+    // What the status says of a key the pad folder has no file for.
+    juce::String noFileText (int pitchClass) const;
+
     // Every 50 ms; public so that tests can drive the protocol by hand.
     void timerCallback() override;
 
@@ -102,9 +107,13 @@ private:
     int slotResetCount[palisade::PadEngine::kNumSlots] {};
     int masterResetCount = 0;
 
+    // Where restoreSettings looked for pads, looked at again when the drone is asked to
+    // play without any.
+    juce::File defaultUserData; // none until the settings were restored
+    std::vector<juce::File> defaultCandidates;
+
     void setStatus (const juce::String& text);
     bool postMaster (bool startIt); // false: the ring was full
-    static juce::String noteName (int pitchClass);
 
     JUCE_DECLARE_NON_COPYABLE (DronePad)
 };

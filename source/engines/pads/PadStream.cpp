@@ -112,8 +112,13 @@ int PadStream::useTimeSlice()
 
     if (reader == nullptr)
         return 20;
-    if (! walkReader())
+    if (lengthPending || startPending)
+    {
+        // The slice that ends a walk streams nothing: laying the loop out and seeking to
+        // its start take time of their own, and the other streams come first.
+        walkReader();
         return reader == nullptr ? 20 : 0;
+    }
 
     constexpr int kMaxPerCall = 32767;
     int written = 0;

@@ -11,26 +11,145 @@ namespace sectionscreen
 juce::String searchEntryText() { return juce::String::fromUTF8 ("Search\xe2\x80\xa6"); }
 juce::String favouritesText() { return juce::String::fromUTF8 ("\xe2\x98\x85 Favourites"); }
 juce::String middleDot() { return juce::String::fromUTF8 ("\xc2\xb7"); }
+namespace
+{
+juce::String cutMark() { return juce::String::fromUTF8 ("\xe2\x80\xa6"); }
+juce::String groupDash() { return juce::String::fromUTF8 (" \xe2\x80\x93 "); }
+
+// A long name cut in its middle to at most `most` characters: its beginning and its end,
+// where names of one library differ ("Grand...Close 12"), cut between words where it can.
+struct Cut
+{
+    juce::String head, tail; // whole when the name fits: head is the name, tail empty
+    bool whole() const { return tail.isEmpty(); }
+};
+
+Cut cutOf (const juce::String& name, int most)
+{
+    if (name.length() <= most)
+        return { name, {} };
+    const int headLength = (most - 1) / 2, tailLength = most - 1 - headLength;
+    auto head = name.substring (0, headLength);
+    if (const int space = head.lastIndexOfChar (' '); space >= 3)
+        head = head.substring (0, space);
+    auto tail = name.substring (name.length() - tailLength);
+    if (const int space = tail.indexOfChar (' '); space >= 0 && space < tailLength - 3)
+        tail = tail.substring (space + 1);
+    return { head.trimEnd(), tail.trimStart() };
+}
+
+juce::String shortened (const juce::String& name, int most)
+{
+    const auto cut = cutOf (name, most);
+    return cut.whole() ? cut.head : cut.head + cutMark() + cut.tail;
+}
+
+// True when shortening the name cuts away the character at `at`.
+bool lostInCut (const juce::String& name, int at)
+{
+    const auto cut = cutOf (name, kGroupNameEnd);
+    return ! cut.whole() && at < name.length() && at >= cut.head.length() && at < name.length() - cut.tail.length();
+}
+
+// The name shortened, keeping the word at `differsAt` when the plain cut would lose it:
+// where the name parts from a name it would otherwise be shortened alike to.
+juce::String shortenedKeeping (const juce::String& name, int differsAt)
+{
+    if (differsAt < 0 || ! lostInCut (name, differsAt))
+        return shortened (name, kGroupNameEnd);
+    const auto rest = name.substring (name.substring (0, differsAt).lastIndexOfChar (' ') + 1);
+    const auto firstWord = name.upToFirstOccurrenceOf (" ", false, false);
+    if (firstWord.length() + 1 + rest.length() <= kGroupNameEnd && firstWord.length() < differsAt)
+        return firstWord + cutMark() + rest;
+    return cutMark() + shortened (rest, kGroupNameEnd - 1);
+}
+
+// Where two names first differ (the shorter one's length when one begins the other).
+int firstDifference (const juce::String& a, const juce::String& b)
+{
+    const int n = juce::jmin (a.length(), b.length());
+    int i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+} // namespace
+
 juce::String groupName (const juce::String& first, const juce::String& last)
 {
     // Each end is shortened, so that a group of long names is not twice as wide as they
-    // are, which would lay its submenu over the menu it opens from. A long name keeps its
-    // beginning and its end, where names of one library differ ("Grand...Close 12"),
-    // cut between words where it can.
-    const auto shortened = [] (const juce::String& name)
+    // are, which would lay its submenu over the menu it opens from.
+    return shortened (first, kGroupNameEnd) + groupDash() + shortened (last, kGroupNameEnd);
+}
+
+std::vector<juce::String> groupNames (const std::vector<std::pair<juce::String, juce::String>>& ends)
+{
+    std::vector<juce::String> names;
+    for (const auto& [first, last] : ends)
+        names.push_back (groupName (first, last));
+
+    // The groups that share a name with another one, each with those others.
+    const auto clashes = [&names]
     {
-        if (name.length() <= kGroupNameEnd)
-            return name;
-        const int headLength = (kGroupNameEnd - 1) / 2, tailLength = kGroupNameEnd - 1 - headLength;
-        auto head = name.substring (0, headLength);
-        if (const int space = head.lastIndexOfChar (' '); space >= 3)
-            head = head.substring (0, space);
-        auto tail = name.substring (name.length() - tailLength);
-        if (const int space = tail.indexOfChar (' '); space >= 0 && space < tailLength - 3)
-            tail = tail.substring (space + 1);
-        return head.trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6") + tail.trimStart();
+        std::vector<std::vector<size_t>> with (names.size());
+        for (size_t a = 0; a < names.size(); ++a)
+            for (size_t b = a + 1; b < names.size(); ++b)
+                if (names[a] == names[b])
+                {
+                    with[a].push_back (b);
+                    with[b].push_back (a);
+                }
+        return with;
     };
-    return shortened (first) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + shortened (last);
+
+    // Each end keeps the first word where it differs from a neighbouring end (its group's
+    // other end, those of the groups beside it, and those of any group named alike)
+    // when both are cut and the plain cut of this one would lose it: a name shown whole
+    // beside it tells itself apart.
+    auto with = clashes();
+    const auto endOf = [&ends] (size_t g, bool last) -> const juce::String& { return last ? ends[g].second : ends[g].first; };
+    std::vector<juce::String> kept;
+    for (size_t g = 0; g < names.size(); ++g)
+    {
+        auto others = with[g];
+        others.push_back (g);
+        if (g > 0)
+            others.push_back (g - 1);
+        if (g + 1 < names.size())
+            others.push_back (g + 1);
+        juce::String parts[2];
+        for (const bool last : { false, true })
+        {
+            const auto& end = endOf (g, last);
+            int at = -1;
+            for (const auto o : others)
+                for (const bool otherLast : { false, true })
+                {
+                    const auto& other = endOf (o, otherLast);
+                    const int d = firstDifference (end, other);
+                    if (other != end && ! cutOf (other, kGroupNameEnd).whole() && lostInCut (end, d) && (at < 0 || d < at))
+                        at = d;
+                }
+            parts[last ? 1 : 0] = shortenedKeeping (end, at);
+        }
+        kept.push_back (parts[0] + groupDash() + parts[1]);
+    }
+    names = kept;
+    // Names that still clash are given whole; the same ends twice are numbered.
+    with = clashes();
+    for (size_t g = 0; g < names.size(); ++g)
+        if (! with[g].empty())
+            names[g] = ends[g].first + groupDash() + ends[g].second;
+    with = clashes();
+    for (size_t g = 0; g < names.size(); ++g)
+        if (! with[g].empty())
+        {
+            int number = 1;
+            for (const auto o : with[g])
+                number += o < g ? 1 : 0;
+            names[g] << " (" << number << ")";
+        }
+    return names;
 }
 
 int zoneWidth (int w) { return w < 112 ? 14 : juce::jmin (w / 8, 26); }

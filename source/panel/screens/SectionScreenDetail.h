@@ -5,6 +5,7 @@
 #include "panel/screens/SectionScreen.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace sectionscreen
@@ -49,6 +50,11 @@ constexpr int kLevelRowsWithoutDisplay = 30;
 // in its middle to at most kGroupNameEnd characters.
 juce::String groupName (const juce::String& first, const juce::String& last);
 constexpr int kGroupNameEnd = 24;
+// The names of the groups of one level, from each group's first and last sound: their
+// group names, except that two groups are never named alike. Where two would be, each
+// keeps the words where its sounds differ from the other's ("…Close Mics Layer 1"), and
+// ends still alike are given whole, then numbered.
+std::vector<juce::String> groupNames (const std::vector<std::pair<juce::String, juce::String>>& ends);
 
 // Result ids of the screen's menu. Items take index + 1 while the list is short enough to
 // stay below the fixed ids; a longer list (thousands of samples) numbers its items from
@@ -124,8 +130,15 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
     void returnKeyPressed (int row) override;
-    using juce::Component::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    // A letter that reaches the browser from elsewhere in it (the list) is typed into the
+    // search field, and no key goes on to play the window's keyboard.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    using juce::KeyListener::keyStateChanged;
+    // Types the key's character into the search field, which takes the focus; false for a
+    // key that types nothing (an arrow, a shortcut).
+    bool typeIntoSearch (const juce::KeyPress& key);
     void timerCallback() override { tick(); }
 
     void filter();

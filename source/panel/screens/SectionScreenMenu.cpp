@@ -59,13 +59,18 @@ void addEntries (juce::PopupMenu& menu, std::vector<Entry>& entries, size_t begi
     while (perGroup * room < n)
         perGroup *= limit;
     const size_t groups = std::max<size_t> (2, (n + perGroup - 1) / perGroup);
+    const auto from = [&] (size_t g) { return begin + n * g / groups; };
+    std::vector<std::pair<juce::String, juce::String>> ends;
+    for (size_t g = 0; g < groups; ++g)
+        ends.emplace_back (entries[from (g)].first, entries[from (g + 1) - 1].last);
+    const auto names = groupNames (ends);
     for (size_t g = 0; g < groups; ++g)
     {
-        const size_t b = begin + n * g / groups, e = begin + n * (g + 1) / groups;
+        const size_t b = from (g), e = from (g + 1);
         bool ticked = false;
         for (size_t i = b; i < e; ++i)
             ticked = ticked || entries[i].ticked;
-        const auto name = groupName (entries[b].first, entries[e - 1].last);
+        const auto& name = names[g];
         juce::PopupMenu group;
         addEntries (group, entries, b, e, limit, limit);
         menu.addSubMenu (name, std::move (group), true, juce::Image(), ticked, 0);

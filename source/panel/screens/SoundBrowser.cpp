@@ -297,6 +297,26 @@ bool SoundBrowser::keyPressed (const juce::KeyPress& key, juce::Component*)
     return true;
 }
 
+bool SoundBrowser::keyPressed (const juce::KeyPress& key) { return typeIntoSearch (key); }
+
+bool SoundBrowser::keyStateChanged (bool) { return true; }
+
+bool SoundBrowser::typeIntoSearch (const juce::KeyPress& key)
+{
+    const auto typed = key.getTextCharacter();
+    const auto mods = key.getModifiers();
+    if (typed < ' ' || typed == 0x7f || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+    if (! search.hasKeyboardFocus (false))
+    {
+        search.grabKeyboardFocus();
+        // Typing goes on after what the field holds rather than replacing it all.
+        search.moveCaretToEnd();
+    }
+    search.insertTextAtCaret (juce::String::charToString (typed));
+    return true;
+}
+
 void SoundBrowser::paint (juce::Graphics& g)
 {
     g.setFont (juce::Font (11.0f));

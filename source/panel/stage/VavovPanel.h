@@ -188,7 +188,7 @@ private:
         juce::String songName, pianoName, sampleName;
         ProgramLocation location;
         juce::String programName;
-        bool edited = false, stored = false;
+        bool edited = false, stored = false, unreadable = false;
         std::array<float, 9> values {}; // the shown parameters, in signature order
         std::array<int, 3> focus {};
         bool operator== (const DisplayInputs&) const = default;

@@ -3,6 +3,7 @@
 
 #include "panel/hw/Fonts.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramStore.h"
 
 #include <cmath>
 #include <cstdint>
@@ -100,13 +101,9 @@ juce::String songTag (int songIndex)
 }
 
 juce::String headerName (bool hasSong, const juce::String& songName, const juce::String& programName, bool stored,
-                         bool edited)
+                         bool edited, bool unreadable)
 {
-    juce::String name;
-    if (hasSong)
-        name = songName;
-    else
-        name = ! stored && programName.isEmpty() ? juce::String ("(empty)") : programName;
+    const auto name = hasSong ? songName : ProgramStore::shownName (programName, stored, unreadable);
     return edited ? name + "*" : name;
 }
 

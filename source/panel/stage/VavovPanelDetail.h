@@ -37,9 +37,10 @@ juce::String editingText (int set);
 // "S03" for index 2.
 juce::String songTag (int songIndex);
 // The header's name: the song's, else the program's ("(empty)" for an unstored slot
-// without a name), then "*" while the program is edited.
+// without a name, or the name of a file that does not read when the slot holds one),
+// then "*" while the program is edited.
 juce::String headerName (bool hasSong, const juce::String& songName, const juce::String& programName, bool stored,
-                         bool edited);
+                         bool edited, bool unreadable = false);
 // "SONG 9-16" in song mode with a list, else "PAGE B:3".
 juce::String pageCaptionText (bool songList, int songPage, int bank, int page);
 

@@ -325,7 +325,7 @@ void VavovPanel::paintProgramDisplay (juce::Graphics& g, const std::vector<Song>
     g.drawText (tag, box (r.getX() + 7.0f, r.getY() + 4.0f, iw - 6.0f, hh), juce::Justification::centredLeft, false);
     const auto name = vavovpanel::detail::headerName (hasSong, hasSong ? songs[(size_t) view.index].name : juce::String(),
                                                       processor.programName, processor.programStored,
-                                                      processor.programEdited.load());
+                                                      processor.programEdited.load(), processor.slotUnreadable);
     g.drawFittedText (name, box (r.getX() + 37.0f, r.getY() + 4.0f, iw - 36.0f, hh).toNearestInt(),
                       juce::Justification::centredLeft, 1, 0.7f);
 

@@ -34,6 +34,7 @@ VavovPanel::DisplayInputs VavovPanel::readDisplayInputs (const std::vector<Song>
     in.programName = processor.programName;
     in.edited = processor.programEdited.load();
     in.stored = processor.programStored;
+    in.unreadable = processor.slotUnreadable;
     jassert (shownValues.size() == in.values.size());
     for (size_t i = 0; i < in.values.size(); ++i)
         in.values[i] = shownValues[i]->get();
@@ -137,6 +138,8 @@ void VavovPanel::tick()
         signature << "*";
     if (inputs.stored)
         signature << "s";
+    if (inputs.unreadable)
+        signature << "u";
     for (const float value : inputs.values)
         signature << "," << value;
     for (const int layer : inputs.focus)

@@ -2,6 +2,7 @@
 #include "panel/strips/DroneStrip.h"
 
 #include "panel/hw/StripLook.h"
+#include "engines/pads/DronePad.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -177,11 +178,21 @@ void DroneStrip::mouseDown (const juce::MouseEvent& e)
             stopDrone();
         else
         {
+            const int chosen = pad.key;
             pad.start();
             // Nothing else on the strip would change: it says why.
             if (! pad.playing)
                 tell (pad.statusText);
+            // The player took another key than the lit one: the strip says why.
+            else if (pad.key != chosen)
+                tell (pad.noFileText (chosen) + ": " + DronePad::noteName (pad.key) + " plays");
         }
+    }
+    else if (pad.padSet.getNumKeys() > 0 && pad.padSet.files[(size_t) k].isEmpty())
+    {
+        // The lit key stays the one that sounds (or would sound): the strip says why it
+        // did not move.
+        tell (pad.noFileText (k));
     }
     else
     {

@@ -500,6 +500,42 @@ TEST (DronePad, DefaultFolderChoice)
     EXPECT_EQ (defaults[0], data.getChildFile ("Drone Pads"));
 }
 
+// Pads that appear while the instrument runs, in the default folder or the restored
+// one, are found when the drone is asked to play, without choosing a folder again.
+TEST (DronePad, PadsMadeAfterTheRestoreAreFoundWhenTheDroneStarts)
+{
+    struct Case
+    {
+        const char* what;
+        const char* stored;   // under the temporary folder; nullptr: nothing stored
+        const char* madeLater; // the folder filled after the restore
+    };
+    const Case cases[] = {
+        { "the default folder made later", nullptr, "data/Drone Pads" },
+        { "a default candidate made later", nullptr, "Elsewhere/Pads" },
+        { "the restored folder filled later", "Mine", "Mine" },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        if (c.stored != nullptr)
+            tmp.file (c.stored).createDirectory();
+        palisade::PadSettings stored;
+        stored.folder = c.stored != nullptr ? tmp.file (c.stored).getFullPathName() : juce::String();
+        DronePad pad;
+        pad.restoreSettings (stored, tmp.file ("data"), { tmp.file ("data/Drone Pads"), tmp.file ("Elsewhere/Pads") });
+        ASSERT_EQ (pad.padSet.getNumKeys(), 0) << c.what;
+
+        tmp.file (c.madeLater).createDirectory();
+        ASSERT_TRUE (testsupport::writeSinePad (tmp.file (c.madeLater).getChildFile ("D.wav"), 48000.0, 48000, 1000.0, 0.5f)) << c.what;
+        pad.start();
+        EXPECT_TRUE (pad.playing) << c.what;
+        EXPECT_EQ (pad.padSet.folderPath, tmp.file (c.madeLater).getFullPathName()) << c.what;
+        EXPECT_EQ (pad.key, 2) << c.what;
+        EXPECT_NE (pad.statusText, "Choose a drone pad folder first") << c.what;
+    }
+}
+
 TEST (DronePad, APadLoopsOverItsLengthLessATwoSecondSeam)
 {
     // A pad file plays in a loop whose seam crossfades its last two seconds into its

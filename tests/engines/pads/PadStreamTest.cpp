@@ -416,6 +416,51 @@ TEST (PadStream, ALongMp3PadIsWalkedASliceAtATime)
     }
 }
 
+// A pad that streams on the disk thread beside the walk of a long MP3 that states no
+// length never runs dry: read as the audio thread reads it, a block every 512 frames'
+// time, every block comes whole until the walk has ended.
+TEST (PadStream, APadStreamingBesideALongWalkNeverRunsDry)
+{
+    Fixture fx;
+    testsupport::writeSinePad (fx.tmp.file ("C.wav"), 48000.0, 48000 * 4, 440.0, 0.5f);
+    const auto mp3 = fx.tmp.file ("unstated.mp3");
+    ASSERT_GT (testsupport::writeLongMp3 (mp3, 64 << 20, false), 0);
+
+    juce::TimeSliceThread thread ("Tavolin pad disk");
+    PadStream playing (fx.formats), walking (fx.formats);
+    thread.addTimeSliceClient (&playing);
+    thread.addTimeSliceClient (&walking);
+    thread.startThread (juce::Thread::Priority::high);
+
+    const int g = playing.postRequest (requestFor (fx.tmp.file ("C.wav")), &thread);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (playing.getNumReady() < PadStream::kRingFrames / 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_EQ (playing.getReadyGeneration(), g);
+
+    const int w = walking.postRequest (requestFor (mp3, 48000.0, 2.0, -1), &thread);
+    std::vector<float> l (512), r (512);
+    int blocks = 0, short_ = 0;
+    until = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    auto next = std::chrono::steady_clock::now();
+    while (walking.getReadyGeneration() != w && walking.getFailedGeneration() != w
+           && std::chrono::steady_clock::now() < until)
+    {
+        next += std::chrono::microseconds (512 * 1000000 / 48000);
+        std::this_thread::sleep_until (next);
+        ++blocks;
+        if (playing.read (l.data(), r.data(), 512) < 512)
+            ++short_;
+    }
+    thread.stopThread (4000);
+    thread.removeTimeSliceClient (&walking);
+    thread.removeTimeSliceClient (&playing);
+
+    ASSERT_EQ (walking.getReadyGeneration(), w) << walking.getErrorText();
+    EXPECT_GT (blocks, 0);
+    EXPECT_EQ (short_, 0) << "of " << blocks << " blocks";
+}
+
 namespace
 {
 // The frames an MP3 holds, read from its start until it ends (a frame of 1152 samples

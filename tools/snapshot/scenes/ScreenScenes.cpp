@@ -113,16 +113,35 @@ std::unique_ptr<juce::Component> buildBrowser (CorradoProcessor&, const snapshot
 
 // A screen's menu as the framework lays it out for 10,000 sounds of one category, inside
 // a stand-in for a 1920 x 1080 desktop (the menu opens in it rather than on the desktop).
+std::vector<SectionScreen::Item> tenThousandGrands()
+{
+    std::vector<SectionScreen::Item> items;
+    for (int i = 0; i < 10000; ++i)
+        items.push_back ({ (i % 3 == 0 ? "Concert Grand Extended Stereo Close Recording " : "Concert Grand ") + juce::String (i + 1), "Grand", {}, "piano:Concert Grand " + juce::String (i + 1) });
+    return items;
+}
+
+// Two microphone sets of one piano, whose names differ only in their middle.
+std::vector<SectionScreen::Item> twoMicSets()
+{
+    std::vector<SectionScreen::Item> items;
+    for (const char* mics : { "Close", "Room" })
+        for (int layer = 1; layer <= 47; ++layer)
+        {
+            const auto name = juce::String ("Concert Grand ") + mics + " Mics Layer " + juce::String (layer);
+            items.push_back ({ name, "Grand", {}, "piano:" + name });
+        }
+    return items;
+}
+
 struct LongMenuScene : juce::Component
 {
-    LongMenuScene() : screen (CorradoLookAndFeel::accent)
+    explicit LongMenuScene (std::vector<SectionScreen::Item> items, int width = 1920, int height = 1080)
+        : screen (CorradoLookAndFeel::accent)
     {
         // The window's look, which its screens' menus take.
         setLookAndFeel (&look);
-        setSize (1920, 1080);
-        std::vector<SectionScreen::Item> items;
-        for (int i = 0; i < 10000; ++i)
-            items.push_back ({ (i % 3 == 0 ? "Concert Grand Extended Stereo Close Recording " : "Concert Grand ") + juce::String (i + 1), "Grand", {}, "piano:Concert Grand " + juce::String (i + 1) });
+        setSize (width, height);
         screen.getItems = [items] { return items; };
         screen.getCurrentIndex = [] (const std::vector<SectionScreen::Item>&) { return 4; };
         screen.getFavourites = [] { return juce::StringArray { "piano:Concert Grand 2" }; };
@@ -167,10 +186,25 @@ std::unique_ptr<juce::Component> buildLongMenu (CorradoProcessor&, const snapsho
         std::printf ("screen-menu-10000 needs a display (run under xvfb-run); skipped\n");
         return nullptr;
     }
-    return std::make_unique<LongMenuScene>();
+    return std::make_unique<LongMenuScene> (tenThousandGrands());
+}
+
+std::unique_ptr<juce::Component> buildMicSetsMenu (CorradoProcessor&, const snapshot::Options& options)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+    {
+        std::printf ("screen-menu-mics needs a display (run under xvfb-run); skipped\n");
+        return nullptr;
+    }
+    // The stand-in desktop is as large as the display the menu is laid out for.
+    const auto area = display->totalArea;
+    return std::make_unique<LongMenuScene> (twoMicSets(), options.width > 0 ? options.width : area.getWidth(),
+                                            options.height > 0 ? options.height : area.getHeight());
 }
 
 const snapshot::Registration screensScene { "screens", "the section screens in every state, flat and display look", buildScreens };
 const snapshot::Registration browserScene { "browser", "the sound browser of a screen", buildBrowser };
 const snapshot::Registration longMenuScene { "screen-menu-10000", "a screen's menu with 10,000 sounds of one category", buildLongMenu };
+const snapshot::Registration micSetsScene { "screen-menu-mics", "a screen's menu with two sets of 47 sounds named alike but in the middle", buildMicSetsMenu };
 } // namespace

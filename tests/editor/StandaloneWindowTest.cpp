@@ -1,0 +1,152 @@
+// The Standalone app's own window, opened for real: it scales the flat window to fit a
+// small display and keeps the panel at 1:1, and the computer keys play from the start.
+#include "editor/CorradoEditor.h"
+#include "editor/ScalingWindow.h"
+#include "editor/StandaloneSettings.h"
+#include "panel/UiSeams.h"
+#include "processor/PluginProcessor.h"
+#include "support/ComputerKeys.h"
+#include "support/FindChild.h"
+#include "support/MessagePump.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::waitFor;
+
+namespace
+{
+using testsupport::playsA;
+
+// The app's window over its own settings file in a fresh home, as the app opens it.
+struct AppWindow
+{
+    AppWindow()
+    {
+        testsupport::tolerateMissingWindowManager();
+        CorradoLookAndFeel::setSkin (0);
+        settings = standalonesettings::open ("Tavolin");
+        window = std::make_unique<ScalingWindow> ("Tavolin", settings.get());
+    }
+    ~AppWindow()
+    {
+        window.reset();
+        settings.reset();
+        CorradoLookAndFeel::setSkin (0);
+    }
+
+    CorradoEditor* editor() const
+    {
+        auto* processor = window->getAudioProcessor();
+        return dynamic_cast<CorradoEditor*> (processor != nullptr ? processor->getActiveEditor() : nullptr);
+    }
+    CorradoProcessor& processor() const { return *dynamic_cast<CorradoProcessor*> (window->getAudioProcessor()); }
+
+    testsupport::TempHome home;
+    std::unique_ptr<tvlsettings::SettingsFile> settings;
+    std::unique_ptr<ScalingWindow> window;
+};
+
+// The window holds the keys, at the desktop and within: on a later message than the one
+// that gave them, so the test waits for it.
+bool hasTheKeys (const AppWindow& app)
+{
+    return waitFor ([&] { return app.window->getPeer() != nullptr && app.window->getPeer()->isFocused()
+                                 && app.editor()->keyboard.hasKeyboardFocus (false); });
+}
+
+} // namespace
+
+// The window takes the keys as it opens, and again when a notice it showed is closed; no
+// click into it is needed. The pointer stays off the window, where the display server
+// would hand it the keys of its own accord.
+TEST (StandaloneWindow, TheComputerKeysPlayFromTheStartAndAfterANotice)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto area = app.window->getScreenBounds();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    // The corner of the screen farthest from the window.
+    keys.movePointer (area.getCentreX() < screen.getCentreX() ? screen.getRight() - 1 : screen.getX(),
+                      area.getCentreY() < screen.getCentreY() ? screen.getBottom() - 1 : screen.getY());
+    auto& state = app.processor().keyboardState;
+    EXPECT_TRUE (hasTheKeys (app)) << "a fresh window";
+    EXPECT_TRUE (playsA (keys, state, *app.window)) << "a fresh window";
+
+    // A notice of the window, as one at start-up, closed with its button.
+    juce::AlertWindow::showAsync (uiseams::warningBox ("Notice", "Something to say", app.editor()), nullptr);
+    juce::AlertWindow* notice = nullptr;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && notice == nullptr; ++i)
+            notice = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+        return notice != nullptr && notice->hasKeyboardFocus (true);
+    })) << "the notice opened and took the keys";
+    juce::Component::SafePointer<juce::AlertWindow> open (notice);
+    auto* ok = testsupport::findChild<juce::TextButton> (*notice);
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return open == nullptr; })) << "the notice closed";
+    EXPECT_TRUE (hasTheKeys (app)) << "after the notice closed";
+    EXPECT_TRUE (playsA (keys, state, *app.window)) << "after the notice closed";
+}
+
+// On a 1366 x 768 display (a laptop's) the flat window is drawn smaller, so that all of it
+// fits the display, in each flat skin and after a switch between them; the panel keeps its
+// size. CTest runs this under a display of that size of its own.
+TEST (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAtOneToOne)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    if (screen.getWidth() != 1366 || screen.getHeight() != 768)
+    {
+        // Its own run sets this, so there it cannot pass unseen.
+        ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("TAVOLIN_SMALL_DISPLAY", {}).isNotEmpty())
+            << "the display is " << screen.toString() << ", not 1366 x 768";
+        GTEST_SKIP() << "runs under a 1366 x 768 display of its own (the display is " << screen.toString() << ")";
+    }
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto userArea = juce::Desktop::getInstance().getDisplays().getDisplayForRect (app.window->getScreenBounds())->userArea;
+
+    struct Case
+    {
+        const char* what;
+        int skin;
+        bool scaled; // drawn smaller than 1:1, else at 1:1
+    };
+    const Case cases[] = {
+        { "the first flat skin, as it opens", 0, true },
+        { "the second flat skin", 1, true },
+        { "the panel", 2, false },
+        { "back to the first flat skin", 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& editor = *app.editor();
+        if (CorradoLookAndFeel::currentSkin != c.skin)
+            editor.chooseSkin (c.skin);
+        // The window mode follows the skin on a later message, and the window its size.
+        ASSERT_TRUE (waitFor ([&] { return (editor.panel != nullptr) == (c.skin == 2); }));
+        const auto fits = [&] { return userArea.contains (app.window->getScreenBounds()); };
+        const auto scale = [&] { return editor.getTransform().mat00; };
+        EXPECT_TRUE (waitFor ([&] { return c.scaled ? fits() && scale() < 0.999f : scale() == 1.0f; }));
+        const auto& shown = editor;
+        if (c.scaled)
+        {
+            EXPECT_LT (scale(), 0.999f);
+            EXPECT_TRUE (fits())
+                << app.window->getScreenBounds().toString() << " in " << userArea.toString();
+            // Drawn as large as fits: the editor fills the window's height, less its title bar.
+            EXPECT_GT ((float) shown.getHeight() * scale(), (float) userArea.getHeight() - 80.0f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (scale(), 1.0f);
+        }
+    }
+}

@@ -1,0 +1,247 @@
+// The sound lists at their edges: a folder at the entry bound, folder lists whose paths
+// run together, callers that come while a walk is under way, walks that disagree.
+#include <gtest/gtest.h>
+
+#include "files/FolderWalk.h"
+#include "processor/SoundFolders.h"
+#include "processor/SoundLists.h"
+#include "support/TempHome.h"
+#include "FoundFiles.h"
+#include "HeldWalk.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+using foundfiles::age;
+using foundfiles::dateInTheFuture;
+using foundfiles::fileNames;
+using foundfiles::touch;
+using soundlisttest::HeldWalk;
+using soundlisttest::Releases;
+
+bool makeEmptyFile (const juce::File& f)
+{
+    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY, 0644);
+    return fd >= 0 && ::close (fd) == 0;
+}
+
+// A call of get on a thread of its own, which notes its thread so the test can tell
+// when the call waits.
+struct Caller
+{
+    std::atomic<pid_t> thread { 0 };
+    juce::Array<juce::File> out;
+    std::future<bool> answered;
+
+    Caller (SoundLists& lists, SoundLists::Kind kind, juce::Array<juce::File> folders, int waitMs)
+    {
+        answered = std::async (std::launch::async, [this, &lists, kind, folders, waitMs]
+        {
+            thread = ::gettid();
+            return lists.get (kind, folders, waitMs, false, out);
+        });
+    }
+
+    // True once the call sleeps, waiting for a walk (nothing else it does sleeps while
+    // no other thread holds the lists).
+    bool waitsForAWalk()
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            if (const auto tid = thread.load(); tid != 0)
+            {
+                std::ifstream stat ("/proc/self/task/" + std::to_string (tid) + "/stat");
+                std::string line;
+                std::getline (stat, line);
+                const auto end = line.rfind (')');
+                if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S')
+                    return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return false;
+    }
+};
+} // namespace
+
+// The entry bound counts what a walk may look at: a folder of exactly that many entries is
+// looked at whole and is not told as cut short; one entry more is.
+TEST (SoundListGuards, AFolderOfExactlyTheEntryBoundIsListedWholeAndOneMoreIsCutShort)
+{
+    testsupport::TempFolder lib;
+    const int bound = (int) folderwalk::defaultMaxEntries;
+    for (int i = 0; i < bound; ++i)
+        ASSERT_TRUE (makeEmptyFile (lib.file ("p" + juce::String (i) + ".npno")));
+    age (lib.folder());
+
+    SoundLists lists;
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out));
+    EXPECT_EQ (out.size(), bound) << "every entry of a folder at the bound";
+    EXPECT_TRUE (lists.takeCutShort().isEmpty()) << "a folder at the bound is whole";
+
+    ASSERT_TRUE (makeEmptyFile (lib.file ("one more.npno")));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out));
+    EXPECT_EQ (out.size(), bound) << "the walk stops at the bound";
+    const auto cutShort = lists.takeCutShort();
+    ASSERT_EQ (cutShort.size(), 1);
+    EXPECT_EQ (cutShort[0], lib.folder());
+}
+
+// Folder lists whose paths, put one after another, spell the same text are other folders,
+// in whichever order they are asked for.
+TEST (SoundListGuards, FolderListsWhosePathsRunTogetherNeverShareAList)
+{
+    const juce::Array<juce::File> two { juce::File ("/x/a"), juce::File ("/x/b") };
+    const juce::Array<juce::File> one { juce::File ("/x/a/x/b") };
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> first, second;
+    };
+    const Case cases[] = {
+        { "two folders, then one", two, one },
+        { "one folder, then two", one, two },
+    };
+    for (const auto& c : cases)
+    {
+        HeldWalk held;
+        held.release();
+        SoundLists lists (held.walk());
+        for (const auto* folders : { &c.first, &c.second })
+        {
+            juce::Array<juce::File> out;
+            ASSERT_TRUE (lists.get (SoundLists::pianos, *folders, -1, false, out)) << c.what;
+            ASSERT_EQ (out.size(), folders->size()) << c.what;
+            for (int i = 0; i < out.size(); ++i)
+                EXPECT_EQ (out[i], (*folders)[i].getChildFile ("Sound.npno")) << c.what;
+        }
+        EXPECT_EQ (held.calls[SoundLists::pianos], 2) << c.what;
+    }
+}
+
+// A caller that joins a walk under way is answered by it only if nothing that walk saw
+// changed by its end: a sound added meanwhile is in the list the caller gets.
+TEST (SoundListGuards, ACallerJoiningAWalkUnderWayGetsTheSoundAddedMeanwhile)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("Grand.npno"));
+    age (lib.file ("Grand.npno"));
+    age (lib.folder());
+
+    HeldWalk held;
+    held.body = [] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
+    {
+        return soundfolders::findSounds (folders, soundfolders::pianoExtensions, record);
+    };
+    SoundLists lists (held.walk());
+    const Releases releases { held };
+    juce::Array<juce::File> out;
+    EXPECT_FALSE (lists.get (SoundLists::pianos, { lib.folder() }, 0, false, out)) << "asked ahead";
+    ASSERT_TRUE (held.waitStarted (1)) << "the walk has looked at the folder";
+
+    touch (lib.file ("Felt.npno"));
+    Caller joiner (lists, SoundLists::pianos, { lib.folder() }, 10000);
+    ASSERT_TRUE (joiner.waitsForAWalk());
+    held.release();
+    ASSERT_TRUE (joiner.answered.get());
+    EXPECT_EQ (fileNames (joiner.out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
+    EXPECT_EQ (held.calls[SoundLists::pianos], 2) << "walked again for the joiner";
+}
+
+// Two walks that saw the same stamps settle a list the clock cannot (a folder dated in the
+// future) only when they also found the same: walks that found other files say that the
+// folders changed unseen, so a caller that needs the truth has them walked again.
+TEST (SoundListGuards, WalksThatSawTheSameStampsButOtherFilesAreWalkedAgain)
+{
+    testsupport::TempFolder lib;
+    ASSERT_TRUE (dateInTheFuture (lib.folder()));
+    int calls = 0;
+    SoundLists lists ([&calls] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
+    {
+        if (record.seen != nullptr)
+            record.seen->push_back (folderwalk::stampOf (folders[0].getFullPathName()));
+        return juce::Array<juce::File> { folders[0].getChildFile (++calls == 1 ? "Felt.npno" : "Grand.npno") };
+    });
+
+    struct Look
+    {
+        const char* what;
+        bool settled; // asked for a settled list
+        const char* found;
+        unsigned walks; // finished after the look
+    };
+    const Look looks[] = {
+        { "the first walk, taken as it is", false, "Felt.npno", 1 },
+        { "the same stamps, another file: walked once more, where the same file settles it", true, "Grand.npno", 3 },
+        { "settled: walked no more", true, "Grand.npno", 3 },
+    };
+    for (const auto& look : looks)
+    {
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, look.settled, out)) << look.what;
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ look.found })) << look.what;
+        EXPECT_EQ (lists.walksFinished(), look.walks) << look.what;
+    }
+}
+
+// A walk of the pianos answers no caller that wants the samples of the same folders: that
+// caller is answered by a walk of the samples, whether the pianos walk is under way or
+// still waits behind another walk, even when the pianos are asked for again after the
+// samples (so that the pianos walk answers a request newer than theirs).
+TEST (SoundListGuards, ASamplesRequestDuringAPianosWalkOfTheSameFoldersIsAnswered)
+{
+    const juce::Array<juce::File> folders { juce::File ("/Library/Sounds") };
+    const juce::Array<juce::File> other { juce::File ("/Library/Other") };
+    struct Case
+    {
+        const char* what;
+        bool pianosQueued;     // the pianos walk of the folders waits behind one of other folders
+        bool pianosAskedAgain; // after the samples, without waiting
+    };
+    const Case cases[] = {
+        { "the pianos walk under way", false, false },
+        { "the pianos walk waiting its turn", true, false },
+        { "the pianos walk waiting its turn, asked for again", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        HeldWalk held;
+        SoundLists lists (held.walk());
+        const Releases releases { held };
+        juce::Array<juce::File> out;
+        lists.get (SoundLists::pianos, c.pianosQueued ? other : folders, 0, false, out);
+        ASSERT_TRUE (held.waitStarted (1)) << c.what;
+        std::unique_ptr<Caller> pianos;
+        if (c.pianosQueued)
+        {
+            pianos = std::make_unique<Caller> (lists, SoundLists::pianos, folders, 10000);
+            ASSERT_TRUE (pianos->waitsForAWalk()) << c.what;
+        }
+        Caller samples (lists, SoundLists::samples, folders, 10000);
+        ASSERT_TRUE (samples.waitsForAWalk()) << c.what;
+        if (c.pianosAskedAgain)
+        {
+            EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << c.what;
+        }
+        held.release();
+
+        ASSERT_TRUE (samples.answered.get()) << c.what;
+        EXPECT_EQ (samples.out, juce::Array<juce::File> { folders[0].getChildFile ("Sound.nsmp") }) << c.what;
+        if (pianos != nullptr)
+        {
+            ASSERT_TRUE (pianos->answered.get()) << c.what;
+            EXPECT_EQ (pianos->out, juce::Array<juce::File> { folders[0].getChildFile ("Sound.npno") }) << c.what;
+        }
+        EXPECT_EQ (held.calls[SoundLists::samples], 1) << c.what;
+    }
+}

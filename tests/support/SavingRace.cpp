@@ -1,0 +1,42 @@
+// Two processes saving one settings file at the same moment.
+#include "support/SavingRace.h"
+
+#include "support/InChild.h"
+
+namespace testsupport
+{
+namespace
+{
+juce::String keyOf (int process, int save) { return "p" + juce::String (process) + "-" + juce::String (save); }
+} // namespace
+
+RaceFigures raceTwoSavers (const juce::File& file, juce::PropertiesFile::Options options, unreadablefiles::Kind kind,
+                           int saves)
+{
+    options.millisecondsBeforeSaving = -1;
+    const auto texts = inChildrenAtOnce (2, [&] (int process) {
+        tvlsettings::SettingsFile settings (file, options, kind);
+        int saved = 0;
+        for (int n = 0; n < saves; ++n)
+            if (tvlsettings::update (settings, [&] (juce::PropertySet& s) { s.setValue (keyOf (process, n), n); }))
+                ++saved;
+        return std::to_string (saved);
+    });
+
+    RaceFigures figures;
+    figures.written = 2 * saves;
+    for (const auto& text : texts)
+    {
+        if (text.rfind ("child:", 0) == 0)
+            figures.failure += text + "; ";
+        else
+            figures.saved += std::stoi (text);
+    }
+    const tvlsettings::SettingsFile after (file, options, kind);
+    for (int process = 0; process < 2; ++process)
+        for (int n = 0; n < saves; ++n)
+            if (after.getValue (keyOf (process, n)) == juce::String (n))
+                ++figures.kept;
+    return figures;
+}
+} // namespace testsupport
