@@ -113,13 +113,11 @@ bool CorradoEditor::keyPressed (const juce::KeyPress& key)
 
 bool CorradoEditor::keyStateChanged (bool isKeyDown)
 {
-    // A release that reaches the window while something else takes the keys still ends
-    // the notes held, whichever comes first of it and the focus change.
+    // The focus moving into a text box ended the notes held (globalFocusChanged). The
+    // browser's call-out may take the keys while the keyboard keeps the focus: a release
+    // that reaches the window then still ends them.
     if (typingIntoText())
-    {
-        keyboard.releaseHeldNotes();
         return false;
-    }
     if (browserTakingKeys() != nullptr)
     {
         keyboard.releaseHeldNotes();

@@ -36,7 +36,8 @@ void CorradoProcessor::selectProgram (ProgramLocation location)
         currentLocation = location;
     }
     presetEdited = false;
-    if (auto program = ProgramStore::load (location))
+    bool unreadable = false;
+    if (auto program = ProgramStore::load (location, &unreadable))
     {
         {
             const juce::ScopedLock sl (pathsLock);
@@ -51,7 +52,7 @@ void CorradoProcessor::selectProgram (ProgramLocation location)
         programName = {};
         programStored = false;
     }
-    slotUnreadable = ProgramStore::isUnreadable (location);
+    slotUnreadable = unreadable;
     programEdited.store (false);
 }
 

@@ -5,14 +5,17 @@
 
 namespace
 {
-juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind, int waitMs, bool settled, bool* current = nullptr)
+// Every list is taken settled or not: a settled one may be a clock's margin away (seconds
+// of a held window after every change, far longer than the first piano waits), and a
+// list still in doubt is walked again by the first look after the margin.
+juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind, int waitMs, bool* current = nullptr)
 {
     juce::Array<juce::File> out;
     if (p.settings == nullptr || p.soundLists == nullptr)
         return out;
     const auto folders = kind == SoundLists::pianos ? soundfolders::getSoundFolders (*p.settings)
                                                     : soundfolders::sampleFolders (*p.settings);
-    const bool fresh = p.soundLists->get (kind, folders, waitMs, settled, out);
+    const bool fresh = p.soundLists->get (kind, folders, waitMs, false, out);
     if (current != nullptr)
         *current = fresh;
     return out;
@@ -20,25 +23,21 @@ juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind
 } // namespace
 
 // The finders serve the window (a menu opened, a preset recalled, a category stepped): they
-// wait for a walk when the list is out of date, never for the clock's margin, which would
-// hold the window for seconds after every change. A list still in doubt is walked again
-// by the first look after the margin.
-juce::Array<juce::File> CorradoProcessor::findPianos() const { return listOf (*this, SoundLists::pianos, -1, false); }
+// wait for a walk when the list is out of date.
+juce::Array<juce::File> CorradoProcessor::findPianos() const { return listOf (*this, SoundLists::pianos, -1); }
 
-juce::Array<juce::File> CorradoProcessor::findSamples() const { return listOf (*this, SoundLists::samples, -1, false); }
+juce::Array<juce::File> CorradoProcessor::findSamples() const { return listOf (*this, SoundLists::samples, -1); }
 
-juce::Array<juce::File> CorradoProcessor::knownPianos() const { return listOf (*this, SoundLists::pianos, 0, false); }
+juce::Array<juce::File> CorradoProcessor::knownPianos() const { return listOf (*this, SoundLists::pianos, 0); }
 
-juce::Array<juce::File> CorradoProcessor::knownSamples() const { return listOf (*this, SoundLists::samples, 0, false); }
+juce::Array<juce::File> CorradoProcessor::knownSamples() const { return listOf (*this, SoundLists::samples, 0); }
 
 bool CorradoProcessor::pianosWithin (int waitMs, juce::Array<juce::File>& out) const
 {
-    // A list whose stamps are as its walk saw them is taken, settled or not: a settled one
-    // may be a clock's margin away, far longer than the moment the first piano waits.
     // Asked again without waiting, the list of the walk asked for before is taken as it
     // is, so a library changed a moment ago is not walked on every tick.
     bool current = false;
-    out = listOf (*this, SoundLists::pianos, juce::jmax (0, waitMs), false, &current);
+    out = listOf (*this, SoundLists::pianos, juce::jmax (0, waitMs), &current);
     return current;
 }
 

@@ -42,13 +42,19 @@ bool isSlotFile (const juce::File& file, ProgramLocation at)
 
 // The program of a slot's file; one that is there but does not read as a program is
 // kept, and the window says so.
-std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocation at)
+std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocation at, bool* unreadable)
 {
+    if (unreadable != nullptr)
+        *unreadable = false;
     if (! isSlotFile (file, at))
         return nullptr;
     auto xml = parseProgram (file);
     if (xml == nullptr)
+    {
+        if (unreadable != nullptr)
+            *unreadable = true;
         unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex());
+    }
     return xml;
 }
 
@@ -65,9 +71,9 @@ juce::File fileFor (ProgramLocation location)
     return bankFolder (bank).getChildFile (juce::String (page + 1) + juce::String (slot + 1) + kExtension);
 }
 
-std::unique_ptr<juce::XmlElement> load (ProgramLocation location)
+std::unique_ptr<juce::XmlElement> load (ProgramLocation location, bool* unreadable)
 {
-    return readSlot (fileFor (location), location);
+    return readSlot (fileFor (location), location, unreadable);
 }
 
 bool save (ProgramLocation location, const juce::XmlElement& program)
@@ -80,12 +86,6 @@ bool save (ProgramLocation location, const juce::XmlElement& program)
                                          location.flatIndex()))
         return false;
     return safesave::replaceWithXml (file, program);
-}
-
-bool isUnreadable (ProgramLocation location)
-{
-    const auto file = fileFor (location);
-    return regularfile::isRegular (file) && readSlot (file, location) == nullptr;
 }
 
 std::map<unsigned int, juce::String> names()
@@ -113,7 +113,7 @@ std::map<unsigned int, juce::String> names()
 
             const auto index = (unsigned int) at.flatIndex();
             juce::String name ("Program");
-            if (auto xml = readSlot (file, at))
+            if (auto xml = readSlot (file, at, nullptr))
                 name = xml->getStringAttribute ("name", "Program");
             result[index] = name;
         }

@@ -21,8 +21,9 @@ juce::File folder();
 juce::File fileFor (ProgramLocation location);
 
 // The root element of the location's file when it parses and its root is
-// "CorradoProgram" (any letter case); null otherwise.
-std::unique_ptr<juce::XmlElement> load (ProgramLocation location);
+// "CorradoProgram" (any letter case); null otherwise. `unreadable`, when given, is set
+// to whether the slot holds a regular file that does not read as a program.
+std::unique_ptr<juce::XmlElement> load (ProgramLocation location, bool* unreadable = nullptr);
 
 // Writes the program (through a temporary file that then replaces the target);
 // false when it could not be written, the earlier file left as it was. A file there
@@ -43,9 +44,6 @@ inline const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlEleme
 // Flat index -> program name for every program file present ("Program" for a file
 // without a name or one that does not parse).
 std::map<unsigned int, juce::String> names();
-
-// True when the slot holds a regular file that does not read as a program.
-bool isUnreadable (ProgramLocation location);
 
 // What the window calls such a slot's program, wherever it names it (menus, display, notice):
 // the name the program menu lists it under, so the display, Store and the notice agree with it.

@@ -141,7 +141,7 @@ bool SettingsFile::save()
     const folderlock::Scoped saving (file);
     if (! saving.held())
         return false;
-    reload();
+    const bool readWhole = reload();
 
     juce::XmlElement doc (kRootTag);
     juce::StringPairArray written;
@@ -157,8 +157,10 @@ bool SettingsFile::save()
         }
     }
 
-    // A file that does not read is written over only once its bytes are kept.
-    if (! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
+    // A file that does not read is written over only once its bytes are kept (the re-read
+    // just now, under the lock, tells a file that reads, or none).
+    if (! readWhole
+        && ! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
         return false;
     if (! safesave::replaceWithXml (file, doc))
         return false;

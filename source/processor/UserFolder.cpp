@@ -40,38 +40,18 @@ bool isFreeName (const juce::File& f)
    #endif
 }
 
-// "X.unreadable", else "X2.unreadable", "X3.unreadable" ... numbered as the framework
-// numbers a sibling (a name ending in a number in brackets counts on in brackets), the
-// first name that nothing holds.
+// "X.unreadable", else "X2.unreadable", "X3.unreadable" ... (as the framework numbers a
+// sibling of a stored file's name), the first name that nothing holds.
 juce::File freeCopyName (const juce::File& first)
 {
-    if (isFreeName (first))
-        return first;
-    auto prefix = first.getFileNameWithoutExtension();
+    const auto prefix = first.getFileNameWithoutExtension();
     const auto suffix = first.getFileExtension();
-    int number = 1;
-    bool inBrackets = false;
-    if (prefix.trim().endsWithChar (')'))
-    {
-        inBrackets = true;
-        const auto open = prefix.lastIndexOfChar ('('), close = prefix.lastIndexOfChar (')');
-        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
-        {
-            number = prefix.substring (open + 1, close).getIntValue();
-            prefix = prefix.substring (0, open);
-        }
-    }
-    for (;;)
-    {
-        auto name = prefix;
-        if (inBrackets)
-            name << '(' << ++number << ')';
-        else
-            name << (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "") << ++number;
-        const auto candidate = first.getSiblingFile (name + suffix);
-        if (isFreeName (candidate) || number > 1000000)
-            return candidate;
-    }
+    auto candidate = first;
+    for (int number = 2; ! isFreeName (candidate) && number <= 1000000; ++number)
+        candidate = first.getSiblingFile (prefix
+                                          + (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "")
+                                          + juce::String (number) + suffix);
+    return candidate;
 }
 
 // A kept copy is a file of its own: not a link (which may lead back to the file itself,

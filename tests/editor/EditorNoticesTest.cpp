@@ -324,10 +324,7 @@ TEST (EditorNotices, ASoundFolderSearchedOnlyInPartIsToldOnce)
         ASSERT_TRUE (big.file ("d" + juce::String (d)).createDirectory());
     for (int i = 0; i <= 50000; ++i)
     {
-        const int fd = ::open (big.file ("d" + juce::String (i % 10) + "/P" + juce::String (i) + ".npno").getFullPathName().toRawUTF8(),
-                               O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE (fd, 0);
-        ::close (fd);
+        ASSERT_TRUE (testsupport::makeEmptyFile (big.file ("d" + juce::String (i % 10) + "/P" + juce::String (i) + ".npno")));
     }
     write (small.file ("Grand.npno"), "x");
     Window w ([&] { tvlsettings::shared()->setValue ("soundFolders", big.folder().getFullPathName() + "\n" + small.folder().getFullPathName()); });

@@ -5,6 +5,7 @@
 #include "files/SndfileFormat.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
+#include "SndfileReading.h"
 
 #include <sndfile.h>
 
@@ -41,25 +42,14 @@ struct Mp3
 Mp3 vbriMp3 (const juce::File& scratch, bool constant, juce::int64 statedFrames = -1)
 {
     Mp3 made;
-    SF_INFO info {};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE* out = sf_open (scratch.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-    if (out == nullptr)
-        return made;
-    int mode = constant ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE;
-    sf_command (out, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
-    const int frames = 4 * 48000;
-    std::vector<float> interleaved ((size_t) frames * 2);
     juce::Random random (57);
-    for (int i = 0; i < frames; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            interleaved[(size_t) (i * 2 + ch)] = i < 48000    ? 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (330.0 + 110.0 * ch) * i / 48000.0)
-                                               : i < 2 * 48000 ? 0.5f * (random.nextFloat() * 2.0f - 1.0f)
-                                                                : 0.0f;
-    const bool written = sf_writef_float (out, interleaved.data(), frames) == frames;
-    if (sf_close (out) != 0 || ! written)
+    const bool written = testsupport::writeMp3 (scratch, 48000.0, 2, 4 * 48000, [&random] (int ch, int i)
+    {
+        return i < 48000     ? 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (330.0 + 110.0 * ch) * i / 48000.0)
+               : i < 2 * 48000 ? 0.5f * (random.nextFloat() * 2.0f - 1.0f)
+                               : 0.0f;
+    }, constant ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE);
+    if (! written)
         return made;
 
     juce::MemoryBlock encoded;
@@ -104,24 +94,8 @@ Mp3 vbriMp3 (const juce::File& scratch, bool constant, juce::int64 statedFrames 
     return made;
 }
 
-std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
-{
-    SndfileAudioFormat format;
-    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new juce::FileInputStream (file), true));
-}
-
-// The frames the file holds, read from its start until the decoder meets its end.
-juce::int64 decodedLength (const juce::File& file)
-{
-    auto reader = open (file);
-    if (reader == nullptr)
-        return -1;
-    reader->lengthInSamples = file.getSize() * 12; // 1152 samples take 96 bytes at the least
-    juce::AudioBuffer<float> b ((int) reader->numChannels, 65536);
-    for (juce::int64 at = 0; at < reader->lengthInSamples; at += 65536)
-        reader->read (&b, 0, 65536, at, true, true);
-    return reader->lengthInSamples;
-}
+using sndfiletest::decodedLength;
+using sndfiletest::open;
 } // namespace
 
 // A VBRI header states the frames of the whole file. At a constant bit rate that is what

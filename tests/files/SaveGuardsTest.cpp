@@ -12,7 +12,6 @@
 
 namespace
 {
-using testsupport::isLink;
 using testsupport::namesIn;
 
 // "0.lnk" -> "1.lnk" -> ... -> "<links - 1>.lnk" -> "real.xml": the links hops a lookup
@@ -58,8 +57,8 @@ TEST (SaveGuards, AChainOfLinksIsSavedAsFarAsTheSystemOpensIt)
         EXPECT_EQ (namesIn (tmp.folder()), before) << c.links << " links: no temporary file left, no link replaced";
         for (int i = 0; i < c.links; ++i)
         {
-            EXPECT_TRUE (isLink (tmp.file (juce::String (i) + ".lnk"))) << c.links << " links: link " << i;
+            EXPECT_TRUE (tmp.file (juce::String (i) + ".lnk").isSymbolicLink()) << c.links << " links: link " << i;
         }
-        EXPECT_FALSE (isLink (real)) << c.links << " links";
+        EXPECT_FALSE (real.isSymbolicLink()) << c.links << " links";
     }
 }

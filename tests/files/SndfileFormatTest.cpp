@@ -5,6 +5,7 @@
 #include "support/HostileXml.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
+#include "SndfileReading.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,11 +16,9 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
-{
-    SndfileAudioFormat format;
-    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new juce::FileInputStream (file), true));
-}
+using sndfiletest::decodedLength;
+using sndfiletest::open;
+using sndfiletest::openToItsEnd;
 
 std::unique_ptr<juce::AudioFormatReader> openBytes (const juce::MemoryBlock& bytes)
 {
@@ -270,13 +269,6 @@ struct CountingStream : juce::FileInputStream
 
 // A reader that reads on, past any length the file states or the decoder estimates,
 // until the file itself ends (it then says so in lengthInSamples).
-std::unique_ptr<juce::AudioFormatReader> openToItsEnd (const juce::File& file)
-{
-    auto reader = open (file);
-    reader->lengthInSamples = file.getSize() * 12; // 1152 samples take 96 bytes at the least
-    return reader;
-}
-
 // The frames from `from` on, decoded from the start of the file.
 juce::AudioBuffer<float> decodedFrom (const juce::File& file, juce::int64 from, int frames)
 {
@@ -288,15 +280,6 @@ juce::AudioBuffer<float> decodedFrom (const juce::File& file, juce::int64 from, 
     return out;
 }
 
-// The frames the file holds, decoded from its start to its end.
-juce::int64 decodedLength (const juce::File& file)
-{
-    auto reader = openToItsEnd (file);
-    juce::AudioBuffer<float> b (2, 65536);
-    for (juce::int64 at = 0; at < reader->lengthInSamples; at += 65536)
-        reader->read (&b, 0, 65536, at, true, true);
-    return reader->lengthInSamples;
-}
 } // namespace
 
 // A read that seeks gives the frames a read from the start gives, at any position: the

@@ -12,11 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-using testsupport::isLink;
-} // namespace
-
 // Something already by the copy's name that is no copy of its own: a link back to the
 // damaged file (whose bytes the save then replaces) or a dangling link. The bytes are
 // kept in a regular file under a fresh name, and what held the name is left as it was.
@@ -35,9 +30,9 @@ TEST (KeptCopies, ALinkByTheCopysNameIsNoCopyAndTheBytesGetAFreshName)
 
         const auto kept = tvlpaths::keepUnreadable (file);
         EXPECT_EQ (kept.at, tmp.file ("Tavolin.settings2.unreadable")) << c.what;
-        EXPECT_FALSE (isLink (kept.at)) << c.what;
+        EXPECT_FALSE (kept.at.isSymbolicLink()) << c.what;
         EXPECT_EQ (kept.at.loadFileAsString(), damaged) << c.what;
-        EXPECT_TRUE (isLink (first)) << c.what << ": what held the name is left";
+        EXPECT_TRUE (first.isSymbolicLink()) << c.what << ": what held the name is left";
 
         // Kept once: the next look finds that copy rather than making another.
         EXPECT_EQ (tvlpaths::keepUnreadable (file).at, kept.at) << c.what;

@@ -200,7 +200,11 @@ TEST (ProgramStore, FilesThatDoNotReadAsProgramsAreMarked)
     EXPECT_TRUE (testsupport::runWithin (2000.0, ProgramStore::fileFor ({ 0, 0, 5 }), [&] {
         names = ProgramStore::names();
         for (const auto& c : cases)
-            EXPECT_EQ (ProgramStore::isUnreadable (c.at), c.unreadable) << c.what;
+        {
+            bool unreadable = ! c.unreadable;
+            ProgramStore::load (c.at, &unreadable);
+            EXPECT_EQ (unreadable, c.unreadable) << c.what;
+        }
     }));
     EXPECT_EQ (names, (std::map<unsigned int, juce::String> { { 0u, "Good" }, { 1u, "Program" }, { 2u, "Program" }, { 3u, "Program" } }));
 }

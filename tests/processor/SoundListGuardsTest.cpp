@@ -16,9 +16,6 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace
 {
 using foundfiles::age;
@@ -27,12 +24,7 @@ using foundfiles::fileNames;
 using foundfiles::touch;
 using soundlisttest::HeldWalk;
 using soundlisttest::Releases;
-
-bool makeEmptyFile (const juce::File& f)
-{
-    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY, 0644);
-    return fd >= 0 && ::close (fd) == 0;
-}
+using testsupport::makeEmptyFile;
 
 // A call of get on a thread of its own, which notes its thread so the test can tell
 // when the call waits.

@@ -384,10 +384,7 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
         ASSERT_TRUE (large.file ("d" + juce::String (d)).createDirectory());
         for (int i = 0; i < 1000; ++i)
         {
-            const int fd = ::open (large.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno").getFullPathName().toRawUTF8(),
-                                   O_CREAT | O_WRONLY, 0644);
-            ASSERT_GE (fd, 0);
-            ::close (fd);
+            ASSERT_TRUE (testsupport::makeEmptyFile (large.file ("d" + juce::String (d) + "/p" + juce::String (i) + ".npno")));
         }
     }
     // 600 names of one bundle of 500 entries, each listed in turn.

@@ -12,11 +12,8 @@
 
 namespace testsupport
 {
-namespace
-{
-// The framework has no MP3 writer; the decoder library's encoder makes one.
 bool writeMp3 (const juce::File& file, double sampleRate, int channels, int frames,
-               const std::function<float (int, int)>& sample)
+               const std::function<float (int, int)>& sample, int bitrateMode)
 {
     SF_INFO info {};
     info.samplerate = (int) sampleRate;
@@ -27,6 +24,8 @@ bool writeMp3 (const juce::File& file, double sampleRate, int channels, int fram
     SNDFILE* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (out == nullptr)
         return false;
+    if (bitrateMode >= 0)
+        sf_command (out, SFC_SET_BITRATE_MODE, &bitrateMode, sizeof (bitrateMode));
     std::vector<float> interleaved ((size_t) frames * (size_t) channels);
     for (int i = 0; i < frames; ++i)
         for (int ch = 0; ch < channels; ++ch)
@@ -34,7 +33,6 @@ bool writeMp3 (const juce::File& file, double sampleRate, int channels, int fram
     const bool ok = sf_writef_float (out, interleaved.data(), frames) == frames;
     return sf_close (out) == 0 && ok;
 }
-} // namespace
 
 bool writePadFile (const juce::File& file, double sampleRate, int channels, int frames,
                    const std::function<float (int, int)>& sample, int bits)

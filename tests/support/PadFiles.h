@@ -14,6 +14,11 @@ namespace testsupport
 bool writePadFile (const juce::File& file, double sampleRate, int channels, int frames,
                    const std::function<float (int channel, int frame)>& sample, int bitsPerSample = 32);
 
+// An MP3 through the decoder library's encoder (the framework has no MP3 writer), at the
+// encoder's own bit-rate mode, or at `bitrateMode` (SF_BITRATE_MODE_CONSTANT, ...).
+bool writeMp3 (const juce::File& file, double sampleRate, int channels, int frames,
+               const std::function<float (int channel, int frame)>& sample, int bitrateMode = -1);
+
 // A sine of the given amplitude on the chosen channels (mask bit 0 left, bit 1 right).
 bool writeSinePad (const juce::File& file, double sampleRate, int frames, double hz, float amplitude,
                    int channelMask = 3);

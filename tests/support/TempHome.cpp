@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
+ #include <fcntl.h>
+ #include <unistd.h>
 #endif
 
 namespace testsupport
@@ -47,13 +48,13 @@ juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
-bool isLink (const juce::File& f)
+bool makeEmptyFile (const juce::File& f)
 {
    #if JUCE_WINDOWS
-    return f.isSymbolicLink();
+    return f.create().wasOk();
    #else
-    struct stat st {};
-    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
+    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY, 0644);
+    return fd >= 0 && ::close (fd) == 0;
    #endif
 }
 } // namespace testsupport

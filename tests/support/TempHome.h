@@ -45,6 +45,6 @@ private:
 // The names of what a folder holds (links not followed), sorted.
 juce::StringArray namesIn (const juce::File& folder);
 
-// True when the name is a symbolic link (whatever it leads to, or nothing).
-bool isLink (const juce::File& f);
+// Makes an empty file (its folder must exist); false when it could not be made.
+bool makeEmptyFile (const juce::File& f);
 } // namespace testsupport

@@ -55,9 +55,9 @@ void DronePad::start()
     // stored (one on a stick that is away, say) for nothing.
     if (padSet.getNumKeys() == 0 && defaultUserData != juce::File())
     {
-        const auto again = chooseFolder (padSet.folderPath, defaultUserData, defaultCandidates);
-        if (palisade::scanPadSet (again).getNumKeys() > 0)
-            setFolder (again);
+        auto again = palisade::scanPadSet (chooseFolder (padSet.folderPath, defaultUserData, defaultCandidates));
+        if (again.getNumKeys() > 0)
+            usePadSet (std::move (again));
     }
     if (padSet.getNumKeys() == 0)
     {
@@ -156,15 +156,17 @@ bool DronePad::playKey (int k, float fade)
     return true;
 }
 
-void DronePad::setFolder (const juce::File& folder)
+void DronePad::setFolder (const juce::File& folder) { usePadSet (palisade::scanPadSet (folder)); }
+
+void DronePad::usePadSet (palisade::PadSetInfo scanned)
 {
-    padSet = palisade::scanPadSet (folder);
+    padSet = std::move (scanned);
     if (padSet.getNumKeys() == 0)
     {
-        if (padSet.folderPath.isEmpty() || ! folder.isDirectory())
+        if (padSet.folderPath.isEmpty() || ! juce::File (padSet.folderPath).isDirectory())
             setStatus ("Choose a drone pad folder");
         else
-            setStatus ("No pad files (C.wav, C#.wav ...) in " + folder.getFileName());
+            setStatus ("No pad files (C.wav, C#.wav ...) in " + padSet.folderName);
     }
     else
     {

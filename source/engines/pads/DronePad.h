@@ -113,6 +113,8 @@ private:
     std::vector<juce::File> defaultCandidates;
 
     void setStatus (const juce::String& text);
+    // Takes a scanned folder as setFolder takes the folder it scans.
+    void usePadSet (palisade::PadSetInfo scanned);
     bool postMaster (bool startIt); // false: the ring was full
 
     JUCE_DECLARE_NON_COPYABLE (DronePad)
