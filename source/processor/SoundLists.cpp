@@ -139,10 +139,14 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
     std::unique_lock<std::mutex> guard (lock);
     auto& list = lists[kind];
     const bool ofThese = list.made && list.key == key;
-    // Past its margin a list in doubt is walked again for everyone: only now can a walk
-    // see what the stamps could not tell.
-    const bool doubtPassed = ofThese && list.doubtUntilNs != 0 && wallClockNs() >= list.doubtUntilNs;
-    const bool usable = ofThese && ! list.stale && ! doubtPassed && (list.settled || ! settled);
+    // A list in doubt may lack a change made in the same tick as its walk, which moved no
+    // stamp. Past its margin it is walked again for everyone: only now can a walk see what
+    // the stamps could not tell. Before that, a caller that waits has it walked again (a
+    // walk begun now sees every change made before the call); a look that does not wait
+    // takes it as it is.
+    const bool inDoubt = ofThese && list.doubtUntilNs != 0;
+    const bool doubtPassed = inDoubt && wallClockNs() >= list.doubtUntilNs;
+    const bool usable = ofThese && ! list.stale && ! (waitMs == 0 ? doubtPassed : inDoubt) && (list.settled || ! settled);
 
     if (waitMs == 0 && usable)
     {

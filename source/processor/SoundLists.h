@@ -62,9 +62,10 @@ public:
     //               these folders is under way). `out` gets the last list of these
     //               folders (empty when there is none).
     //   waitMs > 0: waits that long at most.
-    // `settled` false accepts an unsettled list as current, unless the clock has passed
-    // the margin it was unsettled by. True when `out` is current (as far as the last
-    // check of its stamps tells, without waiting).
+    // `settled` false accepts an unsettled list as current: one in doubt (stamps within the
+    // margin before its walk) only without waiting and until the clock has passed that
+    // margin; a caller that waits has such a list walked again. True when `out` is
+    // current (as far as the last check of its stamps tells, without waiting).
     bool get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, bool settled, juce::Array<juce::File>& out);
 
     // The number of walks finished so far: a change tells that a list may have changed.

@@ -235,7 +235,8 @@ TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
 
 // On a file system whose stamps hold whole seconds (or two), a sound added in the same
 // tick as the walks before it moves no stamp: two walks that agree within that tick must
-// not settle the list. A caller that needs the truth, and a look after the margin, see it.
+// not settle the list. A caller that needs the truth, one that waits, and a look after the
+// margin, see it.
 // The walk stands in for the file system's listing, so that the sound is added without
 // moving the folder's stamps, which are set to the start of their tick.
 TEST (SoundLists, AListWalkedWithinTheTickOfItsStampsIsNotSettledByAgreement)
@@ -286,6 +287,17 @@ TEST (SoundLists, AListWalkedWithinTheTickOfItsStampsIsNotSettledByAgreement)
         sounds = 2;
         ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, true, out)) << c.what;
         EXPECT_EQ (out.size(), 2) << c.what << ": the truth";
+
+        // A caller that waits without asking for a settled list (as the window's finders
+        // do) has the list in doubt walked again, and sees the sound at once.
+        testsupport::TempFolder lib3;
+        ASSERT_TRUE (stampNow (lib3.folder())) << c.what;
+        sounds = 1;
+        const juce::Array<juce::File> folders3 { lib3.folder() };
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders3, -1, false, out)) << c.what;
+        sounds = 2;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders3, -1, false, out)) << c.what;
+        EXPECT_EQ (out.size(), 2) << c.what << ": a caller that waits";
 
         // A look that takes the list as it is sees the sound too once the margin is past.
         testsupport::TempFolder lib2;
