@@ -208,6 +208,9 @@ void CorradoProcessor::setStateInformation (const void* data, int sizeInBytes)
             currentLocation = r.location;
             programName = r.name;
             programStored = r.stored;
+            // A restore reads no program file: what it names is shown as the state has it,
+            // never as the file of a slot chosen before.
+            slotUnreadable = false;
             songMode = r.songMode;
             songIndex = r.songIndex;
             r.programPending = false;
@@ -241,6 +244,7 @@ void CorradoProcessor::takeOverRestore()
             currentLocation = r.location;
             programName = r.name;
             programStored = r.stored;
+            slotUnreadable = false;
             songMode = r.songMode;
             songIndex = r.songIndex;
         }

@@ -10,6 +10,7 @@
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
 #include "support/MenuText.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,46 @@ TEST (EditorNotices, ADamagedProgramIsShownForWhatItIsEverywhere)
     const auto after = testsupport::menuText (buildProgramMenu (readProgramMenuState (*w.processor)));
     EXPECT_TRUE (after.contains ("10 A:22   - empty - [x]\n")) << after;
     EXPECT_TRUE (after.contains ("20004 Delete A:22 (off)\n")) << after;
+}
+
+// A host restores a state saved on an empty slot after a damaged slot was chosen: the
+// restored slot is shown and offered as the empty slot it was, in either window, whether
+// the host restores on the message thread or on a thread of its own.
+TEST (EditorNotices, ARestoreOverADamagedSlotShowsTheRestoredSlotAsEmpty)
+{
+    for (const bool hostThread : { false, true })
+    {
+        SCOPED_TRACE (hostThread ? "restored on a host thread" : "restored on the message thread");
+        Window w ([] { write (ProgramStore::fileFor ({ 0, 1, 1 }), "<CorradoProgram name=\"Ballad"); });
+        w.processor->stopTimer();
+        w.processor->selectProgram ({ 0, 1, 2 });
+        juce::MemoryBlock onEmptySlot;
+        w.processor->getStateInformation (onEmptySlot);
+
+        w.processor->selectProgram ({ 0, 1, 1 });
+        w.editor->tick();
+        ASSERT_EQ (w.editor->programButton.getButtonText(), "A:22  Program");
+        if (hostThread)
+        {
+            std::thread host ([&] { w.processor->setStateInformation (onEmptySlot.getData(), (int) onEmptySlot.getSize()); });
+            host.join();
+        }
+        else
+        {
+            w.processor->setStateInformation (onEmptySlot.getData(), (int) onEmptySlot.getSize());
+        }
+        // The program state reaches the instance through the message thread.
+        ASSERT_TRUE (testsupport::waitFor ([&] { return w.processor->currentLocation == (ProgramLocation { 0, 1, 2 }); }));
+        w.editor->tick();
+
+        EXPECT_EQ (w.editor->programButton.getButtonText(), "A:23  (empty)");
+        EXPECT_EQ (vavovpanel::detail::headerName (false, {}, w.processor->programName, w.processor->programStored, false,
+                                                   w.processor->slotUnreadable),
+                   "(empty)");
+        const auto menu = testsupport::menuText (buildProgramMenu (readProgramMenuState (*w.processor)));
+        EXPECT_TRUE (menu.contains ("20004 Delete A:23 (off)\n")) << menu;
+        EXPECT_TRUE (menu.contains ("10 A:22   Program\n")) << "the damaged slot is still listed as such\n" << menu;
+    }
 }
 
 // A settings file that leads to a FIFO and a program file far too large to copy: the
