@@ -1,6 +1,7 @@
 // The front panel's painting: the cached static layer and pixel probes at text-free points.
 #include "VavovPanelRig.h"
 
+#include "processor/ProgramStore.h"
 #include "support/ComponentImage.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,37 @@ TEST (VavovPanelPaint, RotorsAndTempoFollowTheProcessor)
     EXPECT_TRUE (testsupport::near (image.getPixelAt (108, 211), dim, 10));
     EXPECT_TRUE (testsupport::near (image.getPixelAt (119, 202), hw::oled, 6));
     EXPECT_TRUE (testsupport::near (image.getPixelAt (58, 148), hw::oledText, 6)); // the host badge's corner
+}
+
+// The program display names a slot whose file does not read as the flat window and the
+// program menu do ("A:22  Program"): drawn exactly as a program of that name, and not as
+// the empty slot it would otherwise read as.
+TEST (VavovPanelPaint, TheProgramDisplayNamesADamagedSlotAsTheFlatWindowDoes)
+{
+    PanelRig rig;
+    auto& p = *rig.processor;
+    p.currentLocation = { 0, 1, 1 };
+    const auto display = [&] (const juce::String& name, bool stored, bool unreadable)
+    {
+        p.programName = name;
+        p.programStored = stored;
+        p.slotUnreadable = unreadable;
+        return paintAt (*rig.panel, 1.0f).getClippedImage (rig.panel->programDisplay).createCopy();
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto damaged = display ({}, false, true);
+    const auto named = display (ProgramStore::unreadableName(), true, false);
+    const auto empty = display ({}, false, false);
+    ASSERT_FALSE (samePixels (named, empty)) << "the two names must read apart for this to show anything";
+    EXPECT_TRUE (samePixels (damaged, named));
+    EXPECT_FALSE (samePixels (damaged, empty));
 }

@@ -120,6 +120,10 @@ TEST (VavovPanelRefresh, AnIdleTickRepaintsNothingAndAChangeOnlyWhatShowsIt)
         { "the beat LED going dark", [&] { p.beatPhase.store (0.5f); }, { tap->getBounds() } },
         { "the tempo", [&] { p.currentBpm.store (97.0); }, { panel.tempoDisplay } },
         { "the program name", [&] { p.programName = "Ballad"; }, { panel.programDisplay, panel.splitDisplay } },
+        { "an empty slot", [&] { p.programName = {}; }, { panel.programDisplay, panel.splitDisplay } },
+        // A slot whose file does not read is named so, though name and flags stay alike.
+        { "only the damaged-slot mark", [&] { p.slotUnreadable = true; }, { panel.programDisplay, panel.splitDisplay } },
+        { "the mark cleared", [&] { p.slotUnreadable = false; }, { panel.programDisplay, panel.splitDisplay } },
     };
     for (const auto& c : cases)
     {
