@@ -6,6 +6,8 @@
  #include "editor/CorradoEditor.h"
  #include "editor/WindowPlacement.h"
 
+ #include <cmath>
+
 namespace
 {
 // The keys under which the framework's window keeps its position between runs.
@@ -19,6 +21,7 @@ ScalingWindow::ScalingWindow (const juce::String& title, juce::PropertySet* sett
                                     settings, false)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    setConstrainer (&sizeRule);
 }
 
 ScalingWindow::~ScalingWindow() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
@@ -53,33 +56,120 @@ void ScalingWindow::open()
     takeKeys();
 }
 
-void ScalingWindow::fitToDisplay()
+juce::AudioProcessorEditor* ScalingWindow::editor() const
 {
     auto* processor = getAudioProcessor();
-    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+    return processor != nullptr ? processor->getActiveEditor() : nullptr;
+}
+
+juce::BorderSize<int> ScalingWindow::aroundEditor()
+{
+    auto around = getContentComponentBorder();
+    if (auto* peer = getPeer())
+        if (const auto native = peer->getFrameSizeIfPresent())
+            around = around.addedTo (*native);
+    return around;
+}
+
+void ScalingWindow::followEditorResizable()
+{
+    if (auto* shown = editor(); shown != nullptr && shown->isResizable() != isResizable())
+        setResizable (shown->isResizable(), false);
+}
+
+void ScalingWindow::SizeRule::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                           const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                                           bool stretchingBottom, bool stretchingRight)
+{
+    auto* editor = window.editor();
+    auto* rule = editor != nullptr ? editor->getConstrainer() : nullptr;
+    const auto transform = editor != nullptr ? editor->getTransform() : juce::AffineTransform();
+    const double scale = transform.mat00;
+    if (rule == nullptr || ! (scale > 0.0))
+    {
+        ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft,
+                                                 stretchingBottom, stretchingRight);
+        return;
+    }
+    const auto around = window.aroundEditor();
+    const auto requested = bounds;
+    const auto inside = around.subtractedFrom (bounds);
+    const auto before = around.subtractedFrom (previous);
+    const auto units = [scale] (int pixels) { return juce::roundToInt (pixels / scale); };
+
+    // In the editor's units, measured from the inside's top-left corner before the change,
+    // where the editor is.
+    auto wanted = juce::Rectangle<int>::leftTopRightBottom (units (inside.getX() - before.getX()),
+                                                            units (inside.getY() - before.getY()),
+                                                            units (inside.getRight() - before.getX()),
+                                                            units (inside.getBottom() - before.getY()));
+    rule->checkBounds (wanted, editor->getLocalBounds(), {}, stretchingTop, stretchingLeft, stretchingBottom,
+                       stretchingRight);
+
+    // Back to the window: the editor as drawn, and around it what does not scale.
+    const auto drawn = juce::Rectangle<int> (wanted.getWidth(), wanted.getHeight()).transformedBy (transform);
+    bounds = around.addedTo (drawn.withPosition (inside.getPosition()));
+    bounds.setPosition (requested.getPosition());
+    // The edges not dragged stay where they were.
+    if (stretchingTop && ! stretchingBottom)
+        bounds = bounds.withBottomY (previous.getBottom());
+    if (! stretchingTop && stretchingBottom)
+        bounds = bounds.withY (previous.getY());
+    if (stretchingLeft && ! stretchingRight)
+        bounds = bounds.withRightX (previous.getRight());
+    if (! stretchingLeft && stretchingRight)
+        bounds = bounds.withX (previous.getX());
+}
+
+void ScalingWindow::fitToDisplay()
+{
+    auto* shown = editor();
     auto* content = getContentComponent();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
-    if (fitting || editor == nullptr || content == nullptr || display == nullptr)
+    if (fitting || shown == nullptr || content == nullptr || display == nullptr)
         return;
     const juce::ScopedValueSetter<bool> once (fitting, true);
     // What the window holds beside the editor (title bar, borders) keeps its size.
-    const auto shown = content->getLocalArea (editor, editor->getLocalBounds());
+    const auto drawn = content->getLocalArea (shown, shown->getLocalBounds());
     auto frame = juce::BorderSize<int>();
     if (auto* peer = getPeer())
         if (const auto native = peer->getFrameSizeIfPresent())
             frame = *native;
-    const int frameWidth = getWidth() - shown.getWidth() + frame.getLeftAndRight();
-    const int frameHeight = getHeight() - shown.getHeight() + frame.getTopAndBottom();
-    const float scale = windowplacement::scaleToFit (display->userArea, editor->getWidth(), editor->getHeight(),
+    const int frameWidth = getWidth() - drawn.getWidth() + frame.getLeftAndRight();
+    const int frameHeight = getHeight() - drawn.getHeight() + frame.getTopAndBottom();
+    const int roomWidth = display->userArea.getWidth() - frameWidth;
+    const int roomHeight = display->userArea.getHeight() - frameHeight;
+
+    // An editor that can be resized (the panel) and is larger than the display is made
+    // smaller within its own limits and drawn at 1:1, so that the window still follows a
+    // drag of its corner; only what cannot be made small enough is drawn smaller.
+    auto* rule = shown->getConstrainer();
+    if (shown->isResizable() && rule != nullptr && (shown->getWidth() > roomWidth || shown->getHeight() > roomHeight))
+    {
+        juce::ComponentBoundsConstrainer fits;
+        fits.setSizeLimits (rule->getMinimumWidth(), rule->getMinimumHeight(),
+                            juce::jmax (rule->getMinimumWidth(), juce::jmin (rule->getMaximumWidth(), roomWidth)),
+                            juce::jmax (rule->getMinimumHeight(), juce::jmin (rule->getMaximumHeight(), roomHeight)));
+        fits.setFixedAspectRatio (rule->getFixedAspectRatio());
+        auto size = shown->getLocalBounds().withSize (juce::jmin (shown->getWidth(), roomWidth),
+                                                      juce::jmin (shown->getHeight(), roomHeight));
+        fits.checkBounds (size, shown->getLocalBounds(), {}, false, false, true, true);
+        if (std::abs (shown->getTransform().mat00 - 1.0f) > 0.0005f)
+            shown->setScaleFactor (1.0f);
+        shown->setSize (size.getWidth(), size.getHeight());
+    }
+
+    const float scale = windowplacement::scaleToFit (display->userArea, shown->getWidth(), shown->getHeight(),
                                                      frameWidth, frameHeight);
     // The editor's transform is the plain scale it was last given.
-    if (std::abs (scale - editor->getTransform().mat00) > 0.0005f)
-        editor->setScaleFactor (scale);
+    if (std::abs (scale - shown->getTransform().mat00) > 0.0005f)
+        shown->setScaleFactor (scale);
 }
 
 void ScalingWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
+    followEditorResizable();
     fitToDisplay();
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
         if (! display->userArea.contains (getScreenBounds()))

@@ -10,8 +10,10 @@
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 // Draws the editor at a smaller scale where the whole window would not fit the display it
-// is on (a laptop screen), and at 1:1 where it does. In a host the plug-in is never scaled
-// here: the host's own scaling stays in charge. Message thread only.
+// is on (a laptop screen), and at 1:1 where it does; the panel, which can be resized, is made
+// smaller instead. The window can be resized exactly when the editor can, whichever skin it
+// opened in. In a host the plug-in is never scaled here: the host's own scaling stays in
+// charge. Message thread only.
 class ScalingWindow : public juce::StandaloneFilterWindow,
                       private juce::FocusChangeListener
 {
@@ -24,6 +26,8 @@ public:
     // scaled for that display, shown, and given the keys.
     void open();
 
+    // The editor drawn at the largest scale up to 1:1 at which the window fits its display;
+    // an editor that can be resized is first made smaller within its own limits instead.
     void fitToDisplay();
 
     // The editor changes its size with the skin; the window may move to another display.
@@ -43,10 +47,32 @@ public:
     void takeKeys();
 
 private:
+    // The window's size rule: the editor's own limits and aspect, applied in the editor's
+    // units at the scale it is drawn at. (The framework's rule applies them to the window's
+    // pixels, which turns a scaled flat window into the flat editor's size at 1:1.)
+    struct SizeRule : juce::ComponentBoundsConstrainer
+    {
+        explicit SizeRule (ScalingWindow& w) : window (w) {}
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                          const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                          bool stretchingBottom, bool stretchingRight) override;
+        ScalingWindow& window;
+    };
+
+    juce::AudioProcessorEditor* editor() const;
+    // What lies between the window's outer edge and the editor: the desktop's frame, the
+    // title bar and borders. (The framework's notice of a feedback loop, which would sit
+    // above the editor, never shows for an instrument without inputs.)
+    juce::BorderSize<int> aroundEditor();
+    // A window of fixed size offers no border to drag; the panel's does. The framework
+    // decides this once, for the skin the window opened in.
+    void followEditorResizable();
+
     // A notice or popup the app opened had the keys and has closed: they come back here,
     // where the desktop would otherwise leave them with no window.
     void globalFocusChanged (juce::Component* focused) override;
 
+    SizeRule sizeRule { *this };
     bool fitting = false;
     bool keysOnceShown = false; // open() asked for the keys before the desktop showed the window
     // The app's other window (a notice, a popup) that last had the keys, while it exists.

@@ -18,19 +18,25 @@ namespace
 {
 using testsupport::playsA;
 
-// The app's window over its own settings file in a fresh home, as the app opens it.
+// The app's window over its own settings file, as the app opens it: in a fresh home, or
+// in the home of an earlier run (a restart).
 struct AppWindow
 {
-    AppWindow()
+    AppWindow() : AppWindow (nullptr) {}
+    explicit AppWindow (std::shared_ptr<testsupport::TempHome> earlier)
+        : home (earlier != nullptr ? std::move (earlier) : std::make_shared<testsupport::TempHome>())
     {
         testsupport::tolerateMissingWindowManager();
         CorradoLookAndFeel::setSkin (0);
         settings = standalonesettings::open ("Tavolin");
         window = std::make_unique<ScalingWindow> ("Tavolin", settings.get());
     }
+    // As the app quits: the window keeps its place in the settings, which are then written.
     ~AppWindow()
     {
         window.reset();
+        if (settings != nullptr)
+            settings->saveIfNeeded();
         settings.reset();
         CorradoLookAndFeel::setSkin (0);
     }
@@ -42,7 +48,7 @@ struct AppWindow
     }
     CorradoProcessor& processor() const { return *dynamic_cast<CorradoProcessor*> (window->getAudioProcessor()); }
 
-    testsupport::TempHome home;
+    std::shared_ptr<testsupport::TempHome> home;
     std::unique_ptr<tvlsettings::SettingsFile> settings;
     std::unique_ptr<ScalingWindow> window;
 };
@@ -55,6 +61,75 @@ bool hasTheKeys (const AppWindow& app)
                                  && app.editor()->keyboard.hasKeyboardFocus (false); });
 }
 
+// A pointer event on a component at a local position, the button held since downAt.
+juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, downAt, now, 1, at != downAt);
+}
+
+// The editor's own corner (the panel's), while it has one.
+juce::Component* editorCorner (const AppWindow& app)
+{
+    for (auto* child : app.editor()->getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr && child->isVisible())
+            return child;
+    return nullptr;
+}
+
+// What the pointer takes at the window's bottom-right corner to resize it: the window's own
+// border, else the editor's corner; none where the window has a fixed size.
+juce::Component* resizeHandle (const AppWindow& app)
+{
+    for (auto* child : app.window->getChildren())
+        if ((dynamic_cast<juce::ResizableBorderComponent*> (child) != nullptr
+             || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            && child->isVisible())
+            return child;
+    return editorCorner (app);
+}
+
+// Drags the bottom-right corner by so many screen pixels, as the pointer would.
+void dragCorner (juce::Component& handle, juce::Point<int> by)
+{
+    const juce::Point<float> from ((float) handle.getWidth() - 2.0f, (float) handle.getHeight() - 2.0f);
+    const auto to = handle.getLocalPoint (nullptr, handle.localPointToGlobal (from) + by.toFloat());
+    handle.mouseDown (pointerAt (handle, from, from));
+    handle.mouseDrag (pointerAt (handle, (from + to) / 2.0f, from));
+    handle.mouseDrag (pointerAt (handle, to, from));
+    handle.mouseUp (pointerAt (handle, to, from));
+}
+
+// The editor fills the window but for its title bar and borders, and the window lies on the
+// display; a flat skin is drawn as large as fits, the panel at 1:1.
+void expectFilledAndOnScreen (const AppWindow& app, juce::Rectangle<int> userArea)
+{
+    auto& window = *app.window;
+    auto* editor = app.editor();
+    ASSERT_NE (editor, nullptr);
+    const auto inside = window.getContentComponentBorder().subtractedFrom (window.getLocalBounds());
+    const auto shown = window.getLocalArea (editor, editor->getLocalBounds());
+    const auto off = juce::jmax (std::abs (shown.getX() - inside.getX()), std::abs (shown.getY() - inside.getY()),
+                                 std::abs (shown.getRight() - inside.getRight()),
+                                 std::abs (shown.getBottom() - inside.getBottom()));
+    EXPECT_LE (off, 1) << "the editor is drawn at " << shown.toString() << " in a window of " << window.getBounds().toString()
+                       << " whose inside is " << inside.toString();
+    EXPECT_TRUE (userArea.contains (window.getScreenBounds()))
+        << window.getScreenBounds().toString() << " in " << userArea.toString();
+    const auto scale = editor->getTransform().mat00;
+    if (editor->panel != nullptr)
+    {
+        EXPECT_FLOAT_EQ (scale, 1.0f);
+    }
+    else
+    {
+        EXPECT_GT ((float) editor->getHeight() * scale, (float) userArea.getHeight() - 80.0f) << "scale " << scale;
+    }
+}
 } // namespace
 
 // The window takes the keys as it opens, and again when a notice it showed is closed; no
@@ -147,6 +222,153 @@ TEST (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAtOn
         else
         {
             EXPECT_FLOAT_EQ (scale(), 1.0f);
+        }
+    }
+}
+
+// Resizes after skin switches and restarts, on a 1366 x 768 display: the editor fills the
+// window and the window stays on the display at every step. (A window that opened in the
+// panel skin kept the panel's resizable border in a flat skin, where a drag made it the
+// flat editor's unscaled size, taller than the display, and drew the editor at a quarter
+// of it.) The flat skins keep their size; the panel follows the corner in every session.
+TEST (StandaloneWindowSmallDisplay, AResizeAfterSkinsAndRestartsKeepsTheEditorFillingTheWindow)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    if (screen.getWidth() != 1366 || screen.getHeight() != 768)
+    {
+        ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("TAVOLIN_SMALL_DISPLAY", {}).isNotEmpty())
+            << "the display is " << screen.toString() << ", not 1366 x 768";
+        GTEST_SKIP() << "runs under a 1366 x 768 display of its own (the display is " << screen.toString() << ")";
+    }
+    enum class Do
+    {
+        skin,               // choose the skin
+        dragTo,             // drag the corner until the window has the size, where it can be resized
+        dragBy,             // drag the corner by so many pixels, where it can be resized
+        dragEditorCornerBy, // drag the editor's own corner (the panel's) by so many pixels
+        askSize,            // ask the window's size rule for its bounds grown by so many pixels,
+                            // as the framework and a desktop's own resize do
+        restart             // quit and start again
+    };
+    struct Step
+    {
+        const char* what;
+        Do action;
+        int skin;
+        juce::Point<int> to;
+    };
+    const Step steps[] = {
+        { "the panel", Do::skin, 2, {} },
+        { "the panel dragged to 1128 x 394", Do::dragTo, 2, { 1128, 394 } },
+        { "restarted in the panel", Do::restart, 2, {} },
+        { "Dark after the restart", Do::skin, 0, {} },
+        { "Dark dragged by -200, -150", Do::dragBy, 0, { -200, -150 } },
+        { "Dark asked for a size 200, 150 larger", Do::askSize, 0, { 200, 150 } },
+        { "the panel again", Do::skin, 2, {} },
+        { "the panel dragged by -200, -150", Do::dragBy, 2, { -200, -150 } },
+        { "Vavov Red", Do::skin, 1, {} },
+        { "restarted in Vavov Red", Do::restart, 1, {} },
+        { "Vavov Red dragged by 100, 100", Do::dragBy, 1, { 100, 100 } },
+        { "the panel after that restart", Do::skin, 2, {} },
+        { "the panel dragged by -300, -100", Do::dragBy, 2, { -300, -100 } },
+        { "the panel dragged past the display's edge", Do::dragBy, 2, { 600, 200 } },
+        { "the panel's own corner dragged past the display's edge", Do::dragEditorCornerBy, 2, { 600, 200 } },
+        { "from there its window dragged by -200, -60", Do::dragBy, 2, { -200, -60 } },
+        { "Dark from there", Do::skin, 0, {} },
+        { "restarted in Dark", Do::restart, 0, {} },
+        { "the panel from Dark", Do::skin, 2, {} },
+        { "the panel dragged by -250, -60", Do::dragBy, 2, { -250, -60 } },
+        { "the panel asked for a size 100, 0 larger", Do::askSize, 2, { 100, 0 } },
+    };
+
+    auto app = std::make_unique<AppWindow>();
+    const auto opened = [&]
+    {
+        app->window->open();
+        return waitFor ([&] { return app->window->isShowing() && app->editor() != nullptr; });
+    };
+    ASSERT_TRUE (opened());
+    const auto userArea = juce::Desktop::getInstance().getDisplays().getDisplayForRect (app->window->getScreenBounds())->userArea;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const bool panel = step.skin == 2;
+        switch (step.action)
+        {
+            case Do::skin:
+                app->editor()->chooseSkin (step.skin);
+                break;
+            case Do::restart:
+            {
+                const auto home = app->home;
+                app.reset();
+                app = std::make_unique<AppWindow> (home);
+                ASSERT_TRUE (opened());
+                break;
+            }
+            case Do::dragEditorCornerBy:
+            {
+                auto* corner = editorCorner (*app);
+                ASSERT_NE (corner, nullptr);
+                dragCorner (*corner, step.to);
+                break;
+            }
+            case Do::askSize:
+            {
+                const auto before = app->window->getBounds();
+                app->window->setBoundsConstrained (before.withSize (before.getWidth() + step.to.x, before.getHeight() + step.to.y));
+                if (! panel)
+                {
+                    EXPECT_EQ (app->window->getBounds(), before) << "the flat window has a fixed size";
+                }
+                break;
+            }
+            case Do::dragTo:
+            case Do::dragBy:
+            {
+                auto* handle = resizeHandle (*app);
+                if (! panel)
+                {
+                    EXPECT_EQ (handle, nullptr) << "the flat window has a fixed size";
+                    if (handle == nullptr)
+                        break;
+                }
+                ASSERT_NE (handle, nullptr) << "the panel can be resized";
+                const auto before = app->window->getBounds();
+                const auto by = step.action == Do::dragBy ? step.to
+                                                          : step.to - juce::Point<int> (before.getWidth(), before.getHeight());
+                dragCorner (*handle, by);
+                const auto after = app->window->getBounds();
+                if (step.to.x < 500)
+                {
+                    // Where the display leaves room, the corner ends where it was dragged to, in
+                    // one direction at least (the other keeps the panel's aspect).
+                    EXPECT_LE (juce::jmin (std::abs (after.getRight() - (before.getRight() + by.x)),
+                                           std::abs (after.getBottom() - (before.getBottom() + by.y))), 3)
+                        << "the panel follows the corner from " << before.toString() << " to " << after.toString();
+                }
+                else
+                {
+                    EXPECT_NE (after, before) << "the panel follows the corner";
+                }
+                break;
+            }
+        }
+        ASSERT_EQ (CorradoLookAndFeel::currentSkin, step.skin);
+        // The window mode follows the skin on a later message, and the window its size.
+        ASSERT_TRUE (waitFor ([&] { return (app->editor()->panel != nullptr) == panel; }));
+        testsupport::pumpMessages (100);
+        expectFilledAndOnScreen (*app, userArea);
+        const auto bounds = app->window->getScreenBounds();
+        if (step.action == Do::dragTo)
+        {
+            EXPECT_NEAR (bounds.getWidth(), step.to.x, 4) << bounds.toString();
+        }
+        if ((step.action == Do::dragBy || step.action == Do::dragEditorCornerBy) && panel && step.to.x > 500)
+        {
+            // Stopped at the display's edge (to within the rounding of the aspect ratio).
+            EXPECT_LE (juce::jmin (userArea.getRight() - bounds.getRight(), userArea.getBottom() - bounds.getBottom()), 4)
+                << bounds.toString() << " in " << userArea.toString();
         }
     }
 }
