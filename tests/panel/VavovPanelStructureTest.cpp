@@ -58,6 +58,20 @@ TEST (VavovPanelStructure, HoldsEveryPlateBoxLegendAndControlOfTheLayout)
         EXPECT_EQ (panel.plates[i].title, titles[i]);
     EXPECT_EQ (panel.plates[0].subtitle, "MASTER CLOCK");
 
+    // Nothing else is printed where the panel tells which effects the knobs edit: no plate's
+    // subtitle line (drawn under its heading) and no legend.
+    for (const auto& plate : panel.plates)
+    {
+        if (plate.title.isEmpty() || plate.subtitle.isEmpty())
+            continue;
+        const int lineHeight = plate.bounds.getWidth() < 100 ? 12 : 14;
+        const juce::Rectangle<int> subtitleLine (plate.bounds.getX() + 9, plate.bounds.getY() + 3 + lineHeight,
+                                                 plate.bounds.getWidth() - 18, 7);
+        EXPECT_FALSE (subtitleLine.intersects (panel.editingHeader)) << plate.title << " / " << plate.subtitle;
+    }
+    for (const auto& p : panel.prints)
+        EXPECT_FALSE (p.text.isNotEmpty() && p.bounds.intersects (panel.editingHeader)) << p.text;
+
     // Every rebinder is for a layer-aware id; every layer-aware control has one.
     for (auto& [base, rebind] : panel.rebinders)
         EXPECT_GE (CorradoProcessor::layeredSection (base), 0) << base;

@@ -355,7 +355,9 @@ inline constexpr Row synth[] = {
 };
 
 inline constexpr Row effects[] = {
-    plate (1308, 22, 282, 296, "EFFECTS", "SECTION"),
+    // The line under the heading tells which effects the knobs edit ("EDITING GLOBAL"), so
+    // this plate has no subtitle there.
+    plate (1308, 22, 282, 296, "EFFECTS", ""),
     area (Area::EditingHeader, 1317, 37, 100, 8),
     hookLeds (Hook::FxSelector, 1420, 27, 160, 18, 4, { "GLOBAL", "ORGAN", "PIANO", "SYNTH" },
               "FX FOCUS: which effects the knobs below edit - the whole mix, or the organ's / the piano's / the synth's focused layer"),
