@@ -1,0 +1,218 @@
+// Copies of a damaged file kept while other processes keep, save or take names at the same
+// time: one copy of the damaged bytes, named to every window; never a copy of a file that
+// reads; never a name that something else holds.
+#include <gtest/gtest.h>
+
+#include "files/SysCalls.h"
+#include "processor/SettingsFile.h"
+#include "processor/UnreadableFiles.h"
+#include "processor/UserFolder.h"
+#include "support/InChild.h"
+#include "support/TempHome.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace
+{
+using testsupport::namesIn;
+
+const juce::String kDamaged ("<PROPERTIES><VALUE name=\"midiMap\" val=\"0:7:vol");
+
+ino_t inodeOf (const juce::File& f)
+{
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool readsAsSettings (const juce::MemoryBlock& bytes)
+{
+    return bytes.toString().startsWith ("<?xml") || bytes.toString().startsWith ("<PROPERTIES/>");
+}
+
+// What another process puts under the copy's name just before this one renames its copy
+// there.
+juce::String& otherCopy()
+{
+    static juce::String text;
+    return text;
+}
+
+int otherTakesTheName (int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (juce::String (to).endsWith (".unreadable") && otherCopy().isNotEmpty())
+    {
+        const int fd = ::openat (toFolder, to, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0)
+        {
+            (void) ::write (fd, otherCopy().toRawUTF8(), otherCopy().getNumBytesAsUTF8());
+            ::close (fd);
+        }
+        otherCopy() = {}; // once
+    }
+    return syscalls::real().renameNoReplace (fromFolder, from, toFolder, to);
+}
+} // namespace
+
+// Eight processes open one damaged settings file at once and each saves a key of its own,
+// as eight hosts' instances starting together do. Each window that found the file
+// damaged is told of the one copy of its bytes, which exists; none is told that no copy
+// could be made, and no second copy holds a file that another process saved meanwhile.
+TEST (KeptCopiesAtOnce, EightProcessesOpeningOneDamagedFileAreEachToldOfTheOneCopy)
+{
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < 5; ++round)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Tavolin.settings");
+        ASSERT_TRUE (file.replaceWithText (kDamaged));
+        unreadablefiles::takeNew();
+
+        const auto said = testsupport::inChildrenAtOnce (kProcesses, [&] (int process) {
+            auto options = tvlsettings::options();
+            options.millisecondsBeforeSaving = -1;
+            tvlsettings::SettingsFile settings (file, options);
+            const auto reports = unreadablefiles::takeNew();
+            std::string told = "read whole";
+            if (! reports.empty())
+                told = std::string (reports[0].finding == unreadablefiles::Finding::damaged ? "damaged" : "other")
+                     + ", copy " + (reports[0].copy == juce::File() ? std::string ("none")
+                                                                      : reports[0].copy.getFileName().toStdString());
+            settings.setValue ("key" + juce::String (process), process);
+            return told + (settings.save() ? "; saved" : "; not saved");
+        });
+
+        int damaged = 0;
+        juce::PropertiesFile saved (file, tvlsettings::options());
+        for (int process = 0; process < kProcesses; ++process)
+        {
+            const auto& s = said[(size_t) process];
+            const bool toldOfTheCopy = s.rfind ("damaged, copy Tavolin.settings.unreadable;", 0) == 0;
+            damaged += toldOfTheCopy ? 1 : 0;
+            EXPECT_TRUE (toldOfTheCopy || s.rfind ("read whole;", 0) == 0) << "round " << round << ", process " << process << ": " << s;
+            if (s.find ("; saved") != std::string::npos)
+            {
+                EXPECT_EQ (saved.getIntValue ("key" + juce::String (process), -1), process)
+                    << "round " << round << ", process " << process;
+            }
+        }
+        EXPECT_GE (damaged, 1) << "round " << round << ": the first to open it found it damaged";
+        EXPECT_EQ (namesIn (tmp.folder()).joinIntoString (", "), "Tavolin.settings, Tavolin.settings.unreadable")
+            << "round " << round << ": one copy, and no temporary file left (a second one holds \""
+            << tmp.file ("Tavolin.settings2.unreadable").loadFileAsString() << "\")";
+        EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), kDamaged) << "round " << round;
+    }
+}
+
+// Another process takes the copy's name between this one's look for a free name and its
+// rename (here through the rename itself). When it holds a copy of the same bytes, that
+// copy is the one named and no second one is made; when it holds anything else, the
+// bytes take the next free name. What the other process put there is left as it was.
+TEST (KeptCopiesAtOnce, ACopysNameTakenMeanwhileIsNamedOrPassedOver)
+{
+    struct Case { const char* what; const char* other; const char* keptAt; };
+    const Case cases[] = {
+        { "a copy of the same bytes", "<PROPERTIES><VALUE name=\"midiMap\" val=\"0:7:vol", "Tavolin.settings.unreadable" },
+        { "a file of other bytes", "another file", "Tavolin.settings2.unreadable" },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Tavolin.settings");
+        ASSERT_TRUE (file.replaceWithText (kDamaged)) << c.what;
+        otherCopy() = c.other;
+        tvlpaths::Kept kept;
+        {
+            const syscalls::ScopedTable racing ([] (syscalls::Table& t) { t.renameNoReplace = otherTakesTheName; });
+            kept = tvlpaths::keepUnreadable (file);
+        }
+        EXPECT_EQ (kept.at, tmp.file (c.keptAt)) << c.what;
+        EXPECT_EQ (kept.at.loadFileAsString(), kDamaged) << c.what;
+        EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), juce::String (c.other)) << c.what;
+        EXPECT_EQ (file.loadFileAsString(), kDamaged) << c.what << ": the file itself stays";
+    }
+}
+
+// The file reads by the time its copy would be made: another writer saved over it after
+// its reader found it damaged (and kept a copy of it first, as every writer does). Nothing
+// is copied then, so no copy holds a file that reads; the copy of the damaged bytes is the
+// one named, or none when there is no such copy.
+TEST (KeptCopiesAtOnce, AFileSavedOverSinceItWasFoundDamagedIsNotCopied)
+{
+    struct Case { const char* what; bool earlierCopy; };
+    const Case cases[] = { { "the other writer kept a copy", true }, { "no copy was kept", false } };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Tavolin.settings");
+        const auto copy = tmp.file ("Tavolin.settings.unreadable");
+        ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES/>")) << c.what;
+        if (c.earlierCopy)
+        {
+            ASSERT_TRUE (copy.replaceWithText (kDamaged)) << c.what;
+        }
+        const auto before = namesIn (tmp.folder());
+
+        const auto kept = tvlpaths::keepUnreadable (file, readsAsSettings);
+        EXPECT_EQ (kept.at, c.earlierCopy ? copy : juce::File()) << c.what;
+        EXPECT_EQ (namesIn (tmp.folder()), before) << c.what << ": nothing copied";
+    }
+
+    // Without a way to tell, the bytes found are kept as before.
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("Tavolin.settings");
+    ASSERT_TRUE (file.replaceWithText (kDamaged));
+    EXPECT_EQ (tvlpaths::keepUnreadable (file, readsAsSettings).at, tmp.file ("Tavolin.settings.unreadable"));
+    EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), kDamaged);
+}
+
+// A damaged file too large to copy is moved aside under a free name: a dangling link by the
+// copy's name holds that name (the framework takes it for no file), and so does whatever
+// another process puts there meanwhile; neither is replaced, and the file takes the next.
+TEST (KeptCopiesAtOnce, ANameMovedAsideNeverTakesADanglingLinksName)
+{
+    struct Case { const char* what; bool danglingLink; bool otherMeanwhile; };
+    const Case cases[] = {
+        { "a dangling link by the name", true, false },
+        { "a file put there meanwhile", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Song List.xml");
+        ASSERT_TRUE (file.replaceWithText ("<damaged")) << c.what;
+        // Sparse: it takes no room on the disk.
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) tvlpaths::kMaxStoredFileBytes + 1), 0) << c.what;
+        const auto inode = inodeOf (file);
+        const auto first = tmp.file ("Song List.xml.unreadable");
+        if (c.danglingLink)
+        {
+            ASSERT_TRUE (tmp.file ("gone").createSymbolicLink (first, false)) << c.what;
+        }
+        otherCopy() = c.otherMeanwhile ? "the other process's copy" : "";
+
+        tvlpaths::Kept kept;
+        {
+            const syscalls::ScopedTable racing ([] (syscalls::Table& t) { t.renameNoReplace = otherTakesTheName; });
+            kept = tvlpaths::keepUnreadable (file);
+        }
+        otherCopy() = {};
+        EXPECT_TRUE (kept.tooLarge) << c.what;
+        EXPECT_EQ (kept.at, tmp.file ("Song List.xml2.unreadable")) << c.what;
+        EXPECT_EQ (inodeOf (kept.at), inode) << c.what << ": the file itself, moved";
+        EXPECT_FALSE (file.exists()) << c.what;
+        if (c.danglingLink)
+        {
+            EXPECT_TRUE (first.isSymbolicLink()) << c.what;
+            EXPECT_EQ (first.getLinkedTarget(), tmp.file ("gone")) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (first.loadFileAsString(), "the other process's copy") << c.what;
+        }
+    }
+}
