@@ -29,9 +29,12 @@ int renameNoReplace (int fromFolder, const char* from, int toFolder, const char*
    #endif
 }
 
-const Table kReal { openFile,  openAt,    ::close,   ::write,     ::fsync,   ::fchown,
-                    ::fchmod,  statFile,  ::fstatat, ::renameat,  renameNoReplace,
-                    ::linkat,  ::unlinkat, ::dup,    ::fdopendir, ::readdir, ::closedir };
+int statOpen (int fd, struct stat* st) { return ::fstat (fd, st); }
+
+const Table kReal { openFile, openAt,   ::close,          ::read,   ::write,    ::fsync,
+                    ::fchown, ::fchmod, statFile,         statOpen, ::fstatat,  ::renameat,
+                    renameNoReplace,    ::linkat,         ::unlinkat, ::dup,    ::fdopendir,
+                    ::readdir, ::closedir };
 
 std::atomic<const Table*>& inUse()
 {

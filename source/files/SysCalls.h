@@ -10,8 +10,8 @@
 
  #include <functional>
 
-// Every call the save layer (safesave, the kept copies of damaged files) makes on the file
-// system goes through this table, so that a test can make exactly one of them fail (a
+// Every call the save layer (safesave, the kept copies of damaged files) and the reader of
+// stored files (regularfile) make on the file system goes through this table, so that a test can make exactly one of them fail (a
 // folder sync, a no-replace rename) or record the order they come in, where otherwise a
 // shim or a power loss would be needed. The product always runs with the real calls.
 namespace syscalls
@@ -21,11 +21,13 @@ struct Table
     int (*open) (const char* path, int flags, mode_t mode);
     int (*openat) (int folder, const char* name, int flags, mode_t mode);
     int (*close) (int fd);
+    ssize_t (*read) (int fd, void* data, size_t size);
     ssize_t (*write) (int fd, const void* data, size_t size);
     int (*fsync) (int fd);
     int (*fchown) (int fd, uid_t owner, gid_t group);
     int (*fchmod) (int fd, mode_t mode);
     int (*stat) (const char* path, struct stat* st);
+    int (*fstat) (int fd, struct stat* st);
     int (*fstatat) (int folder, const char* name, struct stat* st, int flags);
     // Replaces what holds `to` (rename(2)).
     int (*renameat) (int fromFolder, const char* from, int toFolder, const char* to);

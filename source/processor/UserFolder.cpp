@@ -4,10 +4,12 @@
 #include "files/PathLimits.h"
 #include "files/RegularFile.h"
 #include "files/SafeSave.h"
+#include "files/SysCalls.h"
 
 #include <cstdio>
 
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <cerrno>
 #endif
@@ -36,7 +38,8 @@ bool isFreeName (const juce::File& f)
     return ! f.exists();
    #else
     struct stat st {};
-    return ::lstat (f.getFullPathName().toRawUTF8(), &st) != 0 && errno == ENOENT;
+    return syscalls::calls().fstatat (AT_FDCWD, f.getFullPathName().toRawUTF8(), &st, AT_SYMLINK_NOFOLLOW) != 0
+           && errno == ENOENT;
    #endif
 }
 
@@ -62,8 +65,9 @@ bool isCopyOf (const juce::File& copy, const juce::File& file)
     return copy != file;
    #else
     struct stat c {}, f {};
-    return ::lstat (copy.getFullPathName().toRawUTF8(), &c) == 0 && S_ISREG (c.st_mode)
-           && ::stat (file.getFullPathName().toRawUTF8(), &f) == 0 && ! (c.st_dev == f.st_dev && c.st_ino == f.st_ino);
+    const auto& sys = syscalls::calls();
+    return sys.fstatat (AT_FDCWD, copy.getFullPathName().toRawUTF8(), &c, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (c.st_mode)
+           && sys.stat (file.getFullPathName().toRawUTF8(), &f) == 0 && ! (c.st_dev == f.st_dev && c.st_ino == f.st_ino);
    #endif
 }
 } // namespace
@@ -151,17 +155,18 @@ Kept keepUnreadable (const juce::File& file, const std::function<bool (const juc
     if (! regularfile::read (file, kMaxStoredFileBytes, bytes) || bytes.isEmpty())
         return {};
 
-    // The copies kept of this file before, of its own bytes only: a link by such a name, or
-    // the file under another name, is no copy.
+    // The copies kept of this file before (of `onlySize` bytes, when not -1), of their own
+    // bytes only: a link by such a name, or the file under another name, is no copy.
     const auto stem = first.getFileNameWithoutExtension();
-    const auto copies = [&] (const std::function<void (const juce::File&, const juce::MemoryBlock&)>& take) {
+    const auto copies = [&] (juce::int64 onlySize,
+                             const std::function<void (const juce::File&, const juce::MemoryBlock&)>& take) {
         for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*.unreadable",
                                                                 juce::File::findFiles))
         {
             const auto copy = entry.getFile();
             juce::MemoryBlock kept;
             if (copy.getFileNameWithoutExtension().startsWith (stem) && isCopyOf (copy, file)
-                && regularfile::read (copy, kMaxStoredFileBytes, kept))
+                && (onlySize < 0 || copy.getSize() == onlySize) && regularfile::read (copy, kMaxStoredFileBytes, kept))
                 take (copy, kept);
         }
     };
@@ -172,7 +177,7 @@ Kept keepUnreadable (const juce::File& file, const std::function<bool (const juc
         // a writer keeps what it writes over first. That copy is what became of the file
         // (the latest one that does not read); nothing new is copied.
         juce::File latest;
-        copies ([&] (const juce::File& copy, const juce::MemoryBlock& kept) {
+        copies (-1, [&] (const juce::File& copy, const juce::MemoryBlock& kept) {
             if (! reads (kept) && (latest == juce::File() || copy.getLastModificationTime() > latest.getLastModificationTime()))
                 latest = copy;
         });
@@ -185,7 +190,7 @@ Kept keepUnreadable (const juce::File& file, const std::function<bool (const juc
     int owner = -1, group = -1;
    #if ! JUCE_WINDOWS
     struct stat st {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &st) == 0)
+    if (syscalls::calls().stat (file.getFullPathName().toRawUTF8(), &st) == 0)
     {
         owner = (int) st.st_uid;
         group = (int) st.st_gid;
@@ -196,7 +201,7 @@ Kept keepUnreadable (const juce::File& file, const std::function<bool (const juc
     // at the same time), the one with the first name is named, by every process alike.
     const auto earliestSame = [&] {
         juce::File same;
-        copies ([&] (const juce::File& copy, const juce::MemoryBlock& kept) {
+        copies ((juce::int64) bytes.getSize(), [&] (const juce::File& copy, const juce::MemoryBlock& kept) {
             const auto name = copy.getFileName();
             if (kept == bytes
                 && (same == juce::File() || name.length() < same.getFileName().length()

@@ -247,6 +247,7 @@ TEST (SaveSystemCalls, StaleTemporariesOfKeptCopiesAreRemoved)
         { "the copy of a file \"list12\"", "list1", ".list12.unreadable.saving-00000003", 120, false, false, false },
         { "a name that only starts alike", "list1", ".list1x.unreadable.saving-00000004", 120, false, false, false },
         { "no number after the mark", "list1", ".list1_.unreadable.saving-00000005", 120, false, false, false },
+        { "the copy of a file \"list1x\"", "list1", ".list1x2.unreadable.saving-00000008", 120, false, false, false },
         { "a numbered copy of a name without a digit", "list.xml", ".list.xml2.unreadable.saving-00000006", 120, false, true, false },
         { "a mark where no digit calls for one", "list.xml", ".list.xml_2.unreadable.saving-00000007", 120, false, false, false },
     };

@@ -56,6 +56,69 @@ int otherTakesTheName (int fromFolder, const char* from, int toFolder, const cha
     }
     return syscalls::real().renameNoReplace (fromFolder, from, toFolder, to);
 }
+// Another process's copy of the same bytes arrives under the first name just as this one
+// looks for a free name; with `takenAndFreed`, a third process's copy takes the next name
+// during this one's rename and gives it up again (it found the earlier copy).
+bool& otherArrives()
+{
+    static bool armed = false;
+    return armed;
+}
+
+bool& takenAndFreed()
+{
+    static bool armed = false;
+    return armed;
+}
+
+int copyArrives (int folder, const char* path, struct stat* st, int flags)
+{
+    if (folder == AT_FDCWD && otherArrives() && juce::String (path).endsWith ("/Tavolin.settings.unreadable"))
+    {
+        otherArrives() = false;
+        juce::File (juce::String (path)).replaceWithText (kDamaged);
+    }
+    return syscalls::real().fstatat (folder, path, st, flags);
+}
+
+int nameTakenAndFreed (int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (takenAndFreed() && std::string (to) == "Tavolin.settings2.unreadable")
+    {
+        takenAndFreed() = false;
+        const int fd = ::openat (toFolder, to, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0)
+            ::close (fd);
+        const int result = syscalls::real().renameNoReplace (fromFolder, from, toFolder, to);
+        const int error = errno;
+        ::unlinkat (toFolder, to, 0);
+        errno = error;
+        return result;
+    }
+    return syscalls::real().renameNoReplace (fromFolder, from, toFolder, to);
+}
+// Another process saves the settings file over (keeping a copy of its damaged bytes first,
+// as every writer does) just as this one opens it the second time: after its read found it
+// damaged, before its bytes are copied.
+juce::String& savedOverAt()
+{
+    static juce::String path;
+    return path;
+}
+
+int savedOverOnSecondOpen (const char* path, int flags, mode_t mode)
+{
+    static int opens = 0;
+    if (savedOverAt().isNotEmpty() && juce::String (path) == savedOverAt() && ++opens == 2)
+    {
+        const juce::File file (savedOverAt());
+        file.getSiblingFile (file.getFileName() + ".unreadable").replaceWithText (kDamaged);
+        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"1\"/></PROPERTIES>");
+        savedOverAt() = {};
+        opens = 0;
+    }
+    return syscalls::real().open (path, flags, mode);
+}
 } // namespace
 
 // Eight processes open one damaged settings file at once and each saves a key of its own,
@@ -137,6 +200,39 @@ TEST (KeptCopiesAtOnce, ACopysNameTakenMeanwhileIsNamedOrPassedOver)
     }
 }
 
+// Another process's copy of the same bytes takes the first name after this one looked for
+// copies and before it chose its name: this one's copy under the next name goes again, and
+// the other's is named. So it is too when a third process's copy held that next name
+// during this one's rename and gave it up again: the name is looked at once more.
+TEST (KeptCopiesAtOnce, AnotherProcesssCopyMadeMeanwhileIsNamedAndNoSecondStays)
+{
+    struct Case { const char* what; bool nextNameTakenAndFreed; };
+    const Case cases[] = {
+        { "the other copy arrives", false },
+        { "and a third takes the next name and frees it", true },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Tavolin.settings");
+        ASSERT_TRUE (file.replaceWithText (kDamaged)) << c.what;
+        otherArrives() = true;
+        takenAndFreed() = c.nextNameTakenAndFreed;
+        tvlpaths::Kept kept;
+        {
+            const syscalls::ScopedTable racing ([] (syscalls::Table& t) {
+                t.fstatat = copyArrives;
+                t.renameNoReplace = nameTakenAndFreed;
+            });
+            kept = tvlpaths::keepUnreadable (file);
+        }
+        EXPECT_FALSE (otherArrives()) << c.what << ": the other copy came";
+        EXPECT_FALSE (takenAndFreed()) << c.what << ": the next name was taken and freed";
+        EXPECT_EQ (kept.at, tmp.file ("Tavolin.settings.unreadable")) << c.what;
+        EXPECT_EQ (namesIn (tmp.folder()).joinIntoString (", "), "Tavolin.settings, Tavolin.settings.unreadable") << c.what;
+    }
+}
+
 // The file reads by the time its copy would be made: another writer saved over it after
 // its reader found it damaged (and kept a copy of it first, as every writer does). Nothing
 // is copied then, so no copy holds a file that reads; the copy of the damaged bytes is the
@@ -154,7 +250,15 @@ TEST (KeptCopiesAtOnce, AFileSavedOverSinceItWasFoundDamagedIsNotCopied)
         if (c.earlierCopy)
         {
             ASSERT_TRUE (copy.replaceWithText (kDamaged)) << c.what;
+            // An older copy, of the file damaged before in other ways, is not what became of it.
+            const auto older = tmp.file ("Tavolin.settings3.unreadable");
+            ASSERT_TRUE (older.replaceWithText ("<PROPERTIES><VALUE name=\"skin")) << c.what;
+            ASSERT_TRUE (older.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1))) << c.what;
         }
+        // A later copy that reads (of an earlier settings file) is not what became of it.
+        const auto reading = tmp.file ("Tavolin.settings2.unreadable");
+        ASSERT_TRUE (reading.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES/>")) << c.what;
+        ASSERT_TRUE (reading.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1))) << c.what;
         const auto before = namesIn (tmp.folder());
 
         const auto kept = tvlpaths::keepUnreadable (file, readsAsSettings);
@@ -167,6 +271,31 @@ TEST (KeptCopiesAtOnce, AFileSavedOverSinceItWasFoundDamagedIsNotCopied)
     const auto file = tmp.file ("Tavolin.settings");
     ASSERT_TRUE (file.replaceWithText (kDamaged));
     EXPECT_EQ (tvlpaths::keepUnreadable (file, readsAsSettings).at, tmp.file ("Tavolin.settings.unreadable"));
+    EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), kDamaged);
+}
+
+// The settings file is saved over by another process between this one's read, which found
+// it damaged, and the copy of its bytes: the window is told of the other's copy of the
+// damaged bytes, and no copy is made of the file that reads now.
+TEST (KeptCopiesAtOnce, ASettingsFileSavedOverBetweenItsReadAndItsCopyIsNotCopied)
+{
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("Tavolin.settings");
+    ASSERT_TRUE (file.replaceWithText (kDamaged));
+    unreadablefiles::takeNew();
+    savedOverAt() = file.getFullPathName();
+    {
+        const syscalls::ScopedTable racing ([] (syscalls::Table& t) { t.open = savedOverOnSecondOpen; });
+        auto options = tvlsettings::options();
+        options.millisecondsBeforeSaving = -1;
+        tvlsettings::SettingsFile settings (file, options);
+    }
+    ASSERT_TRUE (savedOverAt().isEmpty()) << "the other process saved";
+    const auto reports = unreadablefiles::takeNew();
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::damaged);
+    EXPECT_EQ (reports[0].copy, tmp.file ("Tavolin.settings.unreadable"));
+    EXPECT_EQ (namesIn (tmp.folder()).joinIntoString (", "), "Tavolin.settings, Tavolin.settings.unreadable");
     EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), kDamaged);
 }
 
