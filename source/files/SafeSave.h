@@ -17,8 +17,10 @@ namespace safesave
 // target is then untouched and the temporary file removed. The temporary file is written
 // in the folder first looked at and replaces the target only if the target is still the
 // file (or the absence) first seen there; the folder is synced after (once the new file
-// has taken the name, the save is done, even when the file system refuses that sync). Temporary files of
-// the same name older than a minute, left by a save that was killed, are removed first.
+// has taken the name, the save is done, even when the file system refuses that sync).
+// Temporary files older than a minute that a killed save of the same name left, or a
+// killed copy kept of it (".<name>.unreadable.saving-...", ".<name>2.unreadable.saving-..."),
+// are removed first.
 // A name the system itself cannot look up (too many levels of links, say) gets nothing. A target that is a symbolic
 // link keeps its link: the file it leads to (links followed as the system follows them,
 // physicalpath) is the one written (beside it, then renamed). Only a regular file is

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "files/SysCalls.h"
+#include "processor/ProgramStore.h"
 #include "processor/SettingsFile.h"
+#include "processor/SongStore.h"
 #include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 #include "support/InChild.h"
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 namespace
@@ -97,24 +100,30 @@ int nameTakenAndFreed (int fromFolder, const char* from, int toFolder, const cha
     }
     return syscalls::real().renameNoReplace (fromFolder, from, toFolder, to);
 }
-// Another process saves the settings file over (keeping a copy of its damaged bytes first,
-// as every writer does) just as this one opens it the second time: after its read found it
+// Another process saves a stored file over (keeping a copy of its damaged bytes first, as
+// every writer does) just as this one opens it the second time: after its read found it
 // damaged, before its bytes are copied.
-juce::String& savedOverAt()
+struct SavedOver
 {
-    static juce::String path;
-    return path;
+    juce::String path, damaged, good;
+};
+
+SavedOver& savedOver()
+{
+    static SavedOver s;
+    return s;
 }
 
 int savedOverOnSecondOpen (const char* path, int flags, mode_t mode)
 {
     static int opens = 0;
-    if (savedOverAt().isNotEmpty() && juce::String (path) == savedOverAt() && ++opens == 2)
+    auto& s = savedOver();
+    if (s.path.isNotEmpty() && juce::String (path) == s.path && ++opens == 2)
     {
-        const juce::File file (savedOverAt());
-        file.getSiblingFile (file.getFileName() + ".unreadable").replaceWithText (kDamaged);
-        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"1\"/></PROPERTIES>");
-        savedOverAt() = {};
+        const juce::File file (s.path);
+        file.getSiblingFile (file.getFileName() + ".unreadable").replaceWithText (s.damaged);
+        file.replaceWithText (s.good);
+        s.path = {};
         opens = 0;
     }
     return syscalls::real().open (path, flags, mode);
@@ -274,29 +283,54 @@ TEST (KeptCopiesAtOnce, AFileSavedOverSinceItWasFoundDamagedIsNotCopied)
     EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), kDamaged);
 }
 
-// The settings file is saved over by another process between this one's read, which found
-// it damaged, and the copy of its bytes: the window is told of the other's copy of the
+// A stored file is saved over by another process between this one's read, which found it
+// damaged, and the copy of its bytes: the window is told of the other's copy of the
 // damaged bytes, and no copy is made of the file that reads now.
-TEST (KeptCopiesAtOnce, ASettingsFileSavedOverBetweenItsReadAndItsCopyIsNotCopied)
+TEST (KeptCopiesAtOnce, AFileSavedOverBetweenItsReadAndItsCopyIsNotCopied)
 {
-    testsupport::TempFolder tmp;
-    const auto file = tmp.file ("Tavolin.settings");
-    ASSERT_TRUE (file.replaceWithText (kDamaged));
-    unreadablefiles::takeNew();
-    savedOverAt() = file.getFullPathName();
+    struct Case
     {
-        const syscalls::ScopedTable racing ([] (syscalls::Table& t) { t.open = savedOverOnSecondOpen; });
-        auto options = tvlsettings::options();
-        options.millisecondsBeforeSaving = -1;
-        tvlsettings::SettingsFile settings (file, options);
+        const char* what;
+        std::function<juce::File()> file;
+        std::function<void()> read;
+        const char* good;
+    };
+    const Case cases[] = {
+        { "the settings file", [] { return tvlsettings::file(); },
+          []
+          {
+              auto options = tvlsettings::options();
+              options.millisecondsBeforeSaving = -1;
+              tvlsettings::SettingsFile settings (tvlsettings::file(), options);
+          },
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"1\"/></PROPERTIES>" },
+        { "a program slot", [] { return ProgramStore::fileFor ({ 1, 2, 3 }); }, [] { ProgramStore::load ({ 1, 2, 3 }); },
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CorradoProgram name=\"Stored elsewhere\"/>" },
+        { "the song list", [] { return SongStore::file(); }, [] { SongStore::load(); },
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TavolinSongs/>" },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempHome home;
+        const auto file = c.file();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory()) << c.what;
+        ASSERT_TRUE (file.replaceWithText ("<damaged")) << c.what;
+        unreadablefiles::takeNew();
+        savedOver() = { file.getFullPathName(), "<damaged", c.good };
+        {
+            const syscalls::ScopedTable racing ([] (syscalls::Table& t) { t.open = savedOverOnSecondOpen; });
+            c.read();
+        }
+        ASSERT_TRUE (savedOver().path.isEmpty()) << c.what << ": the other process saved";
+        const auto reports = unreadablefiles::takeNew();
+        ASSERT_EQ (reports.size(), 1u) << c.what;
+        EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::damaged) << c.what;
+        const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable");
+        EXPECT_EQ (reports[0].copy, copy) << c.what;
+        EXPECT_EQ (namesIn (file.getParentDirectory()).joinIntoString (", "),
+                   file.getFileName() + ", " + copy.getFileName()) << c.what;
+        EXPECT_EQ (copy.loadFileAsString(), "<damaged") << c.what;
     }
-    ASSERT_TRUE (savedOverAt().isEmpty()) << "the other process saved";
-    const auto reports = unreadablefiles::takeNew();
-    ASSERT_EQ (reports.size(), 1u);
-    EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::damaged);
-    EXPECT_EQ (reports[0].copy, tmp.file ("Tavolin.settings.unreadable"));
-    EXPECT_EQ (namesIn (tmp.folder()).joinIntoString (", "), "Tavolin.settings, Tavolin.settings.unreadable");
-    EXPECT_EQ (tmp.file ("Tavolin.settings.unreadable").loadFileAsString(), kDamaged);
 }
 
 // A damaged file too large to copy is moved aside under a free name: a dangling link by the
