@@ -8,6 +8,7 @@
  #include <cstdio>
 
  #include <atomic>
+ #include <deque>
 
 namespace syscalls
 {
@@ -47,8 +48,11 @@ const Table& calls() noexcept { return *inUse().load (std::memory_order_acquire)
 
 const Table& real() noexcept { return kReal; }
 
-ScopedTable::ScopedTable (const std::function<void (Table&)>& change) : table (calls()), previous (&calls())
+ScopedTable::ScopedTable (const std::function<void (Table&)>& change) : previous (&calls())
 {
+    // Kept for the life of the process (a few per test run): a deque never moves what it holds.
+    static std::deque<Table> tables;
+    auto& table = tables.emplace_back (calls());
     change (table);
     inUse().store (&table, std::memory_order_release);
 }

@@ -50,7 +50,8 @@ const Table& real() noexcept;
 
 // Puts a changed table in place for the lifetime of the object (tests only, while no save
 // runs on another thread): `change` is given a copy of the table in use and changes the
-// entries the test replaces. Restores the previous table on destruction.
+// entries the test replaces. Restores the previous table on destruction; the changed one
+// stays allocated, so that a call on another thread that took it just before still finds it.
 class ScopedTable
 {
 public:
@@ -61,7 +62,6 @@ public:
     ScopedTable& operator= (const ScopedTable&) = delete;
 
 private:
-    Table table;
     const Table* previous;
 };
 } // namespace syscalls
