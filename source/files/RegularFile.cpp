@@ -1,6 +1,8 @@
 // Opening and reading only regular files.
 #include "files/RegularFile.h"
 
+#include "files/SysCalls.h"
+
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -19,7 +21,7 @@ bool isRegular (const juce::File& file)
     return file.existsAsFile();
    #else
     struct stat st {};
-    return ::stat (path.toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
+    return syscalls::calls().stat (path.toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
    #endif
 }
 
@@ -30,7 +32,7 @@ bool cannotLookUp (const juce::File& file)
     return false;
    #else
     struct stat st {};
-    return ! file.getFullPathName().isEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &st) != 0
+    return ! file.getFullPathName().isEmpty() && syscalls::calls().stat (file.getFullPathName().toRawUTF8(), &st) != 0
            && (errno == ELOOP || errno == EACCES);
    #endif
 }
@@ -44,7 +46,7 @@ int permissionsOf (const juce::File& file)
     return 0600;
    #else
     struct stat st {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : 0600;
+    return syscalls::calls().stat (file.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : 0600;
    #endif
 }
 
@@ -61,13 +63,14 @@ bool read (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& out)
    #else
     // Non-blocking, so that a FIFO swapped in after the test above cannot hold the
     // thread; the status of what was opened decides.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto& sys = syscalls::calls();
+    const int fd = sys.open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
 
     bool ok = false;
     struct stat st {};
-    if (::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && st.st_size >= 0 && (std::size_t) st.st_size <= maxBytes)
+    if (sys.fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && st.st_size >= 0 && (std::size_t) st.st_size <= maxBytes)
     {
         // Read to the end rather than to the size seen: a file that grows meanwhile is
         // still bounded, one that shrinks simply ends early.
@@ -76,7 +79,7 @@ bool read (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& out)
         ok = true;
         for (;;)
         {
-            const auto n = ::read (fd, buffer, sizeof (buffer));
+            const auto n = sys.read (fd, buffer, sizeof (buffer));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -95,7 +98,7 @@ bool read (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& out)
         }
         bytes.flush();
     }
-    ::close (fd);
+    sys.close (fd);
     if (! ok)
         out.reset();
     return ok;

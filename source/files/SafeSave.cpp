@@ -3,6 +3,7 @@
 
 #include "files/PhysicalPath.h"
 #include "files/RegularFile.h"
+#include "files/SysCalls.h"
 
 #if ! JUCE_WINDOWS
  #include <dirent.h>
@@ -55,7 +56,7 @@ bool writeAll (int fd, const char* data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;)
     {
-        const auto n = ::write (fd, data + done, juce::jmin (size - done, (std::size_t) 1 << 20));
+        const auto n = syscalls::calls().write (fd, data + done, juce::jmin (size - done, (std::size_t) 1 << 20));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -69,8 +70,9 @@ bool writeAll (int fd, const char* data, std::size_t size)
 // of a full disk only then.
 bool syncAndClose (int fd)
 {
-    const bool synced = ::fsync (fd) == 0;
-    return ::close (fd) == 0 && synced;
+    const auto& sys = syscalls::calls();
+    const bool synced = sys.fsync (fd) == 0;
+    return sys.close (fd) == 0 && synced;
 }
 
 // The prefix of the hidden temporary files a save of `name` writes through.
@@ -80,37 +82,60 @@ std::string temporaryPrefix (const juce::String& name) { return ("." + name + ".
 // folder swapped for a link meanwhile cannot redirect it. -1 when the folder cannot be opened.
 int openFolder (const juce::File& folder)
 {
-    return ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return syscalls::calls().open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
-// Temporary files of this name that a save killed part-way left behind: regular files,
-// untouched for a minute (a save under way in another process is younger than that).
-void removeStaleTemporaries (int folder, const juce::String& name)
+// The hidden temporary file of a kept copy of `name` that a copy cut short left:
+// ".<copy>.saving-<any>", the copy being "<name>.unreadable", "<name>2.unreadable" ... or,
+// for a name that ends in a digit, "<name>_2.unreadable" ...
+bool isKeptCopysTemporary (const std::string& entry, const juce::String& name)
 {
-    const int listed = ::dup (folder);
+    const auto head = ("." + name).toStdString();
+    const std::string tail (".unreadable.saving-");
+    if (entry.compare (0, head.size(), head) != 0)
+        return false;
+    const auto at = entry.find (tail, head.size());
+    if (at == std::string::npos)
+        return false;
+    const auto number = entry.substr (head.size(), at - head.size());
+    if (number.empty())
+        return true;
+    const std::size_t first = juce::CharacterFunctions::isDigit (name.getLastCharacter()) ? 1 : 0;
+    return number.size() > first && (first == 0 || number[0] == '_')
+           && number.find_first_not_of ("0123456789", first) == std::string::npos;
+}
+
+// Temporary files that a save of this name killed part-way left behind, and with
+// `keptCopiesToo` those of its kept copies: regular files, untouched for a minute (a save
+// under way in another process is younger than that).
+void removeStaleTemporaries (int folder, const juce::String& name, bool keptCopiesToo)
+{
+    const auto& sys = syscalls::calls();
+    const int listed = sys.dup (folder);
     if (listed < 0)
         return;
-    DIR* dir = ::fdopendir (listed);
+    DIR* dir = sys.fdopendir (listed);
     if (dir == nullptr)
     {
-        ::close (listed);
+        sys.close (listed);
         return;
     }
     const auto prefix = temporaryPrefix (name);
     const auto now = ::time (nullptr);
     std::vector<std::string> stale;
-    while (const auto* entry = ::readdir (dir))
+    while (const auto* entry = sys.readdir (dir))
     {
         const std::string entryName (entry->d_name);
         struct stat st {};
-        if (entryName.compare (0, prefix.size(), prefix) == 0
-            && ::fstatat (folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
+        if ((entryName.compare (0, prefix.size(), prefix) == 0
+             || (keptCopiesToo && isKeptCopysTemporary (entryName, name)))
+            && sys.fstatat (folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
             && now - st.st_mtime > 60)
             stale.push_back (entryName);
     }
-    ::closedir (dir);
+    sys.closedir (dir);
     for (const auto& entryName : stale)
-        ::unlinkat (folder, entryName.c_str(), 0);
+        sys.unlinkat (folder, entryName.c_str(), 0);
 }
 
 // A fresh hidden file in the folder, named for `name`, made by this call (never one that
@@ -119,9 +144,11 @@ int createTemporary (int folder, const juce::String& name, mode_t mode, std::str
 {
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        made = temporaryPrefix (name)
+        // The process's id first: processes that draw the same random numbers (forked from
+        // one, or seeded in the same instant) would otherwise try the same names in turn.
+        made = temporaryPrefix (name) + juce::String::toHexString ((int) ::getpid()).toStdString() + "-"
              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString();
-        const int fd = ::openat (folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = syscalls::calls().openat (folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -131,7 +158,7 @@ int createTemporary (int folder, const juce::String& name, mode_t mode, std::str
 // What the folder holds under `name` now: false for anything but a regular file or nothing.
 bool isRegularOrMissing (int folder, const juce::String& name, struct stat& st)
 {
-    if (::fstatat (folder, name.toRawUTF8(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (syscalls::calls().fstatat (folder, name.toRawUTF8(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return S_ISREG (st.st_mode);
     st = {};
     return errno == ENOENT;
@@ -154,24 +181,29 @@ bool isStill (int folder, const juce::String& name, const struct stat& first)
 bool systemAgrees (const juce::File& named, const struct stat& resolved)
 {
     struct stat st {};
-    if (::stat (named.getFullPathName().toRawUTF8(), &st) != 0)
+    if (syscalls::calls().stat (named.getFullPathName().toRawUTF8(), &st) != 0)
         return errno == ENOENT && resolved.st_mode == 0;
     return resolved.st_mode != 0 && st.st_dev == resolved.st_dev && st.st_ino == resolved.st_ino;
 }
 
+// The folder's own record of a rename reaches the disk, so that a file renamed into place
+// is there after a power loss too. Asked once the rename is done: the file is in place
+// then, and a sync the file system refuses changes nothing of that, so the save is done.
+void syncFolder (int folder) { (void) syscalls::calls().fsync (folder); }
+
 // A rename that never replaces what holds the final name; a hard link and the
-// temporary name's removal where the file system has no such rename.
-bool moveIntoFreeName (int folder, const std::string& from, const std::string& to)
+// temporary name's removal where the file system has no such rename (the link fails
+// when anything took the name meanwhile).
+bool moveIntoFreeName (int fromFolder, const std::string& from, int toFolder, const std::string& to)
 {
-   #ifdef RENAME_NOREPLACE
-    if (::renameat2 (folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+    const auto& sys = syscalls::calls();
+    if (sys.renameNoReplace (fromFolder, from.c_str(), toFolder, to.c_str()) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
-   #endif
-    if (::linkat (folder, from.c_str(), folder, to.c_str(), 0) != 0)
+    if (sys.linkat (fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
         return false;
-    ::unlinkat (folder, from.c_str(), 0);
+    sys.unlinkat (fromFolder, from.c_str(), 0);
     return true;
 }
 #endif
@@ -198,6 +230,7 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
     const auto target = physicalpath::resolve (named);
     if (target == juce::File())
         return false;
+    const auto& sys = syscalls::calls();
     const auto name = target.getFileName();
     const int folder = openFolder (target.getParentDirectory());
     if (folder < 0)
@@ -205,17 +238,17 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
     struct stat old {};
     if (! isRegularOrMissing (folder, name, old) || ! systemAgrees (named, old))
     {
-        ::close (folder);
+        sys.close (folder);
         return false; // a folder, a FIFO, a socket or a device is no file to replace
     }
     const bool existed = old.st_mode != 0;
-    removeStaleTemporaries (folder, name);
+    removeStaleTemporaries (folder, name, true);
 
     std::string temporary;
     const int fd = createTemporary (folder, name, existed ? 0600 : 0666, temporary);
     if (fd < 0)
     {
-        ::close (folder);
+        sys.close (folder);
         return false;
     }
 
@@ -234,21 +267,21 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
     {
         // The owner where this process may set it (the superuser may; a user may still
         // give it back its group), then the mode, which a change of owner may have cut.
-        if (::fchown (fd, old.st_uid, old.st_gid) != 0)
-            (void) ::fchown (fd, (uid_t) -1, old.st_gid);
-        ok = ::fchmod (fd, old.st_mode & 07777) == 0;
+        if (sys.fchown (fd, old.st_uid, old.st_gid) != 0)
+            (void) sys.fchown (fd, (uid_t) -1, old.st_gid);
+        ok = sys.fchmod (fd, old.st_mode & 07777) == 0;
     }
     ok = syncAndClose (fd) && ok;
 
     // Looked at again just before, in the folder first looked at: what the save replaces
-    // is what it first saw there (no stand-in put in its place meanwhile). The folder is
-    // synced so that a save reported done is the file after a power loss too.
+    // is what it first saw there (no stand-in put in its place meanwhile).
     ok = ok && isStill (folder, name, old)
-         && ::renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0
-         && ::fsync (folder) == 0;
-    if (! ok)
-        ::unlinkat (folder, temporary.c_str(), 0);
-    ::close (folder);
+         && sys.renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0;
+    if (ok)
+        syncFolder (folder);
+    else
+        sys.unlinkat (folder, temporary.c_str(), 0);
+    sys.close (folder);
     return ok;
    #endif
 }
@@ -281,22 +314,23 @@ bool createWhole (const juce::File& file, const void* data, std::size_t size, in
     // Written under a hidden name and given its own only when whole, so that a write cut
     // short (a kill, a crash, a power loss) never stands under the name: a name that
     // holds anything, even a dangling link, is never taken.
+    const auto& sys = syscalls::calls();
     const int folder = openFolder (file.getParentDirectory());
     if (folder < 0)
         return false;
     const auto name = file.getFileName();
     struct stat there {};
-    if (::fstatat (folder, name.toRawUTF8(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (sys.fstatat (folder, name.toRawUTF8(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
     {
-        ::close (folder);
+        sys.close (folder);
         return false;
     }
-    removeStaleTemporaries (folder, name);
+    removeStaleTemporaries (folder, name, false);
     std::string temporary;
     const int fd = createTemporary (folder, name, (mode_t) (mode & 0777), temporary);
     if (fd < 0)
     {
-        ::close (folder);
+        sys.close (folder);
         return false;
     }
     bool ok = writeAll (fd, bytes, size);
@@ -304,18 +338,45 @@ bool createWhole (const juce::File& file, const void* data, std::size_t size, in
     {
         // As a save does: the owner where this process may set it, else at least the group.
         // The permission bits stay those the file was made with.
-        if (::fchown (fd, (uid_t) owner, (gid_t) group) != 0)
-            (void) ::fchown (fd, (uid_t) -1, (gid_t) group);
+        if (sys.fchown (fd, (uid_t) owner, (gid_t) group) != 0)
+            (void) sys.fchown (fd, (uid_t) -1, (gid_t) group);
     }
     ok = syncAndClose (fd) && ok;
 
     // What the disk gives back is what is kept.
     ok = ok && readsBack (file.getSiblingFile (juce::String (temporary)), bytes, size);
-    ok = ok && moveIntoFreeName (folder, temporary, name.toStdString()) && ::fsync (folder) == 0;
-    if (! ok)
-        ::unlinkat (folder, temporary.c_str(), 0);
-    ::close (folder);
+    ok = ok && moveIntoFreeName (folder, temporary, folder, name.toStdString());
+    if (ok)
+        syncFolder (folder);
+    else
+        sys.unlinkat (folder, temporary.c_str(), 0);
+    sys.close (folder);
     return ok;
+   #endif
+}
+
+bool moveToFreeName (const juce::File& from, const juce::File& to)
+{
+   #if JUCE_WINDOWS
+    return ! to.exists() && from.moveFileTo (to);
+   #else
+    const auto& sys = syscalls::calls();
+    const int fromFolder = openFolder (from.getParentDirectory());
+    if (fromFolder < 0)
+        return false;
+    const int toFolder = openFolder (to.getParentDirectory());
+    const bool moved = toFolder >= 0
+                       && moveIntoFreeName (fromFolder, from.getFileName().toStdString(), toFolder,
+                                            to.getFileName().toStdString());
+    if (moved)
+    {
+        syncFolder (toFolder);
+        syncFolder (fromFolder);
+    }
+    if (toFolder >= 0)
+        sys.close (toFolder);
+    sys.close (fromFolder);
+    return moved;
    #endif
 }
 

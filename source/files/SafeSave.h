@@ -16,8 +16,11 @@ namespace safesave
 // Writes `size` bytes as the new content of `target`. False when anything failed; the
 // target is then untouched and the temporary file removed. The temporary file is written
 // in the folder first looked at and replaces the target only if the target is still the
-// file (or the absence) first seen there; the folder is synced after. Temporary files of
-// the same name older than a minute, left by a save that was killed, are removed first.
+// file (or the absence) first seen there; the folder is synced after (once the new file
+// has taken the name, the save is done, even when the file system refuses that sync).
+// Temporary files older than a minute that a killed save of the same name left, or a
+// killed copy kept of it (".<name>.unreadable.saving-...", ".<name>2.unreadable.saving-..."),
+// are removed first.
 // A name the system itself cannot look up (too many levels of links, say) gets nothing. A target that is a symbolic
 // link keeps its link: the file it leads to (links followed as the system follows them,
 // physicalpath) is the one written (beside it, then renamed). Only a regular file is
@@ -37,8 +40,14 @@ bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
 // to a hidden temporary file first; every write, the flush to the disk and the closing are
 // checked, and the bytes are read back and compared; only then does the file take its
 // name (never replacing anything that took it meanwhile). False, and nothing left at
-// `file`, unless all of them are there.
+// `file`, unless all of them are there; true once the file has its name, even when the
+// folder's sync that follows is refused.
 bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode, int owner = -1, int group = -1);
+
+// Gives what holds the name `from` (a file, or a link, which moves as a link) the name
+// `to`, never replacing anything that holds `to` (a dangling link included), even when it
+// took the name meanwhile. True once it has the name.
+bool moveToFreeName (const juce::File& from, const juce::File& to);
 
 // Opens the stream a save writes its temporary file through. Tests put a stream in its
 // place that runs out of space part-way; the product always uses the file itself.

@@ -29,6 +29,13 @@ std::unique_ptr<juce::XmlElement> parseProgram (const juce::File& file)
     return xml;
 }
 
+// Bytes that read as a program file.
+bool readsAsProgram (const juce::MemoryBlock& bytes)
+{
+    const auto xml = guardedxml::parse (bytes.getData(), bytes.getSize());
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase (kRootTag);
+}
+
 // True when the slot's file is a regular file; a FIFO, a device or a folder in its place
 // is never opened, and the window is told of it.
 bool isSlotFile (const juce::File& file, ProgramLocation at)
@@ -53,7 +60,7 @@ std::unique_ptr<juce::XmlElement> readSlot (const juce::File& file, ProgramLocat
     {
         if (unreadable != nullptr)
             *unreadable = true;
-        unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex());
+        unreadablefiles::found (unreadablefiles::Kind::program, file, at.flatIndex(), readsAsProgram);
     }
     return xml;
 }

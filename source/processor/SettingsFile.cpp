@@ -25,6 +25,13 @@ std::unique_ptr<juce::XmlElement> parseSettings (const juce::File& file)
     auto xml = guardedxml::parseFile (file);
     return xml != nullptr && xml->hasTagName (kRootTag) ? std::move (xml) : nullptr;
 }
+
+// Bytes that read as a settings file.
+bool readsAsSettings (const juce::MemoryBlock& bytes)
+{
+    const auto xml = guardedxml::parse (bytes.getData(), bytes.getSize());
+    return xml != nullptr && xml->hasTagName (kRootTag);
+}
 } // namespace
 
 juce::PropertiesFile::Options options()
@@ -83,7 +90,7 @@ bool SettingsFile::reload()
             ok = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
             // (Every reload keeps one: a file damaged again in other ways is kept again.)
-            unreadablefiles::foundKept (kind, file, tvlpaths::keepUnreadable (file));
+            unreadablefiles::foundKept (kind, file, tvlpaths::keepUnreadable (file, readsAsSettings));
         }
     }
     else if (regularfile::isThere (file))

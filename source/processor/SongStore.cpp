@@ -63,7 +63,9 @@ std::vector<Song> parse (const juce::File& f)
         // A list that is there but does not read: kept, and the window says so. A FIFO,
         // a device or a folder in its place is never opened; the window says so too.
         if (regularfile::isRegular (f))
-            unreadablefiles::found (unreadablefiles::Kind::songList, f);
+            unreadablefiles::found (unreadablefiles::Kind::songList, f, -1, [] (const juce::MemoryBlock& bytes) {
+                return isSongList (guardedxml::parse (bytes.getData(), bytes.getSize()).get());
+            });
         else if (regularfile::isThere (f))
             unreadablefiles::foundNotAFile (unreadablefiles::Kind::songList, f);
         return songs;

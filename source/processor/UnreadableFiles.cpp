@@ -38,7 +38,7 @@ void note (Report report)
 }
 } // namespace
 
-void found (Kind kind, const juce::File& file, int programIndex)
+void found (Kind kind, const juce::File& file, int programIndex, const std::function<bool (const juce::MemoryBlock&)>& reads)
 {
     auto& r = registry();
     {
@@ -47,7 +47,7 @@ void found (Kind kind, const juce::File& file, int programIndex)
             return;
     }
     // The copy is made outside the lock: it reads and writes the whole file.
-    foundKept (kind, file, tvlpaths::keepUnreadable (file), programIndex);
+    foundKept (kind, file, tvlpaths::keepUnreadable (file, reads), programIndex);
 }
 
 void foundKept (Kind kind, const juce::File& file, const tvlpaths::Kept& kept, int programIndex)

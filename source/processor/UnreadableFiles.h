@@ -44,7 +44,10 @@ struct Report
 
 // A file found unreadable: the first time for its path, a copy of it is kept (none is made
 // again of the same bytes) and it is noted for the window; later it is left alone.
-void found (Kind kind, const juce::File& file, int programIndex = -1);
+// `reads`, when given, says whether bytes read as such a file (tvlpaths::keepUnreadable):
+// a file saved over since it was found is not copied then.
+void found (Kind kind, const juce::File& file, int programIndex = -1,
+            const std::function<bool (const juce::MemoryBlock&)>& reads = {});
 
 // The same for a file its finder has kept already (tvlpaths::keepUnreadable): noted for the
 // window the first time for its path.

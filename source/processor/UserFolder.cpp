@@ -4,10 +4,12 @@
 #include "files/PathLimits.h"
 #include "files/RegularFile.h"
 #include "files/SafeSave.h"
+#include "files/SysCalls.h"
 
 #include <cstdio>
 
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <cerrno>
 #endif
@@ -36,7 +38,8 @@ bool isFreeName (const juce::File& f)
     return ! f.exists();
    #else
     struct stat st {};
-    return ::lstat (f.getFullPathName().toRawUTF8(), &st) != 0 && errno == ENOENT;
+    return syscalls::calls().fstatat (AT_FDCWD, f.getFullPathName().toRawUTF8(), &st, AT_SYMLINK_NOFOLLOW) != 0
+           && errno == ENOENT;
    #endif
 }
 
@@ -62,8 +65,9 @@ bool isCopyOf (const juce::File& copy, const juce::File& file)
     return copy != file;
    #else
     struct stat c {}, f {};
-    return ::lstat (copy.getFullPathName().toRawUTF8(), &c) == 0 && S_ISREG (c.st_mode)
-           && ::stat (file.getFullPathName().toRawUTF8(), &f) == 0 && ! (c.st_dev == f.st_dev && c.st_ino == f.st_ino);
+    const auto& sys = syscalls::calls();
+    return sys.fstatat (AT_FDCWD, copy.getFullPathName().toRawUTF8(), &c, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (c.st_mode)
+           && sys.stat (file.getFullPathName().toRawUTF8(), &f) == 0 && ! (c.st_dev == f.st_dev && c.st_ino == f.st_ino);
    #endif
 }
 } // namespace
@@ -119,7 +123,7 @@ juce::File migratedPath (const juce::String& storedPath)
     return juce::File (storedPath.replace (formerPart, "/Application Support/Tavolin/", false));
 }
 
-Kept keepUnreadable (const juce::File& file)
+Kept keepUnreadable (const juce::File& file, const std::function<bool (const juce::MemoryBlock&)>& reads)
 {
     if (! regularfile::isRegular (file))
         return {};
@@ -128,31 +132,56 @@ Kept keepUnreadable (const juce::File& file)
         return {};
     const auto first = file.getSiblingFile (file.getFileName() + ".unreadable");
 
+    // Another process finding the same file may take the name chosen here first: the next
+    // free name is tried then (a few times, as many processes may open the file at once).
+    constexpr int kAttempts = 16;
+
     // Read or copied, a file of gigabytes would hold the thread for seconds and could fill
     // the disk; renamed, it is kept whole at once and copies nothing.
     if ((juce::uint64) size > kMaxStoredFileBytes)
     {
-        const auto aside = freeCopyName (first);
-        const bool moved = std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
-        return { moved ? aside : juce::File(), true };
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+        {
+            const auto aside = freeCopyName (first);
+            if (safesave::moveToFreeName (file, aside))
+                return { aside, true };
+            if (isFreeName (aside))
+                break; // not for want of a free name
+        }
+        return { {}, true };
     }
 
     juce::MemoryBlock bytes;
     if (! regularfile::read (file, kMaxStoredFileBytes, bytes) || bytes.isEmpty())
         return {};
 
-    // Once per content: a file that stays unreadable across starts is kept one time,
-    // not once per start.
+    // The copies kept of this file before (of `onlySize` bytes, when not -1), of their own
+    // bytes only: a link by such a name, or the file under another name, is no copy.
     const auto stem = first.getFileNameWithoutExtension();
-    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*.unreadable",
-                                                            juce::File::findFiles))
+    const auto copies = [&] (juce::int64 onlySize,
+                             const std::function<void (const juce::File&, const juce::MemoryBlock&)>& take) {
+        for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*.unreadable",
+                                                                juce::File::findFiles))
+        {
+            const auto copy = entry.getFile();
+            juce::MemoryBlock kept;
+            if (copy.getFileNameWithoutExtension().startsWith (stem) && isCopyOf (copy, file)
+                && (onlySize < 0 || copy.getSize() == onlySize) && regularfile::read (copy, kMaxStoredFileBytes, kept))
+                take (copy, kept);
+        }
+    };
+
+    if (reads && reads (bytes))
     {
-        const auto copy = entry.getFile();
-        juce::MemoryBlock kept;
-        if (copy.getFileNameWithoutExtension().startsWith (stem) && isCopyOf (copy, file)
-            && copy.getSize() == (juce::int64) bytes.getSize() && regularfile::read (copy, bytes.getSize(), kept)
-            && kept == bytes)
-            return { copy };
+        // The file reads now: another writer saved over it since its reader looked, and such
+        // a writer keeps what it writes over first. That copy is what became of the file
+        // (the latest one that does not read); nothing new is copied.
+        juce::File latest;
+        copies (-1, [&] (const juce::File& copy, const juce::MemoryBlock& kept) {
+            if (! reads (kept) && (latest == juce::File() || copy.getLastModificationTime() > latest.getLastModificationTime()))
+                latest = copy;
+        });
+        return { latest };
     }
 
     // The copy is as private as the file, and its owner's as the file is (a save by the
@@ -161,15 +190,49 @@ Kept keepUnreadable (const juce::File& file)
     int owner = -1, group = -1;
    #if ! JUCE_WINDOWS
     struct stat st {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &st) == 0)
+    if (syscalls::calls().stat (file.getFullPathName().toRawUTF8(), &st) == 0)
     {
         owner = (int) st.st_uid;
         group = (int) st.st_gid;
     }
    #endif
-    const auto copy = freeCopyName (first);
-    if (! safesave::createWhole (copy, bytes.getData(), bytes.getSize(), regularfile::permissionsOf (file), owner, group))
-        return {};
-    return { copy };
+    // Once per content: a file that stays unreadable across starts is kept one time, not
+    // once per start. Of several copies of the same bytes (processes that found the file
+    // at the same time), the one with the first name is named, by every process alike.
+    const auto earliestSame = [&] {
+        juce::File same;
+        copies ((juce::int64) bytes.getSize(), [&] (const juce::File& copy, const juce::MemoryBlock& kept) {
+            const auto name = copy.getFileName();
+            if (kept == bytes
+                && (same == juce::File() || name.length() < same.getFileName().length()
+                    || (name.length() == same.getFileName().length() && name < same.getFileName())))
+                same = copy;
+        });
+        return same;
+    };
+    juce::File failed; // the name a copy could not be made under though nothing held it
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        if (const auto same = earliestSame(); same != juce::File())
+            return { same };
+
+        const auto copy = freeCopyName (first);
+        if (copy == failed)
+            break; // not for want of a free name: the copy itself cannot be made
+        if (safesave::createWhole (copy, bytes.getData(), bytes.getSize(), regularfile::permissionsOf (file), owner, group))
+        {
+            // Another process's copy of the same bytes may have taken an earlier name while
+            // this one was made: this one then goes, and that one is named.
+            const auto same = earliestSame();
+            if (same == juce::File() || same == copy)
+                return { copy };
+            copy.deleteFile();
+            return { same };
+        }
+        // Another process may have taken the name meanwhile (and given it up again, when it
+        // found an earlier copy of the same bytes): looked at again from the start.
+        failed = isFreeName (copy) ? copy : juce::File();
+    }
+    return {};
 }
 } // namespace tvlpaths

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 // The per-user data folder and the paths that point into it.
 namespace tvlpaths
@@ -51,6 +52,12 @@ struct Kept
 // is one (a regular file of its own: a link by that name, or the file under another name,
 // is no copy). A file larger than kMaxStoredFileBytes is not read:
 // its name is moved to that name instead (a link moves as a link, and what it leads to
-// stays where it is). Nothing is kept of an empty file or of what is no regular file.
-Kept keepUnreadable (const juce::File& file);
+// stays where it is; nothing that holds that name is ever replaced). Nothing is kept of
+// an empty file or of what is no regular file. Another process keeping the same file at
+// the same time makes no second copy of the same bytes: its copy is the one named.
+//
+// `reads`, when given, says whether bytes read as the file should: when the file reads by
+// then (another writer saved over it since it was found unreadable), nothing is copied and
+// the copy that writer kept of it (the latest copy by the name that does not read) is named.
+Kept keepUnreadable (const juce::File& file, const std::function<bool (const juce::MemoryBlock&)>& reads = {});
 } // namespace tvlpaths
