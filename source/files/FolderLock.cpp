@@ -1,8 +1,6 @@
 // A lock that processes saving into one folder share.
 #include "files/FolderLock.h"
 
-#include "files/PhysicalPath.h"
-
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
  #include <sys/file.h>
@@ -24,22 +22,19 @@ std::atomic<LockCall>& lockCall()
 } // namespace
 #endif
 
-Scoped::Scoped (const juce::File& file)
+Scoped::Scoped (int folder)
 {
    #if JUCE_WINDOWS
-    juce::ignoreUnused (file);
+    juce::ignoreUnused (folder);
     current = State::held;
    #else
-    const auto real = physicalpath::resolve (file);
-    const auto folder = (real != juce::File() ? real : file).getParentDirectory();
-    const int opened = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
+    if (folder < 0)
         return; // unavailable: a folder this process may write but not read, say
     for (;;)
     {
-        if (lockCall().load() (opened, LOCK_EX | LOCK_NB) == 0)
+        if (lockCall().load() (folder, LOCK_EX | LOCK_NB) == 0)
         {
-            fd = opened;
+            fd = folder;
             current = State::held;
             return;
         }
@@ -49,7 +44,6 @@ Scoped::Scoped (const juce::File& file)
     // Only another writer makes a save wait; any other refusal (ENOLCK, EOPNOTSUPP, EBADF
     // on a file system without such locks) leaves the save as it was before the lock.
     current = errno == EWOULDBLOCK ? State::busy : State::unavailable;
-    ::close (opened);
    #endif
 }
 
@@ -57,7 +51,7 @@ Scoped::~Scoped()
 {
    #if ! JUCE_WINDOWS
     if (fd >= 0)
-        ::close (fd); // closing the last descriptor lets go of the lock
+        ::flock (fd, LOCK_UN); // the caller's descriptor stays open
    #endif
 }
 

@@ -24,8 +24,10 @@ class Scoped
 {
 public:
     // Tried once, never waited on: a writer that never lets go (a process stopped in a
-    // debugger) must not hold the caller.
-    explicit Scoped (const juce::File& file);
+    // debugger) must not hold the caller. The folder is one the caller holds open (and
+    // keeps open until this goes), so that what it writes into that folder is what the
+    // lock covers: the folder the file really lies in (safesave::FirstLook::folder).
+    explicit Scoped (int folder);
     ~Scoped();
 
     State state() const noexcept { return current; }

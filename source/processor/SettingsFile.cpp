@@ -79,7 +79,24 @@ juce::String mergeList (const juce::String& theirs, const juce::String& base, co
 // at first, so that a save waiting behind another process's save follows it closely.
 constexpr int kFirstRetryMs = 2;
 constexpr int kLongestRetryMs = 50;
+
+// What a test does to the file just after a save's re-read (ScopedAfterReRead).
+std::function<void()>& afterReRead()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 } // namespace
+
+ScopedAfterReRead::ScopedAfterReRead (std::function<void()> hook) : previous (std::move (afterReRead()))
+{
+    afterReRead() = std::move (hook);
+}
+
+ScopedAfterReRead::~ScopedAfterReRead()
+{
+    afterReRead() = std::move (previous);
+}
 
 struct SettingsFile::Shared
 {
@@ -205,10 +222,18 @@ SettingsFile::Outcome SettingsFile::write (bool evenWhenBusy)
     // keys are read again under a lock it takes too, so that neither writes over what
     // the other saved between this re-read and this save. A lock the system refuses for
     // any other reason than another writer leaves the save as saves were before the lock.
-    const folderlock::Scoped saving (file);
+    // The save's first look comes before the re-read, so that a stand-in put in the file's
+    // place after the read is not replaced; the lock and the rename are in the one folder
+    // that look holds open.
+    safesave::FirstLook look (file);
+    const folderlock::Scoped saving (look.folder());
     if (saving.state() == folderlock::State::busy && ! evenWhenBusy)
         return Outcome::busy;
     const bool readWhole = reloadHoldingWriter();
+    if (! readWhole)
+        look.lookAgain(); // a damaged file far too large to copy was moved aside to keep it
+    if (afterReRead())
+        afterReRead()();
 
     juce::XmlElement doc (kRootTag);
     juce::StringPairArray written;
@@ -229,7 +254,7 @@ SettingsFile::Outcome SettingsFile::write (bool evenWhenBusy)
     if (! readWhole
         && ! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
         return Outcome::failed;
-    if (! safesave::replaceWithXml (file, doc))
+    if (! safesave::replaceWithXml (file, doc, {}, &look))
         return Outcome::failed;
 
     const juce::ScopedLock sl (getLock());
@@ -378,10 +403,10 @@ void SettingsFile::propertyChanged()
         const juce::ScopedLock sl (getLock());
         needsWriting = true;
     }
-    if (options.millisecondsBeforeSaving > 0)
-        startTimer (options.millisecondsBeforeSaving);
-    else if (options.millisecondsBeforeSaving == 0)
-        saveIfNeeded();
+    // Even "at once" waits for the timer: this runs inside the lock that setValue holds,
+    // and a save takes the writer, which the writer thread holds while it waits for that lock.
+    if (options.millisecondsBeforeSaving >= 0)
+        startTimer (juce::jmax (1, options.millisecondsBeforeSaving));
 }
 
 void SettingsFile::timerCallback()

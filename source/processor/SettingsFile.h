@@ -126,6 +126,22 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };
 
+// Runs `hook` in every save just after its re-read, while the save holds the lock, for
+// the lifetime of the object (tests only: what another program does to the file or its
+// folder at that moment).
+class ScopedAfterReRead
+{
+public:
+    explicit ScopedAfterReRead (std::function<void()> hook);
+    ~ScopedAfterReRead();
+
+    ScopedAfterReRead (const ScopedAfterReRead&) = delete;
+    ScopedAfterReRead& operator= (const ScopedAfterReRead&) = delete;
+
+private:
+    std::function<void()> previous;
+};
+
 // The settings file shared by every instance in this process, opened on first use at
 // the explicit path above.
 std::shared_ptr<SettingsFile> shared();

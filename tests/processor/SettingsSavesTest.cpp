@@ -261,7 +261,8 @@ TEST (SettingsSaves, AFolderThatCannotBeReadGivesNoLockToWaitFor)
     ASSERT_EQ (::chmod (inside.getFullPathName().toRawUTF8(), 0300), 0);
     const auto text = testsupport::inChild ({ -1, true }, [&]
     {
-        const folderlock::Scoped lock (inside.getChildFile ("Tavolin.settings"));
+        const safesave::FirstLook look (inside.getChildFile ("Tavolin.settings"));
+        const folderlock::Scoped lock (look.folder());
         return std::string (lock.state() == folderlock::State::unavailable ? "unavailable"
                             : lock.held()                                  ? "held"
                                                                            : "busy");
@@ -344,5 +345,44 @@ TEST (SettingsSaves, ListsMergePerEntry)
         EXPECT_EQ (stored (tvlsettings::file(), c.key), expected.isEmpty() ? std::nullopt : std::optional<juce::String> (expected))
             << c.what;
         EXPECT_EQ (second.getValue (c.key), expected) << c.what << " (the second writer's own list)";
+    }
+}
+
+// What another program does between a save's re-read and its rename. A stand-in put in the
+// file's place is not replaced (the save says it failed, and the change waits for the
+// next); a folder moved aside and made again gets nothing from a save whose lock is on the
+// folder it first opened, so another process locking the new folder cannot lose a key to it.
+TEST (SettingsSaves, TheLastStepsUseWhatTheSaveFirstSaw)
+{
+    {
+        testsupport::TempHome home;
+        tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
+        ASSERT_TRUE (tvlsettings::setSkin (settings, 1));
+        const auto standIn = tvlsettings::file().getSiblingFile ("stand-in");
+        ASSERT_TRUE (standIn.replaceWithText ("<PROPERTIES><VALUE name=\"skin\" val=\"0\"/></PROPERTIES>"));
+        const tvlsettings::ScopedAfterReRead meanwhile ([&] { standIn.moveFileTo (tvlsettings::file()); });
+        EXPECT_FALSE (tvlsettings::setSkin (settings, 2));
+        EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("0")) << "the stand-in was replaced";
+        EXPECT_TRUE (settings.needsToBeSaved());
+    }
+    {
+        testsupport::TempHome home;
+        const auto folder = tvlsettings::file().getParentDirectory();
+        const auto aside = folder.getSiblingFile ("Tavolin moved aside");
+        tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
+        ASSERT_TRUE (tvlsettings::setSkin (settings, 1));
+        bool otherLocked = false;
+        const tvlsettings::ScopedAfterReRead meanwhile ([&]
+        {
+            if (! folder.moveFileTo (aside) || ! folder.createDirectory())
+                return;
+            // Another process saving now locks the folder that has the name.
+            OtherWriter other (folder);
+            otherLocked = other.holds;
+        });
+        EXPECT_TRUE (tvlsettings::setSkin (settings, 2));
+        EXPECT_TRUE (otherLocked);
+        EXPECT_FALSE (tvlsettings::file().exists()) << "written into a folder that another process could lock meanwhile";
+        EXPECT_EQ (stored (aside.getChildFile ("Tavolin.settings"), "skin"), juce::String ("2"));
     }
 }
