@@ -319,6 +319,7 @@ TEST (SettingsSaves, ListsMergePerEntry)
           "piano:B\npiano:C" },
         { "both unstar the last ones", "favourites", "piano:A\npiano:B", "piano:B", "piano:A", "" },
         { "an unstar the other starred again stays", "favourites", "piano:A", "", "piano:A\nsample:S", "sample:S" },
+        { "the last unstar keeps what the other starred", "favourites", "piano:A", "piano:A\nsample:S", "", "sample:S" },
         { "both add a sound folder", "soundFolders", "/m/a", "/m/a\n/m/b", "/m/a\n/m/c", "/m/a\n/m/b\n/m/c" },
     };
     for (const auto& c : cases)
