@@ -175,8 +175,9 @@ bool SettingsFile::reloadHoldingWriter()
     if (! ok)
     {
         // Nothing can be told of the file now (another program may have damaged it after
-        // this object read it): every key this object knows stays, and the file no longer
-        // holds them.
+        // this object read it): every key this object knows stays, as its own, since the
+        // file no longer holds them (nor does a file made anew once this one is moved aside).
+        baseline.clear();
         if (props.size() > 0)
             needsWriting = true;
         return false;
@@ -230,10 +231,10 @@ SettingsFile::Outcome SettingsFile::write (bool evenWhenBusy)
     if (saving.state() == folderlock::State::busy && ! evenWhenBusy)
         return Outcome::busy;
     const bool readWhole = reloadHoldingWriter();
-    if (! readWhole)
-        look.lookAgain(); // a damaged file far too large to copy was moved aside to keep it
     if (afterReRead())
         afterReRead()();
+    if (! readWhole)
+        look.lookAgain(); // a damaged file far too large to copy was moved aside to keep it
 
     juce::XmlElement doc (kRootTag);
     juce::StringPairArray written;

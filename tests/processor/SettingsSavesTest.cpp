@@ -80,7 +80,8 @@ TEST (SettingsSaves, AChangeMadeWhileTheLockIsHeldIsWrittenOnceItFrees)
 TEST (SettingsSaves, AChangeMadeWhileTheQueuedSaveWritesGoesOutNext)
 {
     testsupport::TempHome home;
-    auto settings = tvlsettings::shared();
+    // No delayed save that could write the change instead.
+    auto settings = std::make_unique<tvlsettings::SettingsFile> (tvlsettings::file(), savingAtOnce());
     ASSERT_TRUE (tvlsettings::setSkin (*settings, 1));
     OtherWriter other (tvlsettings::file().getParentDirectory());
     ASSERT_TRUE (other.holds);
@@ -386,4 +387,27 @@ TEST (SettingsSaves, TheLastStepsUseWhatTheSaveFirstSaw)
         EXPECT_FALSE (tvlsettings::file().exists()) << "written into a folder that another process could lock meanwhile";
         EXPECT_EQ (stored (aside.getChildFile ("Tavolin.settings"), "skin"), juce::String ("2"));
     }
+}
+
+// A damaged file grown far too large to copy after the read is moved aside to keep it; the
+// save then makes the file anew in its place with every key this object knew.
+TEST (SettingsSaves, AFileGrownTooLargeAfterTheReadIsMovedAsideAndSavedAnew)
+{
+    testsupport::TempHome home;
+    tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
+    ASSERT_TRUE (tvlsettings::update (settings, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); }));
+    {
+        juce::FileOutputStream out (tvlsettings::file());
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.truncate();
+        const juce::MemoryBlock junk (1 << 20, true);
+        for (std::size_t written = 0; written <= tvlpaths::kMaxStoredFileBytes; written += junk.getSize())
+            ASSERT_TRUE (out.write (junk.getData(), junk.getSize()));
+    }
+    EXPECT_TRUE (tvlsettings::setSkin (settings, 2));
+    EXPECT_EQ (stored (tvlsettings::file(), "midiMap"), juce::String ("0:7:volume:0"));
+    EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("2"));
+    EXPECT_GT (tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable").getSize(),
+               (juce::int64) tvlpaths::kMaxStoredFileBytes);
 }
