@@ -230,6 +230,7 @@ SettingsFile::Outcome SettingsFile::write (bool evenWhenBusy)
     const folderlock::Scoped saving (look.folder());
     if (saving.state() == folderlock::State::busy && ! evenWhenBusy)
         return Outcome::busy;
+    look.lookAgain(); // under the lock: what another process saved before it let go is no stand-in
     const bool readWhole = reloadHoldingWriter();
     if (afterReRead())
         afterReRead()();

@@ -24,6 +24,25 @@ TEST (SettingsAcrossProcesses, TwoProcessesSavingAtOnceKeepEveryKey)
     EXPECT_EQ (figures.kept, figures.written);
 }
 
+// One process names the file through a link from another folder (a synchronised drive,
+// say), the other by its own path: both lock the folder the file really lies in.
+TEST (SettingsAcrossProcesses, TwoProcessesSavingThroughALinkKeepEveryKey)
+{
+    testsupport::TempHome home;
+    testsupport::TempFolder elsewhere;
+    ASSERT_TRUE (tvlsettings::file().getParentDirectory().createDirectory());
+    const auto link = elsewhere.file ("Tavolin.settings");
+    ASSERT_TRUE (tvlsettings::file().createSymbolicLink (link, false));
+    const auto figures = testsupport::raceTwoSavers (tvlsettings::file(), tvlsettings::options(),
+                                                     unreadablefiles::Kind::settings, 200, link);
+    std::cout << "settings file, two processes, one through a link: " << figures.kept << " of " << figures.written
+              << " keys kept, " << figures.saved << " saves reported done\n";
+    EXPECT_EQ (figures.failure, "");
+    EXPECT_EQ (figures.saved, figures.written);
+    EXPECT_EQ (figures.kept, figures.written);
+    EXPECT_TRUE (link.isSymbolicLink());
+}
+
 // Two processes star and unstar favourites at once, each through its own re-read and save:
 // every star either made is in the file, and every star either took off is gone.
 TEST (SettingsAcrossProcesses, TwoProcessesStarringAtOnceKeepEveryStar)

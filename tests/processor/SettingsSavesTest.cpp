@@ -12,6 +12,7 @@
 #include "support/OtherWriter.h"
 #include "support/TempHome.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -405,9 +407,44 @@ TEST (SettingsSaves, AFileGrownTooLargeAfterTheReadIsMovedAsideAndSavedAnew)
         for (std::size_t written = 0; written <= tvlpaths::kMaxStoredFileBytes; written += junk.getSize())
             ASSERT_TRUE (out.write (junk.getData(), junk.getSize()));
     }
-    EXPECT_TRUE (tvlsettings::setSkin (settings, 2));
+    // Found so by the save's own re-read, not by one before it.
+    settings.setValue ("skin", 2);
+    EXPECT_TRUE (settings.save());
     EXPECT_EQ (stored (tvlsettings::file(), "midiMap"), juce::String ("0:7:volume:0"));
     EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("2"));
     EXPECT_GT (tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable").getSize(),
                (juce::int64) tvlpaths::kMaxStoredFileBytes);
+}
+
+namespace
+{
+// The lock as it frees just after another process's save: that save's new file stands in
+// the name by the time this process holds the lock.
+juce::File savedByAnother;
+int lockAfterAnotherSave (int fd, int operation)
+{
+    if (savedByAnother != juce::File())
+    {
+        const auto file = std::exchange (savedByAnother, juce::File());
+        file.replaceWithText ("<PROPERTIES><VALUE name=\"skin\" val=\"1\"/><VALUE name=\"other\" val=\"1\"/></PROPERTIES>");
+    }
+    return ::flock (fd, operation);
+}
+} // namespace
+
+// What another process saved before it let go of the lock is the file this save re-reads
+// and replaces: no stand-in, and its key is kept.
+TEST (SettingsSaves, AFileSavedJustBeforeTheLockFreesIsNoStandIn)
+{
+    testsupport::TempHome home;
+    tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
+    ASSERT_TRUE (tvlsettings::setSkin (settings, 1));
+    savedByAnother = tvlsettings::file();
+    {
+        const folderlock::ScopedLockCall freesAfterASave (&lockAfterAnotherSave);
+        EXPECT_TRUE (tvlsettings::setSkin (settings, 2));
+    }
+    EXPECT_EQ (savedByAnother, juce::File());
+    EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("2"));
+    EXPECT_EQ (stored (tvlsettings::file(), "other"), juce::String ("1"));
 }

@@ -20,6 +20,7 @@ struct RaceFigures
 // Standalone do; then the keys of theirs that the file holds. Saves are made at once
 // (no timer runs in the children); a save queued behind the other process is waited for
 // before a child ends, however long the machine takes.
+// The second process names the file `secondName` when one is given (a link to it, say).
 RaceFigures raceTwoSavers (const juce::File& file, juce::PropertiesFile::Options options, unreadablefiles::Kind kind,
-                           int saves);
+                           int saves, const juce::File& secondName = {});
 } // namespace testsupport
