@@ -48,6 +48,7 @@ CorradoEditor::CorradoEditor (CorradoProcessor& p)
             CorradoLookAndFeel::setSkin (stored);
             lookAndFeel.refreshColours();
         }
+        processorRef.settings->addListener (this);
     }
     setLookAndFeel (&lookAndFeel);
 
@@ -171,6 +172,8 @@ CorradoEditor::CorradoEditor (CorradoProcessor& p)
 
 CorradoEditor::~CorradoEditor()
 {
+    if (processorRef.settings != nullptr)
+        processorRef.settings->removeListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
     // Nothing this window opened may run once it is gone.

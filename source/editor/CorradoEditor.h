@@ -12,6 +12,7 @@
 #include "panel/VavovKeyboard.h"
 #include "panel/screens/SectionScreen.h"
 #include "processor/ProgramLocation.h"
+#include "processor/SettingsFile.h"
 #include "processor/UnreadableFiles.h"
 
 #include <atomic>
@@ -38,6 +39,7 @@ class ClickSpot;
 class CorradoEditor : public juce::AudioProcessorEditor,
                       public juce::FileDragAndDropTarget,
                       private juce::FocusChangeListener,
+                      private tvlsettings::SettingsFile::Listener,
                       private juce::Timer
 {
 public:
@@ -164,6 +166,9 @@ public:
     // editor is destroyed is dismissed first.
     void launchMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done);
     void launchMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> done);
+    // A save of the settings file that nobody waited on (one queued behind another
+    // process, the delayed one after a change) failed.
+    void settingsNotSaved (tvlsettings::SettingsFile&) override;
     // A warning box over the window that something could not be saved.
     void tellNotSaved (const juce::String& title, const juce::String& message);
     void launchAskName (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done);

@@ -140,6 +140,13 @@ void CorradoEditor::tellNotSaved (const juce::String& title, const juce::String&
     launchMessageBox (uiseams::warningBox (title, message, this), nullptr);
 }
 
+void CorradoEditor::settingsNotSaved (tvlsettings::SettingsFile&)
+{
+    tellNotSaved ("Settings not saved",
+                  "A change could not be written to the settings file. It holds in this session and is tried again "
+                  "with the next save of a setting, and when Tavolin closes.");
+}
+
 void CorradoEditor::launchAskName (const juce::String& title, const juce::String& text,
                                    std::function<void (const juce::String&)> done)
 {

@@ -94,7 +94,7 @@ void CorradoEditor::setupScreens()
         {
             if (processorRef.settings != nullptr && ! screenproviders::setFavourite (*processorRef.settings, key, on))
                 tellNotSaved ("Favourite not saved",
-                              "The star could not be written to the settings file. It holds for this session only.");
+                              "The star could not be written to the settings file. It holds in this session and is tried again with the next save of a setting, and when Tavolin closes.");
         };
         screen->calloutParent = this;
         screen->refresh (true);
@@ -180,5 +180,5 @@ void CorradoEditor::addSoundFolders (const juce::Array<juce::File>& folders)
     if (! unsaved.isEmpty())
         tellNotSaved (unsaved.size() == 1 ? "Sound folder not saved" : "Sound folders not saved",
                       unsaved.joinIntoString (", ") + " could not be written to the settings file. "
-                      + (unsaved.size() == 1 ? "It is" : "They are") + " searched for this session only.");
+                      + (unsaved.size() == 1 ? "It is" : "They are") + " searched in this session and tried again with the next save of a setting, and when Tavolin closes.");
 }

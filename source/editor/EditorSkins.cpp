@@ -41,7 +41,7 @@ void CorradoEditor::chooseSkin (int index)
     skinBox.setSelectedItemIndex (index, juce::dontSendNotification);
     applySkin();
     if (! saved)
-        tellNotSaved ("Skin not saved", "The skin could not be written to the settings file. It holds for this session only.");
+        tellNotSaved ("Skin not saved", "The skin could not be written to the settings file. It holds in this session and is tried again with the next save of a setting, and when Tavolin closes.");
 
     // The window mode follows later: the skin box that called this may be inside the
     // panel that the switch deletes.

@@ -28,8 +28,9 @@ public:
     void shutdown() override
     {
         window = nullptr;
-        if (settings != nullptr)
-            settings->saveIfNeeded();
+        // Told already when the quit was asked for; here there is no one left to tell.
+        if (settings != nullptr && standalonesettings::flushAtQuit (*settings).isNotEmpty())
+            juce::Logger::writeToLog ("Tavolin: " + settings->getFile().getFullPathName() + " could not be written");
         settings = nullptr;
     }
 
@@ -47,15 +48,39 @@ public:
                     app->systemRequestedQuit();
             });
         }
-        else
+        else if (notSavedShown || window == nullptr)
         {
             quit();
+        }
+        else
+        {
+            // The window writes its place and the audio set-up as it closes; then what the
+            // file holds is written, waiting a bounded time for another process's save.
+            window = nullptr;
+            const auto notice = settings != nullptr ? standalonesettings::flushAtQuit (*settings) : juce::String();
+            if (notice.isEmpty())
+            {
+                quit();
+                return;
+            }
+            notSavedShown = true;
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle ("Settings not saved")
+                                              .withMessage (notice)
+                                              .withButton ("Quit"),
+                                          [] (int)
+                                          {
+                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                  app->quit();
+                                          });
         }
     }
 
 private:
     std::unique_ptr<tvlsettings::SettingsFile> settings; // outlives the window, which writes into it
     std::unique_ptr<ScalingWindow> window;
+    bool notSavedShown = false; // the box that the settings could not be written is up
 };
 } // namespace
 

@@ -20,4 +20,12 @@ std::unique_ptr<tvlsettings::SettingsFile> open (const juce::String& application
     const auto o = options (applicationName);
     return std::make_unique<tvlsettings::SettingsFile> (o.getDefaultFile(), o, unreadablefiles::Kind::appSettings);
 }
+
+juce::String flushAtQuit (tvlsettings::SettingsFile& settings, int waitMs)
+{
+    if (settings.flush (waitMs))
+        return {};
+    return "The window's place, the audio set-up and the last session could not be written to \""
+           + settings.getFile().getFullPathName() + "\". The app starts with what that file held before.";
+}
 } // namespace standalonesettings

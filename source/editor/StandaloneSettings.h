@@ -20,4 +20,9 @@ juce::PropertiesFile::Options options (const juce::String& applicationName);
 
 // The file, read now.
 std::unique_ptr<tvlsettings::SettingsFile> open (const juce::String& applicationName);
+
+// What quitting does with the file: waits at most `waitMs` for a save queued behind another
+// process, then writes what the file object holds (without the lock, if that process still
+// holds it). The text to tell the user when that could not be written; empty when all is.
+juce::String flushAtQuit (tvlsettings::SettingsFile& settings, int waitMs = tvlsettings::SettingsFile::quitWaitMs);
 } // namespace standalonesettings

@@ -1,43 +1,49 @@
 // A lock that processes saving into one folder share.
 #include "files/FolderLock.h"
 
-#include "files/PhysicalPath.h"
-
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
  #include <sys/file.h>
  #include <unistd.h>
+ #include <atomic>
  #include <cerrno>
 #endif
 
 namespace folderlock
 {
-Scoped::Scoped (const juce::File& file, int waitMs)
+#if ! JUCE_WINDOWS
+namespace
+{
+std::atomic<LockCall>& lockCall()
+{
+    static std::atomic<LockCall> call { &::flock };
+    return call;
+}
+} // namespace
+#endif
+
+Scoped::Scoped (int folder)
 {
    #if JUCE_WINDOWS
-    juce::ignoreUnused (file, waitMs);
-    fd = 0;
+    juce::ignoreUnused (folder);
+    current = State::held;
    #else
-    const auto real = physicalpath::resolve (file);
-    const auto folder = (real != juce::File() ? real : file).getParentDirectory();
-    const int opened = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
-        return;
-    // Tried rather than waited on, so that a writer that never lets go (a process
-    // stopped in a debugger) costs this one a failed save, not a window that hangs.
-    const auto until = juce::Time::getMillisecondCounterHiRes() + waitMs;
+    if (folder < 0)
+        return; // unavailable: a folder this process may write but not read, say
     for (;;)
     {
-        if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
+        if (lockCall().load() (folder, LOCK_EX | LOCK_NB) == 0)
         {
-            fd = opened;
+            fd = folder;
+            current = State::held;
             return;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounterHiRes() > until)
+        if (errno != EINTR)
             break;
-        juce::Thread::sleep (1);
     }
-    ::close (opened);
+    // Only another writer makes a save wait; any other refusal (ENOLCK, EOPNOTSUPP, EBADF
+    // on a file system without such locks) leaves the save as it was before the lock.
+    current = errno == EWOULDBLOCK ? State::busy : State::unavailable;
    #endif
 }
 
@@ -45,7 +51,24 @@ Scoped::~Scoped()
 {
    #if ! JUCE_WINDOWS
     if (fd >= 0)
-        ::close (fd); // closing the last descriptor lets go of the lock
+        ::flock (fd, LOCK_UN); // the caller's descriptor stays open
+   #endif
+}
+
+ScopedLockCall::ScopedLockCall (LockCall call)
+{
+   #if ! JUCE_WINDOWS
+    previous = lockCall().exchange (call);
+   #else
+    juce::ignoreUnused (call);
+    previous = nullptr;
+   #endif
+}
+
+ScopedLockCall::~ScopedLockCall()
+{
+   #if ! JUCE_WINDOWS
+    lockCall().store (previous);
    #endif
 }
 } // namespace folderlock

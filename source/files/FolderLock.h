@@ -11,20 +11,49 @@
 // every process that names the file, through whichever link, takes the same lock.
 namespace folderlock
 {
+enum class State
+{
+    held,       // this object holds the lock
+    busy,       // another writer holds it (another process, or another open in this one)
+    unavailable // the folder cannot be opened or the system refuses the lock (a folder that
+                // may be written but not read, a network file system without locks): a save
+                // goes ahead without it, as saves did before there was a lock
+};
+
 class Scoped
 {
 public:
-    // Waits at most `waitMs` for a writer in another process (or another object of this
-    // one) to finish; held() says whether the lock was taken.
-    explicit Scoped (const juce::File& file, int waitMs = 2000);
+    // Tried once, never waited on: a writer that never lets go (a process stopped in a
+    // debugger) must not hold the caller. The folder is one the caller holds open (and
+    // keeps open until this goes), so that what it writes into that folder is what the
+    // lock covers: the folder the file really lies in (safesave::FirstLook::folder).
+    explicit Scoped (int folder);
     ~Scoped();
 
-    bool held() const noexcept { return fd >= 0; }
+    State state() const noexcept { return current; }
+    bool held() const noexcept { return current == State::held; }
 
     Scoped (const Scoped&) = delete;
     Scoped& operator= (const Scoped&) = delete;
 
 private:
     int fd = -1;
+    State current = State::unavailable;
+};
+
+// The call that takes the lock (flock), replaced for the lifetime of the object so that a
+// test can make the system refuse it. Tests only, before any save runs.
+using LockCall = int (*) (int fd, int operation);
+class ScopedLockCall
+{
+public:
+    explicit ScopedLockCall (LockCall call);
+    ~ScopedLockCall();
+
+    ScopedLockCall (const ScopedLockCall&) = delete;
+    ScopedLockCall& operator= (const ScopedLockCall&) = delete;
+
+private:
+    LockCall previous;
 };
 } // namespace folderlock

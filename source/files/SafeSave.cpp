@@ -209,13 +209,14 @@ bool moveIntoFreeName (int fromFolder, const std::string& from, int toFolder, co
 #endif
 } // namespace
 
-bool replace (const juce::File& named, const void* data, std::size_t size)
+bool replace (const juce::File& named, const void* data, std::size_t size, const FirstLook* look)
 {
     if (named == juce::File() || named.isDirectory())
         return false;
     const auto* bytes = static_cast<const char*> (data);
 
    #if JUCE_WINDOWS
+    juce::ignoreUnused (look);
     juce::TemporaryFile temporary (named, juce::TemporaryFile::useHiddenFile);
     {
         auto out = opener() ? opener() (temporary.getFile()) : std::unique_ptr<juce::OutputStream> (
@@ -227,16 +228,19 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
    #else
     // The file the name leads to is replaced, so that a link stays a link; the temporary
     // file lies beside it, so that replacing is a rename on one disk.
-    const auto target = physicalpath::resolve (named);
+    const auto target = look != nullptr ? look->target : physicalpath::resolve (named);
     if (target == juce::File())
         return false;
     const auto& sys = syscalls::calls();
     const auto name = target.getFileName();
-    const int folder = openFolder (target.getParentDirectory());
+    const int folder = look != nullptr ? (look->folderFd >= 0 ? ::dup (look->folderFd) : -1)
+                                       : openFolder (target.getParentDirectory());
     if (folder < 0)
         return false;
     struct stat old {};
-    if (! isRegularOrMissing (folder, name, old) || ! systemAgrees (named, old))
+    if (look != nullptr)
+        old = look->seen;
+    if (look != nullptr ? ! look->replaceable : (! isRegularOrMissing (folder, name, old) || ! systemAgrees (named, old)))
     {
         sys.close (folder);
         return false; // a folder, a FIFO, a socket or a device is no file to replace
@@ -287,11 +291,42 @@ bool replace (const juce::File& named, const void* data, std::size_t size)
 }
 
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
-                     const juce::XmlElement::TextFormat& format)
+                     const juce::XmlElement::TextFormat& format, const FirstLook* look)
 {
     juce::MemoryOutputStream text;
     element.writeTo (text, format);
-    return replace (target, text.getData(), text.getDataSize());
+    return replace (target, text.getData(), text.getDataSize(), look);
+}
+
+FirstLook::FirstLook (const juce::File& n) : named (n)
+{
+    if (named == juce::File() || named.isDirectory())
+        return;
+   #if JUCE_WINDOWS
+    target = named;
+    replaceable = true;
+   #else
+    target = physicalpath::resolve (named);
+    if (target == juce::File())
+        return;
+    folderFd = openFolder (target.getParentDirectory());
+    lookAgain();
+   #endif
+}
+
+FirstLook::~FirstLook()
+{
+   #if ! JUCE_WINDOWS
+    if (folderFd >= 0)
+        ::close (folderFd);
+   #endif
+}
+
+void FirstLook::lookAgain()
+{
+   #if ! JUCE_WINDOWS
+    replaceable = folderFd >= 0 && isRegularOrMissing (folderFd, target.getFileName(), seen) && systemAgrees (named, seen);
+   #endif
 }
 
 bool createWhole (const juce::File& file, const void* data, std::size_t size, int mode, int owner, int group)

@@ -7,6 +7,10 @@
 #include <functional>
 #include <memory>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 // Saving a user file so that a save which cannot write all of its bytes (a full disk, a
 // quota) reports failure and leaves the previous file as it was: the bytes go to a
 // temporary file beside the target, every write, the flush and the stream's status are
@@ -27,12 +31,48 @@ namespace safesave
 // replaced, or a missing one made: a name that leads to a folder, a FIFO, a socket or a
 // device gets nothing, and a FIFO is never opened. The new file takes the old one's mode
 // and, where this process may set them, its owner and group.
-bool replace (const juce::File& target, const void* data, std::size_t size);
+//
+// With `look`, the first look is the one taken there (before the caller read the file it
+// replaces), and the temporary file goes into the folder that look holds open.
+class FirstLook;
+bool replace (const juce::File& target, const void* data, std::size_t size, const FirstLook* look = nullptr);
 
 // The element in the given text form (the framework's default: UTF-8 declaration,
 // "\r\n" line ends, two-space indent, attribute wrap after 60 characters).
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
-                     const juce::XmlElement::TextFormat& format = {});
+                     const juce::XmlElement::TextFormat& format = {}, const FirstLook* look = nullptr);
+
+// A save's first look at its target, taken before the caller reads what the save will
+// replace, so that a stand-in put in the file's place after that read is never replaced;
+// and the folder the file really lies in, held open until the look goes, so that a lock
+// taken on folder() and the save's rename are in one folder even when the folder is moved
+// aside and made again meanwhile.
+class FirstLook
+{
+public:
+    explicit FirstLook (const juce::File& named);
+    ~FirstLook();
+
+    // The folder held open; -1 when it could not be opened.
+    int folder() const noexcept { return folderFd; }
+
+    // Looks at the name again, in the same folder: after the caller itself moved the file
+    // aside (to keep a copy of a damaged one), say.
+    void lookAgain();
+
+    FirstLook (const FirstLook&) = delete;
+    FirstLook& operator= (const FirstLook&) = delete;
+
+private:
+    friend bool replace (const juce::File&, const void*, std::size_t, const FirstLook*);
+
+    juce::File named, target; // the name given and the file it leads to
+    int folderFd = -1;
+    bool replaceable = false; // a regular file or nothing, where the system itself lands
+   #if ! JUCE_WINDOWS
+    struct stat seen {};
+   #endif
+};
 
 // Makes `file`, which must not exist yet (nor be a link, even a dangling one), holding
 // exactly these bytes, with the permissions of `mode` (less the process's mask) and, where

@@ -52,8 +52,69 @@ juce::PropertiesFile::Options options()
 
 juce::File file() { return tvlpaths::userFolder().getChildFile ("Tavolin.settings"); }
 
+namespace
+{
+// Keys that hold a list, one entry per line, which two writers may change at once.
+bool isList (const juce::String& key) { return key == "favourites" || key == "soundFolders"; }
+
+juce::StringArray entries (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (text);
+    lines.removeEmptyStrings (true);
+    return lines;
+}
+
+// The list as another writer left it in the file (`theirs`), with what this writer changed
+// since it last read it (`base` then, `mine` now): its added entries appended, its removed
+// ones taken out. Empty when nothing is left.
+juce::String mergeList (const juce::String& theirs, const juce::String& base, const juce::String& mine)
+{
+    const auto before = entries (base);
+    const auto now = entries (mine);
+    auto merged = entries (theirs);
+    for (const auto& e : before)
+        if (! now.contains (e))
+            merged.removeString (e);
+    for (const auto& e : now)
+        if (! before.contains (e))
+            merged.addIfNotAlreadyThere (e);
+    return merged.joinIntoString ("\n");
+}
+
+// How long the writer thread rests between tries of a lock another process holds: short
+// at first, so that a save waiting behind another process's save follows it closely.
+constexpr int kFirstRetryMs = 2;
+constexpr int kLongestRetryMs = 50;
+
+// What a test does to the file just after a save's re-read (ScopedAfterReRead).
+std::function<void()>& afterReRead()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+ScopedAfterReRead::ScopedAfterReRead (std::function<void()> hook) : previous (std::move (afterReRead()))
+{
+    afterReRead() = std::move (hook);
+}
+
+ScopedAfterReRead::~ScopedAfterReRead()
+{
+    afterReRead() = std::move (previous);
+}
+
+struct SettingsFile::Shared
+{
+    explicit Shared (SettingsFile& o) : owner (o) {}
+    SettingsFile& owner;
+    juce::ListenerList<Listener> listeners; // message thread
+};
+
 SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Options& o, unreadablefiles::Kind k)
-    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), kind (k), baseline (o.ignoreCaseOfKeyNames)
+    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), kind (k), baseline (o.ignoreCaseOfKeyNames),
+      notifier (std::make_shared<Shared> (*this))
 {
     reload();
 }
@@ -61,10 +122,25 @@ SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Opt
 SettingsFile::~SettingsFile()
 {
     stopTimer();
-    saveIfNeeded();
+    if (! flush())
+        juce::Logger::writeToLog ("Tavolin: the settings in " + file.getFullPathName() + " could not be written");
+    {
+        const std::lock_guard<std::mutex> q (queueLock);
+        stopping = true;
+    }
+    queueChanged.notify_all();
+    if (writerThread.joinable())
+        writerThread.join();
+    notifier = nullptr;
 }
 
 bool SettingsFile::reload()
+{
+    const std::lock_guard<std::mutex> w (writer);
+    return reloadHoldingWriter();
+}
+
+bool SettingsFile::reloadHoldingWriter()
 {
     juce::StringPairArray read (options.ignoreCaseOfKeyNames);
     bool ok = true;
@@ -101,10 +177,21 @@ bool SettingsFile::reload()
         unreadablefiles::foundNotAFile (kind, file);
     }
 
-    // What this object changed since it last read or wrote the file stays changed; every
-    // other key is the file's now, removals included.
     const juce::ScopedLock sl (getLock());
     auto& props = getAllProperties();
+    if (! ok)
+    {
+        // Nothing can be told of the file now (another program may have damaged it after
+        // this object read it): every key this object knows stays, as its own, since the
+        // file no longer holds them (nor does a file made anew once this one is moved aside).
+        baseline.clear();
+        if (props.size() > 0)
+            needsWriting = true;
+        return false;
+    }
+
+    // What this object changed since it last read or wrote the file stays changed; every
+    // other key is the file's now, removals included.
     auto merged = read;
     bool edited = false;
     for (int i = 0; i < props.size(); ++i)
@@ -113,7 +200,7 @@ bool SettingsFile::reload()
         const auto& value = props.getAllValues()[i];
         if (! baseline.containsKey (key) || baseline[key] != value)
         {
-            merged.set (key, value);
+            merged.set (key, isList (key) ? mergeList (read[key], baseline[key], value) : value);
             edited = true;
         }
     }
@@ -121,34 +208,41 @@ bool SettingsFile::reload()
     {
         if (! props.containsKey (key))
         {
-            merged.remove (juce::StringRef (key));
+            if (isList (key))
+                merged.set (key, mergeList (read[key], baseline[key], {}));
+            else
+                merged.remove (juce::StringRef (key));
             edited = true;
         }
     }
+    for (const auto& key : merged.getAllKeys())
+        if (isList (key) && merged[key].isEmpty())
+            merged.remove (juce::StringRef (key));
     baseline = read;
     props = merged;
     needsWriting = edited;
-    return ok;
+    return true;
 }
 
-bool SettingsFile::save()
+SettingsFile::Outcome SettingsFile::write (bool evenWhenBusy)
 {
-    {
-        const juce::ScopedLock sl (getLock());
-        stopTimer();
-        if (options.doNotSave)
-            return false;
-    }
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
-
     // Another process (a host's instance, the Standalone) may save the same file: its
     // keys are read again under a lock it takes too, so that neither writes over what
-    // the other saved between this re-read and this save.
-    const folderlock::Scoped saving (file);
-    if (! saving.held())
-        return false;
-    const bool readWhole = reload();
+    // the other saved between this re-read and this save. A lock the system refuses for
+    // any other reason than another writer leaves the save as saves were before the lock.
+    // The save's first look comes before the re-read, so that a stand-in put in the file's
+    // place after the read is not replaced; the lock and the rename are in the one folder
+    // that look holds open.
+    safesave::FirstLook look (file);
+    const folderlock::Scoped saving (look.folder());
+    if (saving.state() == folderlock::State::busy && ! evenWhenBusy)
+        return Outcome::busy;
+    look.lookAgain(); // under the lock: what another process saved before it let go is no stand-in
+    const bool readWhole = reloadHoldingWriter();
+    if (afterReRead())
+        afterReRead()();
+    if (! readWhole)
+        look.lookAgain(); // a damaged file far too large to copy was moved aside to keep it
 
     juce::XmlElement doc (kRootTag);
     juce::StringPairArray written;
@@ -168,14 +262,111 @@ bool SettingsFile::save()
     // just now, under the lock, tells a file that reads, or none).
     if (! readWhole
         && ! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
-        return false;
-    if (! safesave::replaceWithXml (file, doc))
-        return false;
+        return Outcome::failed;
+    if (! safesave::replaceWithXml (file, doc, {}, &look))
+        return Outcome::failed;
 
     const juce::ScopedLock sl (getLock());
     baseline = written;
     needsWriting = ! (getAllProperties() == written);
-    return true;
+    return Outcome::written;
+}
+
+bool SettingsFile::save()
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        stopTimer();
+        if (options.doNotSave)
+            return false;
+    }
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    {
+        // A save already waiting for the lock writes this change too.
+        const std::lock_guard<std::mutex> q (queueLock);
+        if (queued)
+            return true;
+    }
+    Outcome outcome = Outcome::busy;
+    {
+        // The writer thread holds this only while it writes or tries the lock once.
+        const std::lock_guard<std::mutex> w (writer);
+        outcome = write (false);
+    }
+    if (outcome == Outcome::busy)
+    {
+        queue();
+        return true;
+    }
+    return outcome == Outcome::written;
+}
+
+void SettingsFile::queue()
+{
+    {
+        const std::lock_guard<std::mutex> q (queueLock);
+        queued = true;
+        if (! writerThread.joinable() && ! stopping)
+            writerThread = std::thread ([this] { runWriter(); });
+    }
+    queueChanged.notify_all();
+}
+
+void SettingsFile::runWriter()
+{
+    juce::Thread::setCurrentThreadName ("settings writer");
+    int restMs = kFirstRetryMs;
+    std::unique_lock<std::mutex> q (queueLock);
+    for (;;)
+    {
+        queueChanged.wait (q, [this] { return queued || stopping; });
+        if (stopping)
+            return;
+        q.unlock();
+        Outcome outcome = Outcome::written;
+        {
+            const std::lock_guard<std::mutex> w (writer);
+            if (needsToBeSaved())
+                outcome = write (false);
+        }
+        q.lock();
+        if (outcome == Outcome::busy)
+        {
+            // Tried again by itself, with no further change needed.
+            queueChanged.wait_for (q, std::chrono::milliseconds (restMs), [this] { return stopping || ! queued; });
+            restMs = std::min (restMs * 2, kLongestRetryMs);
+            continue;
+        }
+        restMs = kFirstRetryMs;
+        // A change made while this one was written goes out next; a failed save waits for
+        // the next save asked for, so that a full disk is not tried over and over.
+        queued = outcome == Outcome::written && needsToBeSaved();
+        queueChanged.notify_all();
+        if (outcome == Outcome::failed)
+        {
+            q.unlock();
+            tellNotSaved();
+            q.lock();
+        }
+    }
+}
+
+bool SettingsFile::flush (int waitMs)
+{
+    stopTimer();
+    if (needsToBeSaved() && ! isSaveQueued() && ! save())
+        return false;
+    {
+        std::unique_lock<std::mutex> q (queueLock);
+        queueChanged.wait_for (q, std::chrono::milliseconds (juce::jmax (0, waitMs)), [this] { return ! queued; });
+        // Waited long enough: the writer thread stops trying, and the rest is written here.
+        queued = false;
+    }
+    queueChanged.notify_all();
+    const std::lock_guard<std::mutex> w (writer);
+    return ! needsToBeSaved() || write (true) == Outcome::written;
 }
 
 bool SettingsFile::saveIfNeeded()
@@ -189,21 +380,49 @@ bool SettingsFile::needsToBeSaved() const
     return needsWriting;
 }
 
+bool SettingsFile::isSaveQueued() const
+{
+    const std::lock_guard<std::mutex> q (queueLock);
+    return queued;
+}
+
+void SettingsFile::addListener (Listener* listener) { notifier->listeners.add (listener); }
+
+void SettingsFile::removeListener (Listener* listener) { notifier->listeners.remove (listener); }
+
+void SettingsFile::tellNotSaved()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr)
+        return;
+    const auto tell = [weak = std::weak_ptr<Shared> (notifier)]
+    {
+        if (const auto s = weak.lock())
+            s->listeners.call ([&s] (Listener& l) { l.settingsNotSaved (s->owner); });
+    };
+    if (mm->isThisTheMessageThread())
+        tell();
+    else
+        juce::MessageManager::callAsync (tell);
+}
+
 void SettingsFile::propertyChanged()
 {
     {
         const juce::ScopedLock sl (getLock());
         needsWriting = true;
     }
-    if (options.millisecondsBeforeSaving > 0)
-        startTimer (options.millisecondsBeforeSaving);
-    else if (options.millisecondsBeforeSaving == 0)
-        saveIfNeeded();
+    // Even "at once" waits for the timer: this runs inside the lock that setValue holds,
+    // and a save takes the writer, which the writer thread holds while it waits for that lock.
+    if (options.millisecondsBeforeSaving >= 0)
+        startTimer (juce::jmax (1, options.millisecondsBeforeSaving));
 }
 
 void SettingsFile::timerCallback()
 {
-    saveIfNeeded();
+    // Nobody waits on this save: a failure is told, and the change goes out with the next.
+    if (! saveIfNeeded())
+        tellNotSaved();
 }
 
 std::shared_ptr<SettingsFile> shared()

@@ -7,9 +7,12 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The per-user settings file "Tavolin.settings" in the user folder: MIDI-learn map,
@@ -30,16 +33,26 @@ juce::File file();
 //
 // A re-read takes every key as the file holds it now, except those this object changed
 // itself and has not saved yet: a key that another process removed is gone here too,
-// and a later save of this object does not bring it back. A file that is there but cannot be read is an empty set of keys; it is first
-// copied to "Tavolin.settings.unreadable" (once: a copy of the same bytes is not made
-// again), and a save writes over it only once such a copy is kept. A FIFO, a device or a
-// folder in its place is never opened nor written.
+// and a later save of this object does not bring it back. A list of entries
+// ("favourites", "soundFolders") merges per entry: entries this object added or removed
+// since it last read stay so, every other entry is the file's. A file that is there but
+// cannot be read leaves what this object knew as it was (a first read of it is an empty
+// set of keys); it is first copied to "Tavolin.settings.unreadable" (once: a copy of the
+// same bytes is not made again), and a save writes every key this object knows over it
+// only once such a copy is kept. A FIFO, a device or a folder in its place is never
+// opened nor written.
+//
+// Saves never hold the calling thread waiting for another process: while another process
+// holds the lock of the file's folder, a save is handed to this file's writer thread,
+// which writes it (with every change made meanwhile) as soon as the lock frees. Every
+// save of this object, on either thread, is made by one writer at a time.
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
     // `kind` names the file in what the window is told of it when it cannot be read.
     SettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options,
                   unreadablefiles::Kind kind = unreadablefiles::Kind::settings);
+    // Writes what is still waiting (flush with its bounded wait).
     ~SettingsFile() override;
 
     const juce::File& getFile() const noexcept { return file; }
@@ -48,17 +61,46 @@ public:
     bool reload();
     // Re-reads the file (as reload does) and writes it, both under a lock that every
     // process saving a file in its folder takes, so that keys another process saved
-    // meanwhile are kept. False when the file could not be written whole (it is then left
-    // as it was), or when that lock could not be had within two seconds.
+    // meanwhile are kept. When another process holds that lock, the save is queued for
+    // the writer thread and this returns true at once; a queued save that later fails is
+    // told to the listeners. False when the file could not be written whole (it is then
+    // left as it was, and the change stays to be written by the next save).
     bool save();
     bool saveIfNeeded();
     bool needsToBeSaved() const;
+    // True while a save waits for another process to let go of the lock.
+    bool isSaveQueued() const;
+
+    // What quitting does: waits up to `waitMs` for a queued save, then writes what this
+    // object holds, without the lock if another process still holds it (as saves did
+    // before there was a lock). True when nothing is left unwritten. Message thread.
+    static constexpr int quitWaitMs = 2000;
+    bool flush (int waitMs = quitWaitMs);
+
+    // Told on the message thread when a save that no caller waits on (a queued one, the
+    // delayed one after a change) could not write the file. The change is still held and
+    // goes out with the next save.
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void settingsNotSaved (SettingsFile&) = 0;
+    };
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
 protected:
     void propertyChanged() override;
 
 private:
+    enum class Outcome { written, failed, busy };
+    struct Shared;
+
     void timerCallback() override;
+    bool reloadHoldingWriter();
+    Outcome write (bool evenWhenBusy);
+    void queue();
+    void runWriter();
+    void tellNotSaved();
 
     const juce::File file;
     const juce::PropertiesFile::Options options;
@@ -68,7 +110,36 @@ private:
     juce::StringPairArray baseline;
     bool needsWriting = false; // guarded by getLock()
 
+    // Held by whichever thread re-reads or writes the file, so that this process has one
+    // writer of it. Never held while waiting for another process.
+    std::mutex writer;
+    // The writer thread's queue: one save waiting for the lock stands for every change
+    // made until it is written.
+    mutable std::mutex queueLock;
+    std::condition_variable queueChanged;
+    bool queued = false;   // queueLock
+    bool stopping = false; // queueLock
+    std::thread writerThread; // started with the first queued save
+    // The listeners, shared with calls on their way to the message thread.
+    std::shared_ptr<Shared> notifier;
+
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
+};
+
+// Runs `hook` in every save just after its re-read, while the save holds the lock, for
+// the lifetime of the object (tests only: what another program does to the file or its
+// folder at that moment).
+class ScopedAfterReRead
+{
+public:
+    explicit ScopedAfterReRead (std::function<void()> hook);
+    ~ScopedAfterReRead();
+
+    ScopedAfterReRead (const ScopedAfterReRead&) = delete;
+    ScopedAfterReRead& operator= (const ScopedAfterReRead&) = delete;
+
+private:
+    std::function<void()> previous;
 };
 
 // The settings file shared by every instance in this process, opened on first use at

@@ -7,6 +7,8 @@
 #include "editor/popups/SongListPopup.h"
 #include "processor/SongStore.h"
 #include "support/FullDisk.h"
+#include "support/MessagePump.h"
+#include "support/OtherWriter.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
 
@@ -217,4 +219,26 @@ TEST (EditorSaveFailures, AFolderWhosePathHoldsALineBreakIsRefused)
                    "as a space), which the list of sound folders cannot keep. Rename the folder without the line break, then add it again.")
             << c.what;
     }
+}
+
+// A save that waited behind another process and then could not be written is told by the
+// window too, once, though nothing waited on it.
+TEST (EditorSaveFailures, ASaveQueuedBehindAnotherProcessThatFailsIsTold)
+{
+    Desk d;
+    testsupport::OtherWriter other (tvlsettings::file().getParentDirectory());
+    ASSERT_TRUE (other.holds);
+    d.editor->chooseSkin (1);
+    EXPECT_TRUE (d.boxes.empty()) << "a save waiting for the lock is no failure";
+    ASSERT_TRUE (d.processor->settings->isSaveQueued());
+    {
+        testsupport::FullDisk disk (0);
+        other.release();
+        EXPECT_TRUE (testsupport::waitFor ([&] { return ! d.boxes.empty(); }));
+    }
+    testsupport::pumpMessages (50);
+    ASSERT_EQ (d.boxes.size(), 1u);
+    EXPECT_EQ (d.boxes.front().getTitle(), juce::String ("Settings not saved"));
+    EXPECT_EQ (d.boxes.front().getIconType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (CorradoLookAndFeel::currentSkin, 1);
 }

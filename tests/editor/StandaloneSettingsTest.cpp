@@ -3,6 +3,8 @@
 #include "editor/CorradoEditor.h"
 #include "editor/StandaloneSettings.h"
 #include "processor/UnreadableFiles.h"
+#include "support/Fifo.h"
+#include "support/OtherWriter.h"
 #include "support/SavingRace.h"
 #include "support/TempHome.h"
 
@@ -133,4 +135,30 @@ TEST (StandaloneSettings, ADamagedAppFileIsToldForWhatItHolds)
                    + " could not be read, so the app starts with its default window place and audio set-up, without "
                      "the last session. Sound folders, MIDI assignments, favourites and the skin are kept in Tavolin's "
                      "other settings file and are not affected. A copy of it is kept as " + quoted (copy) + ".");
+}
+
+// Quitting writes what the app holds even while another process holds the lock (after a
+// bounded wait), and says so when the file cannot be written at all.
+TEST (StandaloneSettings, QuitWritesWhatItHoldsOrSaysWhyNot)
+{
+    testsupport::TempHome home;
+    const auto file = standalonesettings::options ("Tavolin").getDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    {
+        testsupport::OtherWriter other (file.getParentDirectory());
+        ASSERT_TRUE (other.holds);
+        AppSettings settings;
+        settings->setValue ("windowX", 120);
+        EXPECT_EQ (standalonesettings::flushAtQuit (*settings.file, 20), juce::String());
+        EXPECT_FALSE (settings.file->needsToBeSaved());
+    }
+    EXPECT_EQ (AppSettings()->getValue ("windowX"), juce::String ("120"));
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (testsupport::makeFifo (file));
+    AppSettings settings;
+    settings->setValue ("windowX", 140);
+    const auto notice = standalonesettings::flushAtQuit (*settings.file, 20);
+    EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << notice;
+    EXPECT_TRUE (notice.contains ("window's place")) << notice;
 }

@@ -11,17 +11,23 @@ juce::String keyOf (int process, int save) { return "p" + juce::String (process)
 } // namespace
 
 RaceFigures raceTwoSavers (const juce::File& file, juce::PropertiesFile::Options options, unreadablefiles::Kind kind,
-                           int saves)
+                           int saves, const juce::File& secondName)
 {
     options.millisecondsBeforeSaving = -1;
-    const auto texts = inChildrenAtOnce (2, [&] (int process) {
-        tvlsettings::SettingsFile settings (file, options, kind);
+    // The bounds only catch a child that hangs: how long the saves take on a loaded
+    // machine is not what is counted.
+    constexpr int kHangMs = 10 * 60 * 1000;
+    const auto texts = inChildrenAtOnce (2, [&] (int process) -> std::string {
+        tvlsettings::SettingsFile settings (process == 1 && secondName != juce::File() ? secondName : file, options, kind);
         int saved = 0;
         for (int n = 0; n < saves; ++n)
             if (tvlsettings::update (settings, [&] (juce::PropertySet& s) { s.setValue (keyOf (process, n), n); }))
                 ++saved;
+        // A save still queued behind the other process is written before the count is given.
+        if (! settings.flush (kHangMs))
+            return "child: the queued saves were not written";
         return std::to_string (saved);
-    });
+    }, kHangMs);
 
     RaceFigures figures;
     figures.written = 2 * saves;

@@ -18,7 +18,9 @@ struct RaceFigures
 // Two forked processes at once, each `saves` times re-reading `file`, adding a key of its
 // own and saving (tvlsettings::update), as two hosts' instances or a host and the
 // Standalone do; then the keys of theirs that the file holds. Saves are made at once
-// (no timer runs in the children).
+// (no timer runs in the children); a save queued behind the other process is waited for
+// before a child ends, however long the machine takes.
+// The second process names the file `secondName` when one is given (a link to it, say).
 RaceFigures raceTwoSavers (const juce::File& file, juce::PropertiesFile::Options options, unreadablefiles::Kind kind,
-                           int saves);
+                           int saves, const juce::File& secondName = {});
 } // namespace testsupport

@@ -62,7 +62,7 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
         if (! saved)
             uiseams::warn (seams, "Setting not saved",
                            "\"Light Up Played Keys\" could not be written to the settings file. "
-                           "The change holds for this session only.",
+                           "The change holds in this session and is tried again with the next save of a setting, and when Tavolin closes.",
                            nullptr);
         return;
     }
@@ -99,6 +99,6 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     if (! saved)
         uiseams::warn (seams, "Sound folders not saved",
                        "The removal could not be written to the settings file. "
-                       "The folder is left out for this session only.",
+                       "The folder is left out in this session; the removal is tried again with the next save of a setting, and when Tavolin closes.",
                        nullptr);
 }

@@ -235,7 +235,7 @@ void DroneStrip::saveSettings()
     failureShown = true;
     juce::Component::SafePointer<DroneStrip> safe (this);
     uiseams::warn (seams, "Drone settings not saved",
-                   "The drone settings could not be written to the settings file. They hold for this session only.", this,
+                   "The drone settings could not be written to the settings file. They hold in this session and are tried again with the next save of a setting, and when Tavolin closes.", this,
                    [safe]
                    {
                        if (safe != nullptr)

@@ -208,7 +208,7 @@ void MidiLearnStrip::confirmForgetAll()
 void MidiLearnStrip::tellNotSaved()
 {
     uiseams::warn (seams, "MIDI assignments not saved",
-                   "The change could not be written to the settings file. It holds for this session only.", this);
+                   "The change could not be written to the settings file. It holds in this session and is tried again with the next save of a setting, and when Tavolin closes.", this);
 }
 
 void MidiLearnStrip::tick()
