@@ -82,7 +82,16 @@ std::string temporaryPrefix (const juce::String& name) { return ("." + name + ".
 // folder swapped for a link meanwhile cannot redirect it. -1 when the folder cannot be opened.
 int openFolder (const juce::File& folder)
 {
-    return syscalls::calls().open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const auto* path = folder.getFullPathName().toRawUTF8();
+    const int fd = syscalls::calls().open (path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+   #ifdef O_PATH
+    // A folder this process may write into and search but not list (mode 0300) is still
+    // held by its name: every step goes relative to it; only its listing (the stale
+    // temporaries), its sync and the lock between processes are refused.
+    if (fd < 0 && errno == EACCES)
+        return syscalls::calls().open (path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+   #endif
+    return fd;
 }
 
 // The hidden temporary file of a kept copy of `name` that a copy cut short left:

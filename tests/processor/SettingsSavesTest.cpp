@@ -274,6 +274,35 @@ TEST (SettingsSaves, AFolderThatCannotBeReadGivesNoLockToWaitFor)
     EXPECT_EQ (text, "unavailable");
 }
 
+// A folder this process may write into and search but not list (mode 0300) takes the save
+// as it did before there was a lock: the save is done and the file holds the new key.
+TEST (SettingsSaves, AFolderThatCannotBeReadStillTakesTheSave)
+{
+    testsupport::TempFolder folder;
+    const auto inside = folder.file ("settings");
+    ASSERT_TRUE (inside.createDirectory());
+    const auto file = inside.getChildFile ("Tavolin.settings");
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>"));
+    if (testsupport::isSuperuser())
+    {
+        ASSERT_EQ (::chown (inside.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    }
+    ASSERT_EQ (::chmod (inside.getFullPathName().toRawUTF8(), 0300), 0);
+    const auto text = testsupport::inChild ({ -1, true }, [&]
+    {
+        tvlsettings::SettingsFile settings (file, tvlsettings::options());
+        if (settings.getValue ("a") != "1")
+            return std::string ("not read");
+        settings.setValue ("b", "2");
+        return std::string (settings.save() && ! settings.needsToBeSaved() ? "done" : "failed");
+    });
+    ::chmod (inside.getFullPathName().toRawUTF8(), 0700);
+    EXPECT_EQ (text, "done");
+    EXPECT_EQ (stored (file, "a"), juce::String ("1"));
+    EXPECT_EQ (stored (file, "b"), juce::String ("2"));
+}
+
 // Another program damages the file after this object read it: the save keeps every key
 // this object knew, in memory and in the file, and the damaged bytes are kept beside it.
 TEST (SettingsSaves, AFileDamagedAfterTheReadLosesNoKey)
