@@ -300,7 +300,9 @@ TEST (SoundListStamps, AClockSteppedBackOrAheadNeitherBlindsTheListsNorWalksInAL
             lists.get (SoundLists::pianos, folders, 0, out);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
-        EXPECT_EQ (lists.walksFinished(), walks) << what << ": nothing changed, nothing walked";
+        // At most the walk a change seen mid-walk asks for (a file written through a
+        // temporary one changes its folder twice); walks in a loop would be dozens.
+        EXPECT_LE (lists.walksFinished() - walks, 1u) << what << ": nothing changed, no walks in a loop";
     }
 }
 
