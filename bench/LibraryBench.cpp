@@ -1,5 +1,6 @@
-// A large sound library: the first walk of its folders, the window's first paint and a
-// click to an open piano menu, for 1,000 and 10,000 pianos, in milliseconds per run.
+// A large sound library: the first walk of its folders, the looks after a change, the
+// window's first paint and a click to an open piano menu, for 1,000 and 10,000 pianos, in
+// milliseconds per run.
 // The menu's window is opened for real when a display is there (run under xvfb-run; the
 // counter "menu windows" is then 1); without one the click is timed up to the menu handed
 // to the desktop.
@@ -69,7 +70,7 @@ void BM_LibraryFirstWalk (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         // A list taken as it is: a settled one would wait out the margin after the
         // library was made as well.
-        lists.get (SoundLists::pianos, folders(), -1, false, found);
+        lists.get (SoundLists::pianos, folders(), -1, found);
         total += msSince (start);
         benchmark::DoNotOptimize (found.size());
     }
@@ -96,13 +97,13 @@ void BM_LibraryLookWithoutWaiting (benchmark::State& state)
     pianos.getChildFile ("Set 1/Grand.npno").replaceWithText ("x");
     SoundLists lists;
     juce::Array<juce::File> found;
-    lists.get (SoundLists::pianos, folders(), -1, false, found);
+    lists.get (SoundLists::pianos, folders(), -1, found);
 
     double total = 0.0, worst = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        lists.get (SoundLists::pianos, folders(), 0, false, found);
+        lists.get (SoundLists::pianos, folders(), 0, found);
         const double ms = msSince (start);
         total += ms;
         worst = std::max (worst, ms);
@@ -120,7 +121,7 @@ void BM_LibraryLookWithoutWaiting (benchmark::State& state)
     bool seen = false;
     while (! seen && msSince (changed) < 30000.0)
     {
-        lists.get (SoundLists::pianos, folders(), 0, false, found);
+        lists.get (SoundLists::pianos, folders(), 0, found);
         seen = found.size() == 2;
         if (! seen)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -129,6 +130,59 @@ void BM_LibraryLookWithoutWaiting (benchmark::State& state)
     state.counters["ms to see a change"] = msSince (changed);
 }
 BENCHMARK (BM_LibraryLookWithoutWaiting)->Arg (5000)->Arg (49990)->Unit (benchmark::kMillisecond)->Iterations (100);
+
+// The looks that wait (a menu opened, a preset recalled, a category stepped) just after a
+// change at a library of n folders (run at 49,990 rather than 50,000, so that the pianos
+// added lie within the entries a walk looks at): each iteration adds a piano and makes ten
+// such looks in a row, well within the clock's margin after the change. Goal: the worst
+// look no longer than one walk ("worst look / walk"; "walk ms": a walk of the library,
+// "walks per change": the walks the ten looks cost, "pianos seen": every piano added is
+// found, 4 in all).
+void BM_LibraryWorstLookAfterAChange (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    testsupport::TempHome home;
+    const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
+    pianos.createDirectory();
+    for (int i = 1; i < n; ++i)
+        pianos.getChildFile ("Set " + juce::String (i)).createDirectory();
+    pianos.getChildFile ("Set 1/Grand.npno").replaceWithText ("x");
+    // The library's stamps lie in the past by now, unless it was made a moment ago.
+    std::this_thread::sleep_for (std::chrono::milliseconds (2100));
+
+    SoundLists lists;
+    juce::Array<juce::File> found;
+    auto start = std::chrono::steady_clock::now();
+    lists.get (SoundLists::pianos, folders(), -1, found);
+    const double walkMs = msSince (start);
+
+    double worst = 0.0;
+    unsigned walks = 0;
+    int change = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        pianos.getChildFile ("Set " + juce::String (2 + change % (n - 2)) + "/Felt " + juce::String (change) + ".npno")
+            .replaceWithText ("x");
+        ++change;
+        const auto walksBefore = lists.walksFinished();
+        state.ResumeTiming();
+        for (int look = 0; look < 10; ++look)
+        {
+            start = std::chrono::steady_clock::now();
+            lists.get (SoundLists::pianos, folders(), -1, found);
+            worst = std::max (worst, msSince (start));
+        }
+        walks += lists.walksFinished() - walksBefore;
+        benchmark::DoNotOptimize (found.size());
+    }
+    state.counters["walk ms"] = walkMs;
+    state.counters["worst look ms"] = worst;
+    state.counters["worst look / walk"] = worst / walkMs;
+    state.counters["walks per change"] = (double) walks / (double) state.iterations();
+    state.counters["pianos seen"] = (double) found.size();
+}
+BENCHMARK (BM_LibraryWorstLookAfterAChange)->Arg (5000)->Arg (49990)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 // A processor whose lists are walked and settled, as they are once a host has run a while.
 std::unique_ptr<CorradoProcessor> processorWithLists()

@@ -78,6 +78,28 @@ Stamp stampFrom (const juce::String& path, const struct stat& st)
     return s;
 }
 
+// One name's share of a folder's digest: summed, so that the order of reading does not
+// matter.
+juce::uint64 nameDigest (const char* name)
+{
+    juce::uint64 h = 14695981039346656037ull; // FNV-1a
+    for (auto* c = (const unsigned char*) name; *c != 0; ++c)
+        h = (h ^ *c) * 1099511628211ull;
+    return h * 0x9e3779b97f4a7c15ull + 1;
+}
+
+bool isDotOrDotDot (const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Neither 0 (not read) nor -1 (unreadable).
+juce::int64 finishDigest (juce::uint64 sum, juce::uint64 count)
+{
+    auto d = (juce::int64) (sum ^ (count * 0xc2b2ae3d27d4eb4full));
+    return d == 0 || d == -1 ? 1 : d;
+}
+
 struct Walk
 {
     const Options& options;
@@ -91,19 +113,24 @@ struct Walk
     {
         // The stamp is taken before the entries are read, so a change made while they are
         // read leaves a later stamp behind.
-        if (options.entered)
-            options.entered (stampFrom (path, status));
+        auto stamp = stampFrom (path, status);
         const auto device = status.st_dev;
         DIR* dir = ::opendir (path.toRawUTF8());
         if (dir == nullptr)
+        {
+            stamp.entries = -1;
+            if (options.entered)
+                options.entered (stamp);
             return;
+        }
 
         const auto prefix = path.endsWithChar ('/') ? path : path + "/";
         std::vector<juce::String> subfolders;
+        juce::uint64 digest = 0, names = 0;
         while (auto* e = ::readdir (dir))
         {
             const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            if (isDotOrDotDot (name))
                 continue;
             bounded = ++entries > options.maxEntries;
             if (bounded || (options.stop && options.stop()))
@@ -111,6 +138,8 @@ struct Walk
                 stopped = true;
                 break;
             }
+            digest += nameDigest (name);
+            ++names;
 
             const auto child = prefix + juce::String::fromUTF8 (name);
             struct stat st {};
@@ -133,6 +162,9 @@ struct Walk
                     subfolders.push_back (child);
         }
         ::closedir (dir);
+        stamp.entries = stopped ? 0 : finishDigest (digest, names);
+        if (options.entered)
+            options.entered (stamp);
 
         // Sub-folders after the folder is closed, so a deep tree holds one handle at a time.
         for (const auto& sub : subfolders)
@@ -171,6 +203,27 @@ Stamp stampOf (const juce::String& path)
         return missing;
     }
     return stampFrom (path, st);
+   #endif
+}
+
+juce::int64 entriesOf (const juce::String& path)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (path);
+    return -1;
+   #else
+    DIR* dir = path.isEmpty() ? nullptr : ::opendir (path.toRawUTF8());
+    if (dir == nullptr)
+        return -1;
+    juce::uint64 digest = 0, names = 0;
+    while (auto* e = ::readdir (dir))
+        if (! isDotOrDotDot (e->d_name))
+        {
+            digest += nameDigest (e->d_name);
+            ++names;
+        }
+    ::closedir (dir);
+    return finishDigest (digest, names);
    #endif
 }
 

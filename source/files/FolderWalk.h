@@ -23,6 +23,10 @@ struct Stamp
     juce::int64 changedNs = -1;  // status change time; -1: nothing there
     juce::int64 size = -1;       // of a file; -1 for a folder or nothing
     bool folder = false;
+    // Of a folder a walk read whole: a digest of its entries' names (see entriesOf), which
+    // tells a change where the times cannot (a file system whose stamps never move, or a
+    // change within the tick of its clock). Not part of the comparison: stampOf leaves it 0.
+    juce::int64 entries = 0;
 
     bool operator== (const Stamp& other) const
     {
@@ -35,6 +39,10 @@ struct Stamp
 // The stamp of a path as it is now (links followed).
 Stamp stampOf (const juce::String& path);
 
+// A digest of the names in a folder as they are now (links followed), in whatever order
+// they are read: -1 when the folder cannot be read (or is none), never 0.
+juce::int64 entriesOf (const juce::String& path);
+
 // The entries (files and folders) a walk looks at before it stops, unless told otherwise.
 constexpr std::size_t defaultMaxEntries = 50000;
 
@@ -42,7 +50,10 @@ struct Options
 {
     int maxDepth = -1;                            // folder levels below the start that are entered; -1: no limit
     std::size_t maxEntries = defaultMaxEntries;   // entries looked at before the walk stops
-    // Told of every folder just before its entries are read, with its stamp from then.
+    // Told of every folder once its entries are read, with its stamp from just before
+    // they were (so a change made meanwhile leaves a later stamp behind) and the digest
+    // of the names read: 0 when the walk stopped within the folder, -1 when it could not
+    // be read.
     std::function<void (const Stamp& folder)> entered;
     // Told of every link whose target is not there (a drive not mounted yet), with the
     // link's own path stamped as nothing there, so that the target's arrival tells.

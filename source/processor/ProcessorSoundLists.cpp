@@ -5,9 +5,9 @@
 
 namespace
 {
-// Every list is taken settled or not: a settled one may be a clock's margin away (seconds
-// of a held window after every change, far longer than the first piano waits), and a
-// list still in doubt is walked again by the first look after the margin.
+// A list with stamps within the clock's margin is taken as it is (waiting out the margin
+// would hold the window for seconds after every change): its folders' entries are
+// compared at every check, and it is walked again by the first look after the margin.
 juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind, int waitMs, bool* current = nullptr)
 {
     juce::Array<juce::File> out;
@@ -15,7 +15,7 @@ juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind
         return out;
     const auto folders = kind == SoundLists::pianos ? soundfolders::getSoundFolders (*p.settings)
                                                     : soundfolders::sampleFolders (*p.settings);
-    const bool fresh = p.soundLists->get (kind, folders, waitMs, false, out);
+    const bool fresh = p.soundLists->get (kind, folders, waitMs, out);
     if (current != nullptr)
         *current = fresh;
     return out;

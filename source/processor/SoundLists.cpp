@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 namespace
 {
@@ -19,6 +20,12 @@ juce::String keyOf (const juce::Array<juce::File>& folders)
     return key;
 }
 
+juce::int64 steadyClockNs()
+{
+    return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // The file system's clock: the one its time stamps are written by.
 juce::int64 wallClockNs()
 {
@@ -26,29 +33,10 @@ juce::int64 wallClockNs()
                std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Every entry and byte change moves a modification time to the clock's "now", so a walk
-// begun a margin after every modification time it saw cannot have missed one made in the
-// same tick. A time within the margin leaves the list in doubt until the clock has passed
-// it (nothing else can settle it: a second walk in the same tick sees the same stamps
-// whatever was added). A time in the future cannot be placed: two walks must agree.
-struct Settling
+struct PathHash
 {
-    juce::int64 doubtUntilNs = 0;
-    bool future = false;
+    std::size_t operator() (const juce::String& s) const noexcept { return s.hash(); }
 };
-
-Settling settlingOf (const std::vector<folderwalk::Stamp>& stamps, juce::int64 began)
-{
-    Settling out;
-    for (const auto& stamp : stamps)
-    {
-        if (stamp.modifiedNs > began)
-            out.future = true;
-        else if (stamp.modifiedNs >= began - SoundLists::settleMarginNs)
-            out.doubtUntilNs = std::max (out.doubtUntilNs, stamp.modifiedNs + SoundLists::settleMarginNs + 1);
-    }
-    return out;
-}
 
 juce::Array<juce::File> findSounds (SoundLists::Kind kind, const juce::Array<juce::File>& folders,
                                     const soundfolders::WalkRecord& record)
@@ -59,9 +47,26 @@ juce::Array<juce::File> findSounds (SoundLists::Kind kind, const juce::Array<juc
 }
 } // namespace
 
-SoundLists::SoundLists() : SoundLists (findSounds) {}
+SoundLists::SoundLists() : SoundLists (Seams {}) {}
 
-SoundLists::SoundLists (Walk w) : juce::Thread ("Tavolin sound walk"), walk (std::move (w)) {}
+SoundLists::SoundLists (Walk w) : SoundLists (Seams { std::move (w), {}, {}, {} }) {}
+
+SoundLists::SoundLists (Seams s) : juce::Thread ("Tavolin sound walk"), seams ([&s]
+{
+    if (! s.walk)
+        s.walk = findSounds;
+    if (! s.stampOf)
+        s.stampOf = folderwalk::stampOf;
+    if (! s.steadyNs)
+        s.steadyNs = steadyClockNs;
+    if (! s.wallNs)
+        s.wallNs = wallClockNs;
+    return std::move (s);
+}())
+{
+}
+
+juce::int64 SoundLists::steadyNow() const { return seams.steadyNs(); }
 
 SoundLists::~SoundLists()
 {
@@ -74,28 +79,82 @@ SoundLists::~SoundLists()
     stopThread (10000);
 }
 
-bool SoundLists::unchanged (const std::vector<folderwalk::Stamp>& stamps, bool stoppable) const
+bool SoundLists::unchanged (const std::vector<folderwalk::Stamp>& stamps, const std::vector<std::size_t>& compared,
+                            bool stoppable) const
 {
     for (const auto& stamp : stamps)
     {
         if (stoppable && threadShouldExit())
             return false;
-        if (folderwalk::stampOf (stamp.path) != stamp)
+        if (seams.stampOf (stamp.path) != stamp)
+            return false;
+    }
+    for (const auto i : compared)
+    {
+        if (stoppable && threadShouldExit())
+            return false;
+        if (folderwalk::entriesOf (stamps[i].path) != stamps[i].entries)
             return false;
     }
     return true;
 }
 
-unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders,
-                          juce::int64 notBeforeNs)
+void SoundLists::place (Listing& made, const Listing& previous, juce::int64 wallBegan, juce::int64 steadyBegan)
+{
+    const auto& stamps = *made.stamps;
+
+    // A folder whose entries changed while its stamp stayed the same: its stamps tell
+    // nothing, now and later.
+    if (previous.made && previous.stamps != nullptr)
+    {
+        std::unordered_map<juce::String, const folderwalk::Stamp*, PathHash> before;
+        before.reserve (previous.stamps->size());
+        for (const auto& stamp : *previous.stamps)
+            if (stamp.folder && stamp.entries != 0)
+                before.emplace (stamp.path, &stamp);
+        for (const auto& stamp : stamps)
+        {
+            if (! stamp.folder || stamp.entries == 0)
+                continue;
+            const auto found = before.find (stamp.path);
+            if (found != before.end() && *found->second == stamp && found->second->entries != stamp.entries)
+                distrusted.insert (stamp.path);
+        }
+    }
+
+    auto compared = std::make_shared<std::vector<std::size_t>>();
+    juce::int64 doubtUntil = 0;
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+    {
+        const auto& stamp = stamps[i];
+        bool blind = false;
+        for (const auto t : { stamp.modifiedNs, stamp.changedNs })
+        {
+            if (t < earliestTrustedNs || t > wallBegan)
+                blind = true; // cannot be placed by the clock
+            else if (t >= wallBegan - settleMarginNs)
+            {
+                blind = true;
+                doubtUntil = std::max (doubtUntil, steadyBegan + (t + settleMarginNs + 1 - wallBegan));
+            }
+        }
+        if (stamp.folder && stamp.entries != 0 && (blind || distrusted.count (stamp.path) != 0))
+            compared->push_back (i);
+    }
+    made.compared = std::move (compared);
+    made.doubtUntilNs = doubtUntil;
+}
+
+unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders)
 {
     const auto serial = ++serials;
     for (auto& request : queue)
         if (request.kind == kind && request.key == key)
         {
             request.serial = serial;
+            // A check queued becomes the walk asked for, at once.
             request.checkOnly = false;
-            request.notBeforeNs = std::min (request.notBeforeNs, notBeforeNs);
+            request.notBeforeNs = 0;
             return serial;
         }
 
@@ -109,7 +168,7 @@ unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<
                                  [&] (const Request& r) { return r.kind == kind && ! awaited (r); }),
                  queue.end());
 
-    return enqueue ({ kind, key, folders, serial, false, notBeforeNs }) ? serial : 0;
+    return enqueue ({ kind, key, folders, serial, false, 0 }) ? serial : 0;
 }
 
 bool SoundLists::enqueue (Request request)
@@ -132,21 +191,19 @@ void SoundLists::askCheck (Kind kind, const juce::String& key, const juce::Array
     enqueue ({ kind, key, folders, 0, true, lastCheckEndNs[kind] + 4 * lastCheckCostNs[kind] });
 }
 
-bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, bool settled,
-                      juce::Array<juce::File>& out)
+bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, juce::Array<juce::File>& out)
 {
     const auto key = keyOf (folders);
     std::unique_lock<std::mutex> guard (lock);
     auto& list = lists[kind];
     const bool ofThese = list.made && list.key == key;
-    // A list in doubt may lack a change made in the same tick as its walk, which moved no
-    // stamp. Past its margin it is walked again for everyone: only now can a walk see what
-    // the stamps could not tell. Before that, a caller that waits has it walked again (a
-    // walk begun now sees every change made before the call); a look that does not wait
-    // takes it as it is.
-    const bool inDoubt = ofThese && list.doubtUntilNs != 0;
-    const bool doubtPassed = inDoubt && wallClockNs() >= list.doubtUntilNs;
-    const bool usable = ofThese && ! list.stale && ! (waitMs == 0 ? doubtPassed : inDoubt) && (list.settled || ! settled);
+    // A list with stamps within the margin before its walk may lack what neither its
+    // stamps nor its folders' names tell. Past the margin it is walked again, for everyone:
+    // only now can a walk see it. Before that it stands: the folders those stamps belong to
+    // have their entries compared at every check, so a sound added within the same tick is
+    // seen without walking at every look.
+    const bool doubtPassed = ofThese && list.doubtUntilNs != 0 && steadyNow() >= list.doubtUntilNs;
+    const bool usable = ofThese && ! list.stale && ! doubtPassed;
 
     if (waitMs == 0 && usable)
     {
@@ -160,10 +217,11 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
     {
         // The stamps are read with the lock let go, so that nobody else waits for them.
         const auto stamps = list.stamps;
+        const auto compared = list.compared;
         const auto files = list.files;
         const auto generation = list.generation;
         guard.unlock();
-        const bool same = unchanged (*stamps, false);
+        const bool same = unchanged (*stamps, *compared, false);
         guard.lock();
         if (same)
         {
@@ -179,7 +237,6 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
     waiter.kind = kind;
     waiter.key = key;
     waiter.folders = folders;
-    waiter.settled = settled;
     if (walking && walkingKind == kind && walkingKey == key)
     {
         // The walk under way answers this call too, unless what it saw changes before it ends.
@@ -190,7 +247,7 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
     {
         // No thread to be had: the caller walks, as it would without this object.
         guard.unlock();
-        out = walk (kind, folders, {});
+        out = seams.walk (kind, folders, {});
         return true;
     }
 
@@ -223,17 +280,15 @@ void SoundLists::answerWaiters (const Listing& made, Kind kind, bool unchangedSi
         const bool answers = w->joined ? w->serial == made.serial : made.serial >= w->serial;
         if (! answers)
             continue;
-        const bool fresh = ! w->joined || unchangedSince;
-        if (fresh && (made.settled || ! w->settled))
+        if (! w->joined || unchangedSince)
         {
             w->answered = true;
             w->files = made.files;
             continue;
         }
-        // Walked again: at once when something changed or two walks must agree, once the
-        // clock has passed the margin when that is what keeps the list unsettled.
+        // Something it saw changed: walked again at once.
         w->joined = false;
-        w->serial = ask (kind, w->key, w->folders, fresh ? made.doubtUntilNs : 0);
+        w->serial = ask (kind, w->key, w->folders);
     }
 }
 
@@ -260,7 +315,7 @@ void SoundLists::run()
             {
                 if (threadShouldExit())
                     return;
-                const auto now = wallClockNs();
+                const auto now = steadyNow();
                 const auto ready = std::find_if (queue.begin(), queue.end(),
                                                  [now] (const Request& r) { return r.notBeforeNs <= now; });
                 if (ready != queue.end())
@@ -277,7 +332,7 @@ void SoundLists::run()
                 auto earliest = queue.front().notBeforeNs;
                 for (const auto& r : queue)
                     earliest = std::min (earliest, r.notBeforeNs);
-                // Looked at again at least every second, in case the clock is set.
+                // Looked at again at least every second.
                 walked.wait_for (guard, std::chrono::nanoseconds (std::min<juce::int64> (earliest - now, 1000000000)));
             }
 
@@ -301,13 +356,13 @@ void SoundLists::run()
 
         if (request.checkOnly)
         {
-            const auto began = wallClockNs();
-            const bool same = unchanged (*previous.stamps, true);
+            const auto began = steadyNow();
+            const bool same = unchanged (*previous.stamps, *previous.compared, true);
             if (threadShouldExit())
                 return;
             {
                 const std::lock_guard<std::mutex> guard (lock);
-                lastCheckEndNs[request.kind] = wallClockNs();
+                lastCheckEndNs[request.kind] = steadyNow();
                 lastCheckCostNs[request.kind] = lastCheckEndNs[request.kind] - began;
                 auto& list = lists[request.kind];
                 if (! same && list.generation == previous.generation)
@@ -323,16 +378,18 @@ void SoundLists::run()
         made.made = true;
         made.key = request.key;
         made.serial = request.serial;
-        const auto began = wallClockNs();
+        const auto wallBegan = seams.wallNs();
+        const auto steadyBegan = steadyNow();
         auto stamps = std::make_shared<std::vector<folderwalk::Stamp>>();
         soundfolders::WalkRecord record;
         record.seen = stamps.get();
         record.cutShort = &made.cutShort;
         record.stop = [this] { return threadShouldExit(); };
-        made.files = std::make_shared<const juce::Array<juce::File>> (walk (request.kind, request.folders, record));
+        made.files = std::make_shared<const juce::Array<juce::File>> (seams.walk (request.kind, request.folders, record));
         made.stamps = std::move (stamps);
         if (threadShouldExit())
             return;
+        place (made, previous, wallBegan, steadyBegan);
 
         // From here on a caller asks for a walk of its own rather than join this one, so
         // that whoever joined it is known now, and the stamps are read again for them
@@ -344,15 +401,7 @@ void SoundLists::run()
             joined = std::any_of (waiters.begin(), waiters.end(), [&made] (const Waiter* w)
                                   { return ! w->answered && w->joined && w->serial == made.serial; });
         }
-        const bool unchangedSince = ! joined || unchanged (*made.stamps, true);
-
-        const auto settling = settlingOf (*made.stamps, began);
-        made.doubtUntilNs = settling.doubtUntilNs;
-        // What a walk of the same folders saw before, seen again, settles what the clock
-        // cannot place; never a list whose files differ, nor one in doubt.
-        made.settled = settling.doubtUntilNs == 0
-                    && (! settling.future
-                        || (previous.made && *previous.stamps == *made.stamps && *previous.files == *made.files));
+        const bool unchangedSince = ! joined || unchanged (*made.stamps, *made.compared, true);
         if (threadShouldExit())
             return;
 

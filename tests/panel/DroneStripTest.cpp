@@ -449,3 +449,40 @@ TEST (DroneStrip, CurrentKeyIsAmberAndKeysWithoutPadsAreDim)
     r.strip->hover = 5;
     EXPECT_TRUE (testsupport::near (faceAt (5), hw::strip::faceHi, 3));
 }
+
+// A pad added while the instrument runs: a click on its key takes it, with the drone on
+// or off, and the strip no longer shows it missing.
+TEST (DroneStrip, AKeyWhosePadWasAddedWhileRunningIsTaken)
+{
+    for (const bool playing : { true, false })
+    {
+        const char* what = playing ? "while the drone plays" : "while it is off";
+        DroneRig r;
+        if (playing)
+            r.click (DroneRig::droneKey());
+        ASSERT_EQ (r.pad.playing, playing) << what;
+        ASSERT_TRUE (testsupport::writeSinePad (r.pads.file ("F#.wav"), 48000.0, 4800, 185.0, 0.25f)) << what;
+
+        r.click (DroneRig::cell (6));
+        EXPECT_EQ (r.pad.key, 6) << what;
+        EXPECT_TRUE (r.strip->notice.isEmpty()) << what << ": " << r.strip->notice;
+        EXPECT_EQ (r.saved ("padKey"), "6") << what;
+        EXPECT_EQ (r.strip->padsButton.getTooltip(),
+                   "Pad folder: " + r.pads.folder().getFullPathName() + " (missing B)") << what;
+        if (! playing)
+            r.click (DroneRig::droneKey());
+        ASSERT_TRUE (r.pad.playing) << what;
+        EXPECT_EQ (r.pad.slotStates[r.pad.currentSlot].key, 6) << what << ": F# sounds";
+    }
+}
+
+// With no pad folder at all, a key click only chooses the key: there is no folder to name.
+TEST (DroneStrip, AKeyClickWithNoPadFolderChoosesTheKey)
+{
+    DroneRig r (false);
+    r.pad.setFolder (juce::File());
+    r.click (DroneRig::cell (4));
+    EXPECT_EQ (r.pad.key, 4);
+    EXPECT_TRUE (r.strip->notice.isEmpty()) << r.strip->notice;
+    EXPECT_EQ (r.saved ("padKey"), "4");
+}

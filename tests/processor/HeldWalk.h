@@ -46,6 +46,12 @@ struct HeldWalk
         std::unique_lock<std::mutex> guard (m);
         return cv.wait_for (guard, std::chrono::seconds (10), [&] { return started >= count; });
     }
+    // Holds the walks that start from now on.
+    void hold()
+    {
+        const std::lock_guard<std::mutex> guard (m);
+        held = true;
+    }
     void release()
     {
         const std::lock_guard<std::mutex> guard (m);

@@ -19,7 +19,6 @@
 namespace
 {
 using foundfiles::age;
-using foundfiles::dateInTheFuture;
 using foundfiles::fileNames;
 using foundfiles::touch;
 using soundlisttest::HeldWalk;
@@ -39,7 +38,7 @@ struct Caller
         answered = std::async (std::launch::async, [this, &lists, kind, folders, waitMs]
         {
             thread = ::gettid();
-            return lists.get (kind, folders, waitMs, false, out);
+            return lists.get (kind, folders, waitMs, out);
         });
     }
 
@@ -77,16 +76,23 @@ TEST (SoundListGuards, AFolderOfExactlyTheEntryBoundIsListedWholeAndOneMoreIsCut
 
     SoundLists lists;
     juce::Array<juce::File> out;
-    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), bound) << "every entry of a folder at the bound";
     EXPECT_TRUE (lists.takeCutShort().isEmpty()) << "a folder at the bound is whole";
 
     ASSERT_TRUE (makeEmptyFile (lib.file ("one more.npno")));
-    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), bound) << "the walk stops at the bound";
     const auto cutShort = lists.takeCutShort();
     ASSERT_EQ (cutShort.size(), 1);
     EXPECT_EQ (cutShort[0], lib.folder());
+
+    // What a walk cut short read of the folder's names is not all of them: nothing it
+    // read is taken for a change.
+    const auto walks = lists.walksFinished();
+    for (int look = 0; look < 3; ++look)
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
+    EXPECT_EQ (lists.walksFinished(), walks);
 }
 
 // Folder lists whose paths, put one after another, spell the same text are other folders,
@@ -112,7 +118,7 @@ TEST (SoundListGuards, FolderListsWhosePathsRunTogetherNeverShareAList)
         for (const auto* folders : { &c.first, &c.second })
         {
             juce::Array<juce::File> out;
-            ASSERT_TRUE (lists.get (SoundLists::pianos, *folders, -1, false, out)) << c.what;
+            ASSERT_TRUE (lists.get (SoundLists::pianos, *folders, -1, out)) << c.what;
             ASSERT_EQ (out.size(), folders->size()) << c.what;
             for (int i = 0; i < out.size(); ++i)
                 EXPECT_EQ (out[i], (*folders)[i].getChildFile ("Sound.npno")) << c.what;
@@ -138,7 +144,7 @@ TEST (SoundListGuards, ACallerJoiningAWalkUnderWayGetsTheSoundAddedMeanwhile)
     SoundLists lists (held.walk());
     const Releases releases { held };
     juce::Array<juce::File> out;
-    EXPECT_FALSE (lists.get (SoundLists::pianos, { lib.folder() }, 0, false, out)) << "asked ahead";
+    EXPECT_FALSE (lists.get (SoundLists::pianos, { lib.folder() }, 0, out)) << "asked ahead";
     ASSERT_TRUE (held.waitStarted (1)) << "the walk has looked at the folder";
 
     touch (lib.file ("Felt.npno"));
@@ -148,42 +154,6 @@ TEST (SoundListGuards, ACallerJoiningAWalkUnderWayGetsTheSoundAddedMeanwhile)
     ASSERT_TRUE (joiner.answered.get());
     EXPECT_EQ (fileNames (joiner.out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
     EXPECT_EQ (held.calls[SoundLists::pianos], 2) << "walked again for the joiner";
-}
-
-// Two walks that saw the same stamps settle a list the clock cannot (a folder dated in the
-// future) only when they also found the same: walks that found other files say that the
-// folders changed unseen, so a caller that needs the truth has them walked again.
-TEST (SoundListGuards, WalksThatSawTheSameStampsButOtherFilesAreWalkedAgain)
-{
-    testsupport::TempFolder lib;
-    ASSERT_TRUE (dateInTheFuture (lib.folder()));
-    int calls = 0;
-    SoundLists lists ([&calls] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
-    {
-        if (record.seen != nullptr)
-            record.seen->push_back (folderwalk::stampOf (folders[0].getFullPathName()));
-        return juce::Array<juce::File> { folders[0].getChildFile (++calls == 1 ? "Felt.npno" : "Grand.npno") };
-    });
-
-    struct Look
-    {
-        const char* what;
-        bool settled; // asked for a settled list
-        const char* found;
-        unsigned walks; // finished after the look
-    };
-    const Look looks[] = {
-        { "the first walk, taken as it is", false, "Felt.npno", 1 },
-        { "the same stamps, another file: walked once more, where the same file settles it", true, "Grand.npno", 3 },
-        { "settled: walked no more", true, "Grand.npno", 3 },
-    };
-    for (const auto& look : looks)
-    {
-        juce::Array<juce::File> out;
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, look.settled, out)) << look.what;
-        EXPECT_EQ (fileNames (out), juce::StringArray ({ look.found })) << look.what;
-        EXPECT_EQ (lists.walksFinished(), look.walks) << look.what;
-    }
 }
 
 // A walk of the pianos answers no caller that wants the samples of the same folders: that
@@ -211,7 +181,7 @@ TEST (SoundListGuards, ASamplesRequestDuringAPianosWalkOfTheSameFoldersIsAnswere
         SoundLists lists (held.walk());
         const Releases releases { held };
         juce::Array<juce::File> out;
-        lists.get (SoundLists::pianos, c.pianosQueued ? other : folders, 0, false, out);
+        lists.get (SoundLists::pianos, c.pianosQueued ? other : folders, 0, out);
         ASSERT_TRUE (held.waitStarted (1)) << c.what;
         std::unique_ptr<Caller> pianos;
         if (c.pianosQueued)
@@ -223,7 +193,7 @@ TEST (SoundListGuards, ASamplesRequestDuringAPianosWalkOfTheSameFoldersIsAnswere
         ASSERT_TRUE (samples.waitsForAWalk()) << c.what;
         if (c.pianosAskedAgain)
         {
-            EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << c.what;
+            EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << c.what;
         }
         held.release();
 
@@ -236,4 +206,108 @@ TEST (SoundListGuards, ASamplesRequestDuringAPianosWalkOfTheSameFoldersIsAnswere
         }
         EXPECT_EQ (held.calls[SoundLists::samples], 1) << c.what;
     }
+}
+
+// A list that a check found out of date is no longer current to a look that does not
+// wait: it gets the last list, told that it is not current, until the walk the check
+// asked for ends.
+TEST (SoundListGuards, AListACheckFoundOutOfDateIsNotCurrentToALookThatDoesNotWait)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("Grand.npno"));
+    HeldWalk held;
+    held.body = [] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
+    {
+        return soundfolders::findSounds (folders, soundfolders::pianoExtensions, record);
+    };
+    held.release();
+    SoundLists lists (held.walk());
+    const Releases releases { held };
+    const juce::Array<juce::File> folders { lib.folder() };
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+
+    held.hold();
+    touch (lib.file ("Felt.npno"));
+    // The check that this look asks for finds the change and asks for a walk, held here.
+    lists.get (SoundLists::pianos, folders, 0, out);
+    ASSERT_TRUE (held.waitStarted (2));
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << "out of date";
+    EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" })) << "the last list meanwhile";
+
+    held.release();
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+    EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
+}
+
+// A caller that waits while a check of its list is queued (behind a walk of the other
+// kind) turns that check into the walk it waits for, and is answered by it.
+TEST (SoundListGuards, ACallerThatWaitsWhileACheckIsQueuedIsAnsweredByAWalk)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("Grand.npno"));
+    HeldWalk held;
+    held.body = [] (SoundLists::Kind kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
+    {
+        return soundfolders::findSounds (folders, kind == SoundLists::pianos ? soundfolders::pianoExtensions
+                                                                             : soundfolders::sampleExtensions, record);
+    };
+    held.release();
+    SoundLists lists (held.walk());
+    const Releases releases { held };
+    const juce::Array<juce::File> folders { lib.folder() };
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+
+    held.hold();
+    lists.get (SoundLists::samples, folders, 0, out);
+    ASSERT_TRUE (held.waitStarted (2)) << "the samples walk holds the walk thread";
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out)) << "queues a check of the pianos";
+
+    touch (lib.file ("Felt.npno"));
+    Caller waiting (lists, SoundLists::pianos, folders, 5000);
+    ASSERT_TRUE (waiting.waitsForAWalk());
+    held.release();
+    ASSERT_TRUE (waiting.answered.get()) << "answered within its wait";
+    EXPECT_EQ (fileNames (waiting.out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
+}
+
+// A list walked within the clock's margin after a change is walked again once the margin
+// has passed, by the first look after it, and never before: the looks meanwhile, and the
+// looks after that walk, walk nothing.
+TEST (SoundListGuards, AListWalkedWithinTheMarginIsWalkedAgainOnceAfterIt)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("Grand.npno"));
+    // Both clocks are the test's, the file system's one a fixed way from the steady one.
+    std::atomic<juce::int64> steady { 0 };
+    const auto wallAtStart = (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+    SoundLists::Seams seams;
+    seams.steadyNs = [&steady] { return steady.load(); };
+    seams.wallNs = [&steady, wallAtStart] { return wallAtStart + steady.load(); };
+    SoundLists lists (seams);
+    const juce::Array<juce::File> folders { lib.folder() };
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+
+    const auto looks = [&]
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            lists.get (SoundLists::pianos, folders, i % 5 == 0 ? -1 : 0, out);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    };
+    looks();
+    EXPECT_EQ (lists.walksFinished(), 1u) << "within the margin";
+
+    steady = SoundLists::settleMarginNs + 100000000;
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << "the first look after the margin walks";
+    for (int i = 0; i < 5000 && lists.walksFinished() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (lists.walksFinished(), 2u);
+    looks();
+    EXPECT_EQ (lists.walksFinished(), 2u) << "after the walk past the margin";
+    EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" }));
 }

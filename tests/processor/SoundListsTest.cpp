@@ -153,23 +153,23 @@ TEST (SoundLists, AskingDuringAWalkOfTheSameFoldersWalksNoMore)
     const Releases releases { held };
     const juce::Array<juce::File> folders { juce::File ("/Library/Pianos") };
     juce::Array<juce::File> out;
-    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "asked ahead";
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << "asked ahead";
     ASSERT_TRUE (held.waitStarted (1));
 
-    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, false, out)) << "a screen, without waiting";
+    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << "a screen, without waiting";
     std::vector<std::future<bool>> waiting;
     for (const int waitMs : { -1, -1, 5000 })
         waiting.push_back (std::async (std::launch::async, [&lists, &folders, waitMs]
         {
             juce::Array<juce::File> mine;
-            return lists.get (SoundLists::pianos, folders, waitMs, waitMs > 0, mine) && mine.size() == 1;
+            return lists.get (SoundLists::pianos, folders, waitMs, mine) && mine.size() == 1;
         }));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     held.release();
     for (auto& w : waiting)
         EXPECT_TRUE (w.get());
     // A walk of the other kind, asked for last, ends after any walk still queued.
-    EXPECT_TRUE (lists.get (SoundLists::samples, folders, -1, false, out));
+    EXPECT_TRUE (lists.get (SoundLists::samples, folders, -1, out));
     EXPECT_EQ (held.calls[SoundLists::pianos], 1);
 }
 
@@ -185,7 +185,7 @@ TEST (SoundLists, EveryWaitingCallerIsAnsweredForItsOwnFolders)
         return std::async (std::launch::async, [&lists, folder]
         {
             juce::Array<juce::File> mine;
-            const bool answered = lists.get (SoundLists::pianos, { juce::File (folder) }, 5000, false, mine);
+            const bool answered = lists.get (SoundLists::pianos, { juce::File (folder) }, 5000, mine);
             return answered && mine.size() == 1 && mine[0] == juce::File (folder).getChildFile ("Sound.npno");
         });
     };
@@ -208,16 +208,16 @@ TEST (SoundLists, TwoFolderListsNeverShareAList)
     held.release();
     SoundLists lists (held.walk());
     juce::Array<juce::File> out;
-    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a"), juce::File ("/x/b") }, -1, false, out));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a"), juce::File ("/x/b") }, -1, out));
     EXPECT_EQ (out.size(), 2);
-    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a\n/x/b") }, -1, false, out));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { juce::File ("/x/a\n/x/b") }, -1, out));
     ASSERT_EQ (out.size(), 1);
     EXPECT_EQ (out[0].getFullPathName(), "/x/a\n/x/b/Sound.npno");
 }
 
-// A folder dated in the future (another machine's clock) cannot be settled by the clock:
-// once a second walk saw the same, the list stands.
-TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
+// A folder dated in the future (another machine's clock) cannot be placed by the clock:
+// the looks that wait walk it once, and a sound added under the date it keeps is seen.
+TEST (SoundLists, AFolderDatedInTheFutureIsWalkedOnceAndItsChangesSeen)
 {
     testsupport::TempFolder lib;
     touch (lib.file ("Grand.npno"));
@@ -227,113 +227,15 @@ TEST (SoundLists, AFolderDatedInTheFutureSettlesWhenTwoWalksAgree)
     juce::Array<juce::File> out;
     for (int look = 0; look < 5; ++look)
     {
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, true, out));
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
         EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" }));
     }
-    EXPECT_EQ (lists.walksFinished(), 2u);
-}
+    EXPECT_EQ (lists.walksFinished(), 1u);
 
-// On a file system whose stamps hold whole seconds (or two), a sound added in the same
-// tick as the walks before it moves no stamp: two walks that agree within that tick must
-// not settle the list. A caller that needs the truth, one that waits, and a look after the
-// margin, see it.
-// The walk stands in for the file system's listing, so that the sound is added without
-// moving the folder's stamps, which are set to the start of their tick.
-TEST (SoundLists, AListWalkedWithinTheTickOfItsStampsIsNotSettledByAgreement)
-{
-    struct Case
-    {
-        const char* what;
-        int tickSeconds;
-    };
-    const Case cases[] = {
-        { "whole-second stamps", 1 },
-        { "two-second stamps", 2 },
-    };
-    for (const auto& c : cases)
-    {
-        testsupport::TempFolder lib;
-        // The folder's stamps as such a file system writes them now.
-        const auto stampNow = [&c] (const juce::File& folder)
-        {
-            struct timespec times[2] {};
-            ::clock_gettime (CLOCK_REALTIME, &times[0]);
-            times[0].tv_sec -= times[0].tv_sec % c.tickSeconds;
-            times[0].tv_nsec = 0;
-            times[1] = times[0];
-            return ::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0) == 0;
-        };
-        ASSERT_TRUE (stampNow (lib.folder())) << c.what;
-
-        std::atomic<int> sounds { 1 };
-        SoundLists lists ([&] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
-        {
-            if (record.seen != nullptr)
-                record.seen->push_back (folderwalk::stampOf (folders[0].getFullPathName()));
-            juce::Array<juce::File> found;
-            for (int i = 0; i < sounds.load(); ++i)
-                found.add (folders[0].getChildFile ("Piano " + juce::String (i) + ".npno"));
-            return found;
-        });
-        const juce::Array<juce::File> folders { lib.folder() };
-        juce::Array<juce::File> out;
-        ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, false, out)) << c.what;
-        // Asked for the truth without waiting: a second walk, within the same tick.
-        lists.get (SoundLists::pianos, folders, 0, true, out);
-        for (int i = 0; i < 5000 && lists.walksFinished() < 2; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        ASSERT_GE (lists.walksFinished(), 2u) << c.what;
-
-        sounds = 2;
-        ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, true, out)) << c.what;
-        EXPECT_EQ (out.size(), 2) << c.what << ": the truth";
-
-        // A caller that waits without asking for a settled list (as the window's finders
-        // do) has the list in doubt walked again, and sees the sound at once.
-        testsupport::TempFolder lib3;
-        ASSERT_TRUE (stampNow (lib3.folder())) << c.what;
-        sounds = 1;
-        const juce::Array<juce::File> folders3 { lib3.folder() };
-        ASSERT_TRUE (lists.get (SoundLists::pianos, folders3, -1, false, out)) << c.what;
-        sounds = 2;
-        ASSERT_TRUE (lists.get (SoundLists::pianos, folders3, -1, false, out)) << c.what;
-        EXPECT_EQ (out.size(), 2) << c.what << ": a caller that waits";
-
-        // A look that takes the list as it is sees the sound too once the margin is past.
-        testsupport::TempFolder lib2;
-        ASSERT_TRUE (stampNow (lib2.folder())) << c.what;
-        sounds = 1;
-        const juce::Array<juce::File> folders2 { lib2.folder() };
-        ASSERT_TRUE (lists.get (SoundLists::pianos, folders2, -1, false, out)) << c.what;
-        sounds = 2;
-        bool seen = false;
-        for (int i = 0; i < 1000 && ! seen; ++i)
-        {
-            lists.get (SoundLists::pianos, folders2, 0, false, out);
-            seen = out.size() == 2;
-            if (! seen)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        EXPECT_TRUE (seen) << c.what << ": a look after the margin";
-    }
-}
-
-// A caller that asks for a settled list of a folder dated in the future is answered by
-// the second walk, the one that settles it, within its wait.
-TEST (SoundLists, ACallerThatAsksForASettledListWaitsForTheWalkThatSettlesIt)
-{
-    for (const int waitMs : { -1, 5000 })
-    {
-        testsupport::TempFolder lib;
-        touch (lib.file ("Grand.npno"));
-        ASSERT_TRUE (dateInTheFuture (lib.folder()));
-
-        SoundLists lists;
-        juce::Array<juce::File> out;
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, waitMs, true, out)) << waitMs;
-        EXPECT_EQ (lists.walksFinished(), 2u) << waitMs;
-        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" })) << waitMs;
-    }
+    touch (lib.file ("Felt.npno"));
+    ASSERT_TRUE (dateInTheFuture (lib.folder()));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
+    EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
 }
 
 // Changes that leave every modification time as it was still reach the lists: a folder's
@@ -369,11 +271,11 @@ TEST (SoundLists, ChangesThatMoveNoModificationTimeAreSeen)
         c.before (lib.folder(), elsewhere.folder());
         SoundLists lists;
         juce::Array<juce::File> out;
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out)) << c.what;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out)) << c.what;
         const auto walks = lists.walksFinished();
 
         c.change (lib.folder(), elsewhere.folder());
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, false, out)) << c.what;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out)) << c.what;
         EXPECT_EQ (lists.walksFinished(), walks + 1) << c.what << ": walked again";
         EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" })) << c.what;
     }
@@ -425,7 +327,7 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
         {
             SoundLists lists;
             juce::Array<juce::File> out;
-            lists.get (SoundLists::pianos, c.folders, 0, true, out);
+            lists.get (SoundLists::pianos, c.folders, 0, out);
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
             asked = std::chrono::steady_clock::now();
         }
@@ -434,6 +336,6 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
 
     SoundLists lists;
     juce::Array<juce::File> out;
-    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, true, out));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), 2000);
 }

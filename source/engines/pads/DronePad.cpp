@@ -53,9 +53,11 @@ void DronePad::start()
     // A default folder may have been made or filled since the settings were restored. It
     // is taken only when it holds pads: a fallback without any would replace the folder
     // stored (one on a stick that is away, say) for nothing.
+    bool scanned = false;
     if (padSet.getNumKeys() == 0 && defaultUserData != juce::File())
     {
         auto again = palisade::scanPadSet (chooseFolder (padSet.folderPath, defaultUserData, defaultCandidates));
+        scanned = true;
         if (again.getNumKeys() > 0)
             usePadSet (std::move (again));
     }
@@ -66,6 +68,8 @@ void DronePad::start()
             onStatus();
         return;
     }
+    if (! scanned)
+        findKey (key);
     if (key < 0 || key > 11 || padSet.files[(size_t) key].isEmpty())
         for (int pc = 0; pc < 12; ++pc)
             if (padSet.files[(size_t) pc].isNotEmpty())
@@ -158,6 +162,26 @@ bool DronePad::playKey (int k, float fade)
 
 void DronePad::setFolder (const juce::File& folder) { usePadSet (palisade::scanPadSet (folder)); }
 
+bool DronePad::findKey (int k)
+{
+    if (k < 0 || k > 11)
+        return false;
+    if (padSet.files[(size_t) k].isNotEmpty())
+        return true;
+    if (padSet.folderPath.isEmpty() || ! juce::File::isAbsolutePath (padSet.folderPath)
+        || ! juce::File (padSet.folderPath).isDirectory())
+        return false;
+    auto again = palisade::scanPadSet (juce::File (padSet.folderPath));
+    if (again.files[(size_t) k].isEmpty())
+        return false;
+    // The key that sounds plays on from the file it started with.
+    padSet = std::move (again);
+    setStatus ("Pads: " + padSet.folderName + " (" + padSet.describe() + ")");
+    if (onStatus)
+        onStatus();
+    return true;
+}
+
 void DronePad::usePadSet (palisade::PadSetInfo scanned)
 {
     padSet = std::move (scanned);
@@ -190,7 +214,10 @@ void DronePad::changeKey (int k)
     const int old = key;
     key = k;
     if (playing && key != old)
+    {
+        findKey (key);
         playKey (key, kKeyFade);
+    }
     if (onStatus)
         onStatus();
 }

@@ -39,6 +39,10 @@ public:
     void stop();
     bool playKey (int pitchClass, float fadeSeconds);
     void setFolder (const juce::File& folder);
+    // True when the pad folder has a file for the key; when the last scan found none, the
+    // folder is scanned again first and what it holds now is taken (a pad added while the
+    // instrument runs plays once it is chosen).
+    bool findKey (int pitchClass);
     // Key change without saving (the caller saves the settings afterwards).
     void changeKey (int pitchClass);
     void setVolume (float db);

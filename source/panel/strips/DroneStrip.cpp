@@ -188,7 +188,7 @@ void DroneStrip::mouseDown (const juce::MouseEvent& e)
                 tell (pad.noFileText (chosen) + ": " + DronePad::noteName (pad.key) + " plays");
         }
     }
-    else if (pad.padSet.getNumKeys() > 0 && pad.padSet.files[(size_t) k].isEmpty())
+    else if (pad.padSet.getNumKeys() > 0 && ! pad.findKey (k))
     {
         // The lit key stays the one that sounds (or would sound): the strip says why it
         // did not move.

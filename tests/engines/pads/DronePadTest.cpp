@@ -582,3 +582,58 @@ TEST (DronePad, APadLoopsOverItsLengthLessATwoSecondSeam)
     for (size_t m = 1; m < marks.size(); ++m)
         EXPECT_NEAR (marks[m] - marks[m - 1], kFrames - 2 * 8000, 2) << "mark " << m;
 }
+
+// A pad added to the folder while the instrument runs plays once its key is chosen, while
+// the drone plays and when it starts on that key; the key that sounds plays on meanwhile.
+TEST (DronePad, APadAddedWhileRunningPlaysOnceItsKeyIsChosen)
+{
+    for (const bool playing : { true, false })
+    {
+        const char* what = playing ? "chosen while the drone plays" : "chosen, then the drone started";
+        testsupport::TempFolder tmp;
+        const auto dir = padFolder (tmp, "Pads", { "C", "D" });
+        DronePad pad;
+        pad.setFolder (dir);
+        if (playing)
+        {
+            pad.start();
+            ASSERT_TRUE (pad.playing) << what;
+        }
+        takeCommands (pad);
+
+        ASSERT_TRUE (testsupport::writeSinePad (dir.getChildFile ("E.wav"), 48000.0, 48000, 1000.0, 0.5f)) << what;
+        pad.changeKey (4);
+        if (! playing)
+            pad.start();
+        EXPECT_TRUE (pad.playing) << what;
+        EXPECT_EQ (pad.key, 4) << what;
+        ASSERT_GE (pad.currentSlot, 0) << what;
+        EXPECT_EQ (pad.slotStates[pad.currentSlot].key, 4) << what << ": E plays";
+        EXPECT_EQ (pad.padSet.files[4], dir.getChildFile ("E.wav").getFullPathName()) << what;
+        EXPECT_EQ (pad.statusText, "Pads: Pads (missing C#, D#, F, F#, G, G#, A, A#, B)") << what;
+        const auto commands = takeCommands (pad);
+        ASSERT_FALSE (commands.empty()) << what;
+        EXPECT_EQ (commands[0].type, PadCommand::PlaySlot) << what;
+    }
+}
+
+// The drone asked to play with no pads looks at the stored and default folders again; a
+// default that holds no pads either does not replace the folder stored (one on a stick
+// that is away, say), so the setting keeps it.
+TEST (DronePad, AStartWithoutPadsKeepsTheStoredFolderWhenNoDefaultHoldsAny)
+{
+    testsupport::TempFolder tmp;
+    const auto stick = padFolder (tmp, "Stick/Pads", {});
+    tmp.file ("data/Drone Pads").createDirectory();
+    palisade::PadSettings stored;
+    stored.folder = stick.getFullPathName();
+    DronePad pad;
+    pad.restoreSettings (stored, tmp.file ("data"), { tmp.file ("data/Drone Pads") });
+    ASSERT_EQ (pad.padSet.folderPath, stick.getFullPathName());
+
+    ASSERT_TRUE (tmp.file ("Stick").deleteRecursively()); // the stick taken away
+    pad.start();
+    EXPECT_FALSE (pad.playing);
+    EXPECT_EQ (pad.statusText, "Choose a drone pad folder first");
+    EXPECT_EQ (pad.currentSettings().folder, stick.getFullPathName());
+}
