@@ -52,6 +52,20 @@ struct Library
     testsupport::TempHome home;
 };
 
+// A user folder whose Pianos folder holds n folders in all, one piano in the first.
+struct ManyFolders
+{
+    explicit ManyFolders (int n)
+    {
+        pianos.createDirectory();
+        for (int i = 1; i < n; ++i)
+            pianos.getChildFile ("Set " + juce::String (i)).createDirectory();
+        pianos.getChildFile ("Set 1/Grand.npno").replaceWithText ("x");
+    }
+    testsupport::TempHome home;
+    const juce::File pianos = tvlpaths::userFolder().getChildFile ("Pianos");
+};
+
 juce::Array<juce::File> folders() { return { tvlpaths::userFolder().getChildFile ("Pianos") }; }
 
 bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
@@ -89,12 +103,8 @@ BENCHMARK (BM_LibraryFirstWalk)->Arg (1000)->Arg (10000)->Unit (benchmark::kMill
 void BM_LibraryLookWithoutWaiting (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    testsupport::TempHome home;
-    const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
-    pianos.createDirectory();
-    for (int i = 1; i < n; ++i)
-        pianos.getChildFile ("Set " + juce::String (i)).createDirectory();
-    pianos.getChildFile ("Set 1/Grand.npno").replaceWithText ("x");
+    const ManyFolders library (n);
+    const auto& pianos = library.pianos;
     SoundLists lists;
     juce::Array<juce::File> found;
     lists.get (SoundLists::pianos, folders(), -1, found);
@@ -141,12 +151,8 @@ BENCHMARK (BM_LibraryLookWithoutWaiting)->Arg (5000)->Arg (49990)->Unit (benchma
 void BM_LibraryWorstLookAfterAChange (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    testsupport::TempHome home;
-    const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
-    pianos.createDirectory();
-    for (int i = 1; i < n; ++i)
-        pianos.getChildFile ("Set " + juce::String (i)).createDirectory();
-    pianos.getChildFile ("Set 1/Grand.npno").replaceWithText ("x");
+    const ManyFolders library (n);
+    const auto& pianos = library.pianos;
     // The library's stamps lie in the past by now, unless it was made a moment ago.
     std::this_thread::sleep_for (std::chrono::milliseconds (2100));
 

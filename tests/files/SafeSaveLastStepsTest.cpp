@@ -18,14 +18,6 @@ namespace
 {
 using testsupport::namesIn;
 
-// Sets a name's times (the link's own, for a link) `seconds` into the past.
-bool age (const juce::File& f, int seconds)
-{
-    timeval now {};
-    ::gettimeofday (&now, nullptr);
-    const timeval then[2] = { { now.tv_sec - seconds, 0 }, { now.tv_sec - seconds, 0 } };
-    return ::lutimes (f.getFullPathName().toRawUTF8(), then) == 0;
-}
 } // namespace
 
 // Something put in the file's place while the new bytes are written (another program's
@@ -97,7 +89,7 @@ TEST (SafeSaveLastSteps, StaleTemporariesOfTheNameAreRemovedAndNothingElse)
             ASSERT_TRUE (f.createDirectory()) << c.what;
         else
             ASSERT_TRUE (f.replaceWithText ("cut short")) << c.what;
-        ASSERT_TRUE (age (f, c.ageSeconds)) << c.what;
+        ASSERT_TRUE (testsupport::setTimesInThePast (f, c.ageSeconds)) << c.what;
     }
 
     ASSERT_TRUE (safesave::replace (target, "new", 3));

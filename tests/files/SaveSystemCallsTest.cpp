@@ -20,14 +20,6 @@ namespace
 {
 using testsupport::namesIn;
 
-// Sets a name's times (the link's own, for a link) `seconds` into the past.
-bool age (const juce::File& f, int seconds)
-{
-    timeval now {};
-    ::gettimeofday (&now, nullptr);
-    const timeval then[2] = { { now.tv_sec - seconds, 0 }, { now.tv_sec - seconds, 0 } };
-    return ::lutimes (f.getFullPathName().toRawUTF8(), then) == 0;
-}
 
 bool isFolder (int fd)
 {
@@ -266,7 +258,7 @@ TEST (SaveSystemCalls, StaleTemporariesOfKeptCopiesAreRemoved)
                 ASSERT_TRUE (outside.createSymbolicLink (f, false)) << c.what;
             else
                 ASSERT_TRUE (f.replaceWithText ("cut short")) << c.what;
-            ASSERT_TRUE (age (f, c.ageSeconds)) << c.what;
+            ASSERT_TRUE (testsupport::setTimesInThePast (f, c.ageSeconds)) << c.what;
 
             if (run.save)
                 ASSERT_TRUE (save (file, "new")) << run.what << ": " << c.what;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
+ #include <sys/time.h>
  #include <unistd.h>
 #endif
 
@@ -55,6 +56,17 @@ bool makeEmptyFile (const juce::File& f)
    #else
     const int fd = ::open (f.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY, 0644);
     return fd >= 0 && ::close (fd) == 0;
+   #endif
+}
+bool setTimesInThePast (const juce::File& f, int seconds)
+{
+   #if JUCE_WINDOWS
+    return f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (seconds));
+   #else
+    timeval now {};
+    ::gettimeofday (&now, nullptr);
+    const timeval then[2] = { { now.tv_sec - seconds, 0 }, { now.tv_sec - seconds, 0 } };
+    return ::lutimes (f.getFullPathName().toRawUTF8(), then) == 0;
    #endif
 }
 } // namespace testsupport

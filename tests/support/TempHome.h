@@ -47,4 +47,8 @@ juce::StringArray namesIn (const juce::File& folder);
 
 // Makes an empty file (its folder must exist); false when it could not be made.
 bool makeEmptyFile (const juce::File& f);
+
+// Sets a name's times (the link's own, for a link) `seconds` into the past, as a file left
+// there that long ago has them.
+bool setTimesInThePast (const juce::File& f, int seconds);
 } // namespace testsupport
