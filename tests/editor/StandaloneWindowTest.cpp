@@ -30,6 +30,10 @@ struct AppWindow
     }
     ~AppWindow()
     {
+        // A box a failed check left open goes before the window whose parts it shows.
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
         window.reset();
         settings.reset();
         CorradoLookAndFeel::setSkin (0);
@@ -148,5 +152,86 @@ TEST (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAtOn
         {
             EXPECT_FLOAT_EQ (scale(), 1.0f);
         }
+    }
+}
+
+// Wherever a box, a menu or a dialog that the window opened closes, the keys play again at
+// once, with no click into the window: a knob's value box closed with Return or Escape,
+// the title bar's Options menu closed with Escape, and the Audio/MIDI Settings dialog.
+TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    constexpr unsigned long returnKey = 0xff0d, escapeKey = 0xff1b, minus = 0x2d, six = 0x36;
+    enum class Opens { valueBox, optionsMenu, settingsDialog };
+    struct Case
+    {
+        const char* what;
+        Opens opens;
+        std::initializer_list<unsigned long> typed; // then closed with this
+    };
+    const Case cases[] = {
+        { "the master volume's value box, -6 and Return", Opens::valueBox, { minus, six, returnKey } },
+        { "the master volume's value box, Escape", Opens::valueBox, { escapeKey } },
+        { "the Options menu, Escape", Opens::optionsMenu, { escapeKey } },
+        { "the Audio/MIDI Settings dialog, Escape", Opens::settingsDialog, { escapeKey } },
+    };
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    auto& state = app.processor().keyboardState;
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& editor = *app.editor();
+    const auto modals = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.opens == Opens::valueBox)
+        {
+            auto* value = testsupport::findChild<juce::Label> (editor.volume.slider);
+            ASSERT_NE (value, nullptr);
+            testsupport::clickThrough (*app.window, *value);
+            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() != nullptr
+                                               && value->getCurrentTextEditor()->hasKeyboardFocus (false); }));
+            testsupport::typeKeys (keys, c.typed);
+            EXPECT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
+        }
+        else
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            const int windows = desktop.getNumComponents();
+            if (c.opens == Opens::optionsMenu)
+            {
+                auto* options = testsupport::findChild<juce::TextButton> (*app.window);
+                ASSERT_NE (options, nullptr);
+                ASSERT_EQ (options->getButtonText(), "Options");
+                testsupport::clickThrough (*app.window, *options);
+            }
+            else
+            {
+                app.window->pluginHolder->showAudioSettingsDialog();
+            }
+            ASSERT_TRUE (waitFor ([&] { return modals() > 0 && desktop.getNumComponents() > windows; })) << "it opened";
+            // The menu takes the keys that reach the window; the dialog takes the desktop's focus.
+            auto* opened = desktop.getComponent (desktop.getNumComponents() - 1);
+            ASSERT_TRUE (waitFor ([&] { return opened->isShowing() && opened->getPeer() != nullptr
+                                               && (c.opens == Opens::optionsMenu || opened->getPeer()->isFocused()); }));
+            // Now and then the first Escape comes before the dialog's controls are ready for
+            // it, and it is pressed again.
+            bool closed = false;
+            for (int attempt = 0; attempt < 20 && ! closed; ++attempt)
+            {
+                testsupport::typeKeys (keys, c.typed);
+                for (int i = 0; i < 50 && ! closed; ++i)
+                {
+                    testsupport::pumpMessages (10);
+                    closed = modals() == 0;
+                }
+            }
+            EXPECT_TRUE (closed) << "it closed";
+        }
+        EXPECT_TRUE (playsA (keys, state, *app.window));
     }
 }
