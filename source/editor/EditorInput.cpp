@@ -146,7 +146,7 @@ void CorradoEditor::globalFocusChanged (juce::Component* focused)
     auto* peer = getPeer();
     const bool keysLeftOutside = focused == nullptr
                                  || (focused != this && ! isParentOf (focused) && focused->getPeer() == peer);
-    if (keysLeftOutside && peer != nullptr && peer->isFocused() && ! peer->isMinimised() && keyboard.isShowing()
+    if (keysLeftOutside && peer != nullptr && peer->isFocused() && keyboard.isShowing()
         && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
         keyboard.grabKeyboardFocus();
 }

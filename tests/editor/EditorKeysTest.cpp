@@ -253,7 +253,7 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
 {
     ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
-    enum class Goes { otherWindow, valueBox, browser };
+    enum class Goes { otherWindow, valueBox, browser, browserList };
     struct Case
     {
         const char* what;
@@ -265,6 +265,7 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
         { "a knob focused, another window takes the focus", true, Goes::otherWindow },
         { "a knob focused, its value box opens", true, Goes::valueBox },
         { "the keyboard focused, the sound browser opens", false, Goes::browser },
+        { "the keyboard focused, the focus moves into the sound browser's list", false, Goes::browserList },
     };
     for (const auto& c : cases)
     {
@@ -298,6 +299,18 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
             auto* browser = findChild<sectionscreen::SoundBrowser> (e);
             ASSERT_NE (browser, nullptr);
             ASSERT_TRUE (waitFor ([&] { return browser->search.hasKeyboardFocus (false); }));
+        }
+        else if (c.goes == Goes::browserList)
+        {
+            // Before the browser hands its search field the keys of its own accord.
+            e.synthScreen.showBrowser();
+            auto* browser = findChild<sectionscreen::SoundBrowser> (e);
+            ASSERT_NE (browser, nullptr);
+            int notesThen = -1;
+            testsupport::AfterFocusMoves moved (&browser->list, [&] { notesThen = notesOn (state); });
+            browser->list.grabKeyboardFocus();
+            ASSERT_TRUE (waitFor ([&] { return moved.done(); }));
+            EXPECT_EQ (notesThen, 0) << "the note ended as the list took the keys";
         }
         else
         {
@@ -458,8 +471,8 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
 
     click (e, browser->list);
     ASSERT_TRUE (browser->list.hasKeyboardFocus (true)) << "the list has the keys";
-    type (" up");
-    EXPECT_EQ (browser->search.getText(), "zen up") << "typed in the list";
+    type (" u");
+    EXPECT_EQ (browser->search.getText(), "zen u") << "typed in the list";
 
     // A letter typed with Alt held while the list has the keys is a shortcut, not text:
     // the field is left as it was. (The virtual display's keyboard has no Alt modifier, so
@@ -468,10 +481,19 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
     browser->list.grabKeyboardFocus();
     ASSERT_TRUE (browser->list.hasKeyboardFocus (true));
     e.getPeer()->handleKeyPress (juce::KeyPress ('x', juce::ModifierKeys::altModifier, 'x'));
-    EXPECT_EQ (browser->search.getText(), "zen up") << "Alt+x typed nothing";
+    EXPECT_EQ (browser->search.getText(), "zen u") << "Alt+x typed nothing";
 
-    juce::Component::unfocusAllComponents();
-    type ("ri");
+    // With nothing focused the keys go to the browser's call-out, and the keyboard does
+    // not take them while the call-out is open.
+    {
+        bool keyboardTookThem = true;
+        testsupport::AfterFocusMoves moved (nullptr, [&] { keyboardTookThem = e.keyboard.hasKeyboardFocus (false); });
+        juce::Component::unfocusAllComponents();
+        ASSERT_TRUE (waitFor ([&] { return moved.done(); }));
+        EXPECT_FALSE (keyboardTookThem) << "the keyboard took the keys from the open browser";
+    }
+    // The first letter, a key of the keyboard, plays nothing either.
+    type ("pri");
     EXPECT_EQ (browser->search.getText(), "zen upri") << "typed with nothing focused";
     EXPECT_EQ ((int) browser->rows.size(), 10) << "the list shows the uprights";
     EXPECT_EQ (started.count.load(), 0) << "no letter played a note";

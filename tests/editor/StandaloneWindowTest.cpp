@@ -235,3 +235,94 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
         EXPECT_TRUE (playsA (keys, state, *app.window));
     }
 }
+
+// The window takes the keys for the keyboard only where they would play nothing: a control
+// of the window that holds them keeps them, and while a notice is still open the keys stay
+// with it when another notice closes.
+TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& editor = *app.editor();
+
+    // A layer key clicked last holds the keys: what would give them to the keyboard (the
+    // desktop making the window active, a notice closing) leaves them there.
+    auto& layerKey = editor.layerKeys[1][0];
+    testsupport::clickThrough (*app.window, layerKey);
+    ASSERT_TRUE (waitFor ([&] { return layerKey.hasKeyboardFocus (false); })) << "the click gave the layer key the keys";
+    app.window->takeKeys();
+    EXPECT_TRUE (layerKey.hasKeyboardFocus (false)) << "the layer key kept the keys";
+
+    // Two notices; the second one closes while the first is open.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto openNotice = [&] (const char* text) -> juce::AlertWindow*
+    {
+        const int windows = desktop.getNumComponents();
+        juce::AlertWindow::showAsync (uiseams::warningBox ("Notice", text, &editor), nullptr);
+        juce::AlertWindow* notice = nullptr;
+        waitFor ([&]
+        {
+            for (int i = windows; i < desktop.getNumComponents() && notice == nullptr; ++i)
+                notice = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+            return notice != nullptr && notice->hasKeyboardFocus (true);
+        });
+        return notice;
+    };
+    auto* first = openNotice ("The first");
+    ASSERT_NE (first, nullptr);
+    auto* second = openNotice ("The second");
+    ASSERT_NE (second, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> firstOpen (first), secondOpen (second);
+    bool keyboardTookThem = true;
+    testsupport::AfterFocusMoves moved (nullptr, [&] { keyboardTookThem = editor.keyboard.hasKeyboardFocus (false); });
+    testsupport::findChild<juce::TextButton> (*second)->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return secondOpen == nullptr && moved.done(); })) << "the second notice closed";
+    EXPECT_FALSE (keyboardTookThem) << "the keyboard took the keys while the first notice was open";
+    ASSERT_NE (firstOpen, nullptr);
+    testsupport::findChild<juce::TextButton> (*firstOpen)->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return firstOpen == nullptr; })) << "the first notice closed";
+    EXPECT_TRUE (playsA (keys, app.processor().keyboardState, *app.window)) << "with both closed, the keys play";
+}
+
+// A key held while the title bar's Options menu opens with the mouse sounds on with the
+// menu open, and its release ends it there.
+TEST (StandaloneWindow, AKeyHeldWhileTheOptionsMenuOpensSoundsUntilItIsLetGo)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    constexpr unsigned long keyA = 0x61;
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& state = app.processor().keyboardState;
+    ASSERT_TRUE (testsupport::sendHeard (keys, keyA, true));
+    ASSERT_EQ (testsupport::notesOnAfterWaitingFor (state, 1), 1) << "the key plays";
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windows = desktop.getNumComponents();
+    auto* options = testsupport::findChild<juce::TextButton> (*app.window);
+    ASSERT_NE (options, nullptr);
+    testsupport::clickThrough (*app.window, *options);
+    ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows && desktop.getComponent (windows)->isShowing(); }))
+        << "the menu opened";
+    // Once the focus moves have been told.
+    bool notesThen = false;
+    juce::MessageManager::callAsync ([&] { notesThen = true; });
+    ASSERT_TRUE (waitFor ([&] { return notesThen; }));
+    EXPECT_EQ (testsupport::notesOn (state), 1) << "the note sounds on with the menu open";
+    ASSERT_TRUE (testsupport::sendHeard (keys, keyA, false));
+    EXPECT_EQ (testsupport::notesOnAfterWaitingFor (state, 0), 0) << "its release ends it";
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the menu is still open";
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (playsA (keys, state, *app.window)) << "nothing is left on, and the keys play";
+}

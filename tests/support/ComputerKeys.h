@@ -168,3 +168,35 @@ inline void typeKeys (ComputerKeys& keys, std::initializer_list<unsigned long> k
     }
 }
 } // namespace testsupport
+
+namespace testsupport
+{
+// Runs `then` once the desktop has told every listener that the focus moved to `target`
+// (nullptr: to nothing), after all of them acted on it: the listeners are told in turn on
+// one message, and `then` runs on the next.
+class AfterFocusMoves : private juce::FocusChangeListener
+{
+public:
+    AfterFocusMoves (juce::Component* focusTarget, std::function<void()> next) : target (focusTarget), then (std::move (next))
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+    ~AfterFocusMoves() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+    // Whether `then` has run.
+    bool done() const { return *ran; }
+
+private:
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused != target || *asked)
+            return;
+        *asked = true;
+        juce::MessageManager::callAsync ([ran = ran, then = then] { then(); *ran = true; });
+    }
+
+    juce::Component* target;
+    std::function<void()> then;
+    std::shared_ptr<bool> asked = std::make_shared<bool> (false), ran = std::make_shared<bool> (false);
+};
+} // namespace testsupport
