@@ -139,14 +139,11 @@ void CorradoEditor::globalFocusChanged (juce::Component* focused)
     if (! keysPlayHere (focused))
         keyboard.releaseHeldNotes();
 
-    // A box that closed (a value box, a menu) may leave the keys with nothing, or with a
-    // control of the window around the editor, while the desktop still sends them here:
-    // they come back to the keyboard. A control of the editor that holds them keeps them,
-    // and a box that is open keeps them too.
+    // A box that closed (a value box, a menu) may leave the keys with nothing while the
+    // desktop still sends them to this window: they come back to the keyboard. A control
+    // that holds them keeps them, and a box that is open keeps them too.
     auto* peer = getPeer();
-    const bool keysLeftOutside = focused == nullptr
-                                 || (focused != this && ! isParentOf (focused) && focused->getPeer() == peer);
-    if (keysLeftOutside && peer != nullptr && peer->isFocused() && keyboard.isShowing()
+    if (focused == nullptr && peer != nullptr && peer->isFocused() && keyboard.isShowing()
         && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
         keyboard.grabKeyboardFocus();
 }

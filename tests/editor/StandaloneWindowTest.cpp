@@ -254,8 +254,13 @@ TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
     // A layer key clicked last holds the keys: what would give them to the keyboard (the
     // desktop making the window active, a notice closing) leaves them there.
     auto& layerKey = editor.layerKeys[1][0];
-    testsupport::clickThrough (*app.window, layerKey);
-    ASSERT_TRUE (waitFor ([&] { return layerKey.hasKeyboardFocus (false); })) << "the click gave the layer key the keys";
+    {
+        bool keptThen = false;
+        testsupport::AfterFocusMoves moved (&layerKey, [&] { keptThen = layerKey.hasKeyboardFocus (false); });
+        testsupport::clickThrough (*app.window, layerKey);
+        ASSERT_TRUE (waitFor ([&] { return moved.done(); })) << "the click gave the layer key the keys";
+        EXPECT_TRUE (keptThen) << "the layer key kept the keys once the window heard they moved";
+    }
     app.window->takeKeys();
     EXPECT_TRUE (layerKey.hasKeyboardFocus (false)) << "the layer key kept the keys";
 
