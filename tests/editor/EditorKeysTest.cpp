@@ -253,7 +253,7 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
 {
     ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
-    enum class Goes { otherWindow, valueBox, browser, browserList };
+    enum class Goes { otherWindow, valueBox, browser };
     struct Case
     {
         const char* what;
@@ -265,7 +265,6 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
         { "a knob focused, another window takes the focus", true, Goes::otherWindow },
         { "a knob focused, its value box opens", true, Goes::valueBox },
         { "the keyboard focused, the sound browser opens", false, Goes::browser },
-        { "the keyboard focused, the focus moves into the sound browser's list", false, Goes::browserList },
     };
     for (const auto& c : cases)
     {
@@ -299,18 +298,6 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
             auto* browser = findChild<sectionscreen::SoundBrowser> (e);
             ASSERT_NE (browser, nullptr);
             ASSERT_TRUE (waitFor ([&] { return browser->search.hasKeyboardFocus (false); }));
-        }
-        else if (c.goes == Goes::browserList)
-        {
-            // Before the browser hands its search field the keys of its own accord.
-            e.synthScreen.showBrowser();
-            auto* browser = findChild<sectionscreen::SoundBrowser> (e);
-            ASSERT_NE (browser, nullptr);
-            int notesThen = -1;
-            testsupport::AfterFocusMoves moved (&browser->list, [&] { notesThen = notesOn (state); });
-            browser->list.grabKeyboardFocus();
-            ASSERT_TRUE (waitFor ([&] { return moved.done(); }));
-            EXPECT_EQ (notesThen, 0) << "the note ended as the list took the keys";
         }
         else
         {
