@@ -135,6 +135,8 @@ CorradoEditor::CorradoEditor (CorradoProcessor& p)
     // 52 white keys across the 1240-pixel window.
     keyboard.setKeyWidth (1240.0f / 52.0f);
     keyboard.setScrollButtonsVisible (false);
+    // A focus move to another control of the window leaves the notes held sounding.
+    keyboard.keysStayWith = [this] (juce::Component* focused) { return keysPlayHere (focused); };
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x66));
     addAndMakeVisible (keyboard);
 
@@ -175,6 +177,9 @@ CorradoEditor::~CorradoEditor()
     if (processorRef.settings != nullptr)
         processorRef.settings->removeListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    // A key held as the window closes has its release go elsewhere: its note ends now.
+    keyboard.keysStayWith = nullptr;
+    keyboard.releaseHeldNotes();
     setLookAndFeel (nullptr);
     // Nothing this window opened may run once it is gone.
     dismissLaunched();

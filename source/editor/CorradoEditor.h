@@ -309,6 +309,8 @@ private:
     // The keys' releases go where the focus goes: once it leaves the window, or moves to
     // a field that takes typing, the notes the computer keys hold end.
     void globalFocusChanged (juce::Component* focused) override;
+    // Whether the keys play the keyboard with the focus on `focused`.
+    bool keysPlayHere (juce::Component* focused) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorradoEditor)
 };

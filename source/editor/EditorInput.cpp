@@ -126,14 +126,26 @@ bool CorradoEditor::keyStateChanged (bool isKeyDown)
     return keyboard.keyStateChanged (isKeyDown);
 }
 
-void CorradoEditor::globalFocusChanged (juce::Component* focused)
+bool CorradoEditor::keysPlayHere (juce::Component* focused) const
 {
     // `focused` is the component that holds the keys now: where they type or go to the
     // browser (as the key handlers above tell), the keyboard plays nothing.
-    const bool keysPlayHere = focused != nullptr && (focused == this || isParentOf (focused)) && ! typingIntoText()
-                              && browserTakingKeys() == nullptr;
-    if (! keysPlayHere)
+    return focused != nullptr && (focused == this || isParentOf (focused)) && ! typingIntoText()
+           && browserTakingKeys() == nullptr;
+}
+
+void CorradoEditor::globalFocusChanged (juce::Component* focused)
+{
+    if (! keysPlayHere (focused))
         keyboard.releaseHeldNotes();
+
+    // A box that closed (a value box, a menu) may leave the keys with nothing while the
+    // desktop still sends them to this window: they come back to the keyboard. A control
+    // that holds them keeps them, and a box that is open keeps them too.
+    auto* peer = getPeer();
+    if (focused == nullptr && peer != nullptr && peer->isFocused() && keyboard.isShowing()
+        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+        keyboard.grabKeyboardFocus();
 }
 
 void CorradoEditor::mouseDown (const juce::MouseEvent& e)

@@ -61,6 +61,9 @@ void CorradoEditor::timerCallback()
     using L = CorradoLookAndFeel;
     auto& p = processorRef;
 
+    // A key let go while a menu or a box had the keys ends its note now.
+    keyboard.releaseKeysLetGo();
+
     // 0. After a switch of window mode the desktop may take the new size only after the
     // switch painted: the whole window is painted again on the next ticks, so no part of
     // it stays as the desktop left it.

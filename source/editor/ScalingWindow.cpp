@@ -20,6 +20,14 @@ ScalingWindow::ScalingWindow (const juce::String& title, juce::PropertySet* sett
                                     juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                     settings, false)
 {
+    // The title bar's Options button would take the keys from the keyboard with the click
+    // that opens its menu, and hold them once the menu closed, where they play nothing.
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            button->setWantsKeyboardFocus (false);
+            button->setMouseClickGrabsKeyboardFocus (false);
+        }
     juce::Desktop::getInstance().addFocusChangeListener (this);
     setConstrainer (&sizeRule);
 }

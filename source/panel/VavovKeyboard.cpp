@@ -19,9 +19,67 @@ void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, std::initializer
 }
 } // namespace
 
-VavovKeyboard::VavovKeyboard (juce::MidiKeyboardState& keyState, Orientation keyOrientation)
-    : juce::MidiKeyboardComponent (keyState, keyOrientation)
+VavovKeyboard::VavovKeyboard (juce::MidiKeyboardState& stateToPlay, Orientation keyOrientation)
+    : juce::MidiKeyboardComponent (stateToPlay, keyOrientation), keyState (stateToPlay)
 {
+    // The keys are played here, so that a note ends with its key and with nothing else.
+    clearKeyMappings();
+}
+
+bool VavovKeyboard::keyPressed (const juce::KeyPress& key)
+{
+    for (int i = 0; computerKeys[i] != 0; ++i)
+        if (key == computerKey (i))
+            return true;
+    return false;
+}
+
+bool VavovKeyboard::keyStateChanged (bool)
+{
+    bool used = false;
+    for (int i = 0; computerKeys[i] != 0; ++i)
+    {
+        const auto note = (size_t) (computerKeysFrom + i);
+        const bool down = computerKey (i).isCurrentlyDown();
+        if (down == keyNotes[note])
+            continue;
+        keyNotes[note] = down;
+        if (down)
+            keyState.noteOn (getMidiChannel(), (int) note, 1.0f);
+        else
+            keyState.noteOff (getMidiChannel(), (int) note, 0.0f);
+        used = true;
+    }
+    return used;
+}
+
+void VavovKeyboard::focusLost (FocusChangeType)
+{
+    if (! keysStayWith || ! keysStayWith (juce::Component::getCurrentlyFocusedComponent()))
+        releaseHeldNotes();
+}
+
+void VavovKeyboard::releaseKeysLetGo()
+{
+    for (int i = 0; computerKeys[i] != 0; ++i)
+    {
+        const auto note = (size_t) (computerKeysFrom + i);
+        if (keyNotes[note] && ! computerKey (i).isCurrentlyDown())
+        {
+            keyNotes[note] = false;
+            keyState.noteOff (getMidiChannel(), (int) note, 0.0f);
+        }
+    }
+}
+
+void VavovKeyboard::releaseHeldNotes()
+{
+    for (size_t note = 0; note < keyNotes.size(); ++note)
+        if (keyNotes[note])
+            keyState.noteOff (getMidiChannel(), (int) note, 0.0f);
+    keyNotes.reset();
+    // The notes the mouse holds.
+    juce::MidiKeyboardComponent::focusLost (focusChangedDirectly);
 }
 
 VavovKeyboard::~VavovKeyboard() = default;

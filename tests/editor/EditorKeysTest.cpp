@@ -46,6 +46,7 @@ void click (juce::Component& window, juce::Component& c)
     EXPECT_TRUE (waitFor ([&] { return peer->isFocused(); })) << "the window has the keys";
 }
 
+using testsupport::notesOn;
 using testsupport::notesOnAfterWaitingFor;
 using testsupport::sendHeard;
 
@@ -61,16 +62,39 @@ struct NotesStarted : juce::MidiKeyboardState::Listener
     std::atomic<int> count { 0 };
 };
 
+// The component a host puts on the desktop, with the plug-in's window inside it.
+struct HostWindow : juce::Component
+{
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        heard.add (key);
+        return false;
+    }
+    juce::Array<juce::KeyPress> heard;
+};
+
 struct OpenWindow
 {
-    explicit OpenWindow (int skin) : rig (skin)
+    // On the desktop itself, or inside a host's window as a plug-in is.
+    explicit OpenWindow (int skin, bool inHost = false) : rig (skin)
     {
         testsupport::tolerateMissingWindowManager();
         rig.editor->seams = UiSeams::framework();
         rig.editor->shareSeams();
-        rig.editor->setTopLeftPosition (0, 0);
-        rig.editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        rig.editor->setVisible (true);
+        if (inHost)
+        {
+            host = std::make_unique<HostWindow>();
+            host->setBounds (0, 0, rig.editor->getWidth(), rig.editor->getHeight());
+            host->addAndMakeVisible (*rig.editor);
+            host->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            host->setVisible (true);
+        }
+        else
+        {
+            rig.editor->setTopLeftPosition (0, 0);
+            rig.editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            rig.editor->setVisible (true);
+        }
         // The real pointer rests off the window and its menus: a menu follows the pointer
         // to the entry under it, and the display server hands keys to the window there.
         const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
@@ -84,18 +108,25 @@ struct OpenWindow
     {
         // Nothing a failed check left open outlives the test and takes the next one's keys.
         rig.editor.reset();
+        host.reset();
         juce::PopupMenu::dismissAllActiveMenus();
         waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     }
 
+    // What is on the desktop: the host's window, or the editor itself.
+    juce::Component& window() { return host != nullptr ? static_cast<juce::Component&> (*host) : *rig.editor; }
+
     // 'a' pressed and released: whether it sounded while down and stopped on release.
     ::testing::AssertionResult playsA (ComputerKeys& keys)
     {
-        return testsupport::playsA (keys, rig.processor->keyboardState, *rig.editor);
+        return testsupport::playsA (keys, rig.processor->keyboardState, window());
     }
 
     editortest::Rig rig;
+    std::unique_ptr<HostWindow> host;
 };
+
+int modalsOpen() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 } // namespace
 
 // After a click on a knob, a combo box, a toggle, a key, a strip's slider or a control in
@@ -174,23 +205,66 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
     EXPECT_TRUE (w.playsA (keys)) << "closed, the keys play again";
 }
 
+// A knob's value box closed with Return or with Escape leaves the keys with nothing to
+// hold them while the desktop still sends them to the window: the keyboard takes them
+// back at once, with no click, in a host's window as on the desktop.
+TEST (EditorKeys, TheKeysPlayAgainOnceAValueBoxCloses)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    constexpr unsigned long returnKey = 0xff0d, escapeKey = 0xff1b, minus = 0x2d, six = 0x36;
+    struct Case
+    {
+        const char* what;
+        bool cutoff; // else the master volume
+        std::initializer_list<unsigned long> typed;
+    };
+    const Case cases[] = {
+        { "the master volume, -6 and Return", false, { minus, six, returnKey } },
+        { "the master volume, Escape", false, { escapeKey } },
+        { "the synth's cutoff, -6 and Return", true, { minus, six, returnKey } },
+        { "the synth's cutoff, Escape", true, { escapeKey } },
+    };
+    for (const bool inHost : { true, false })
+    {
+        OpenWindow w (0, inHost);
+        auto& e = *w.rig.editor;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (inHost ? ", in a host's window" : ", on the desktop"));
+            auto* value = findChild<juce::Label> (c.cutoff ? e.cutoff.slider : e.volume.slider);
+            ASSERT_NE (value, nullptr);
+            testsupport::clickThrough (w.window(), *value);
+            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() != nullptr
+                                               && value->getCurrentTextEditor()->hasKeyboardFocus (false); }))
+                << "a click on the value opens its box";
+            testsupport::typeKeys (keys, c.typed);
+            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
+            EXPECT_TRUE (w.playsA (keys));
+        }
+    }
+}
+
 // A note the computer keys started ends when its key is released, or as soon as the keys
 // go elsewhere, whichever comes first: the release of a key held while the focus moves
-// goes to where the focus went, and never comes back to the keyboard.
+// goes to where the focus went, and never comes back to the keyboard. The note ends while
+// the key is still down.
 TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
 {
     ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    enum class Goes { otherWindow, valueBox, browser };
     struct Case
     {
         const char* what;
-        bool knobFocused;   // else the keyboard itself has the focus
-        bool valueBox;      // the knob's value box opens, else another window takes the focus
+        bool knobFocused; // else the keyboard itself has the focus
+        Goes goes;
     };
     const Case cases[] = {
-        { "the keyboard focused, another window takes the focus", false, false },
-        { "a knob focused, another window takes the focus", true, false },
-        { "a knob focused, its value box opens", true, true },
+        { "the keyboard focused, another window takes the focus", false, Goes::otherWindow },
+        { "a knob focused, another window takes the focus", true, Goes::otherWindow },
+        { "a knob focused, its value box opens", true, Goes::valueBox },
+        { "the keyboard focused, the sound browser opens", false, Goes::browser },
     };
     for (const auto& c : cases)
     {
@@ -198,6 +272,10 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
         OpenWindow w (0);
         auto& e = *w.rig.editor;
         auto& state = w.rig.processor->keyboardState;
+        screentest::ItemSet set (20, { "Zen Upright", "Grand" });
+        e.synthScreen.getItems = [&set] { return set.items; };
+        e.synthScreen.getFavourites = [] { return juce::StringArray(); };
+        e.synthScreen.setFavourite = [] (const juce::String&, bool) {};
         click (e, c.knobFocused ? static_cast<juce::Component&> (e.cutoff.slider) : e.keyboard);
         // Each key goes to the window that holds the desktop's focus when it is sent.
         ASSERT_TRUE (waitFor ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
@@ -206,13 +284,20 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
 
         juce::Component other;
         juce::Label* value = nullptr;
-        if (c.valueBox)
+        if (c.goes == Goes::valueBox)
         {
             value = findChild<juce::Label> (e.cutoff.slider);
             ASSERT_NE (value, nullptr);
             value->showEditor();
             ASSERT_NE (value->getCurrentTextEditor(), nullptr);
             ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor()->hasKeyboardFocus (true); }));
+        }
+        else if (c.goes == Goes::browser)
+        {
+            e.synthScreen.showBrowser();
+            auto* browser = findChild<sectionscreen::SoundBrowser> (e);
+            ASSERT_NE (browser, nullptr);
+            ASSERT_TRUE (waitFor ([&] { return browser->search.hasKeyboardFocus (false); }));
         }
         else
         {
@@ -224,10 +309,108 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
                                                                    && other.getPeer() != nullptr && other.getPeer()->isFocused(); }))
                 << "the other window has the keys, at the desktop too";
         }
+        EXPECT_EQ (notesOnAfterWaitingFor (state, 0), 0) << "the note ends with the key still down";
         ASSERT_TRUE (sendHeard (keys, keyA, false));
         if (value != nullptr)
             value->hideEditor (true);
         EXPECT_EQ (notesOnAfterWaitingFor (state, 0), 0) << "no note is left on";
+        e.dismissLaunched();
+    }
+}
+
+// A note sounds exactly while its key is held, whatever the mouse does meanwhile: a chord
+// held while the mouse moves the focus to another control of the window, or opens a menu
+// there, keeps sounding; a key let go while the menu holds the keys ends its note then,
+// and nothing sounds again when the menu closes.
+TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    enum class Control { programButton, comboBox, layerKey };
+    struct Case
+    {
+        const char* what;
+        Control control;
+        bool opensMenu;
+    };
+    const Case cases[] = {
+        { "the program menu", Control::programButton, true },
+        { "a combo box's menu", Control::comboBox, true },
+        { "a layer key, which takes the focus", Control::layerKey, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OpenWindow w (0);
+        auto& e = *w.rig.editor;
+        auto& state = w.rig.processor->keyboardState;
+        juce::Component* control = c.control == Control::programButton ? static_cast<juce::Component*> (&e.programButton)
+                                   : c.control == Control::comboBox    ? static_cast<juce::Component*> (&e.vibType.box)
+                                                                       : static_cast<juce::Component*> (&e.layerKeys[1][0]);
+        click (e, e.keyboard);
+        ASSERT_TRUE (waitFor ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
+        NotesStarted started (state);
+        ASSERT_TRUE (sendHeard (keys, keyA, true));
+        ASSERT_TRUE (sendHeard (keys, keyS, true));
+        ASSERT_EQ (notesOnAfterWaitingFor (state, 2), 2) << "the chord plays";
+
+        // Pressed with the mouse, as the window system hands the press and release to the
+        // window (a menu opens on the press or the release).
+        const int windows = juce::Desktop::getInstance().getNumComponents();
+        testsupport::clickThrough (e, *control);
+        if (c.opensMenu)
+        {
+            ASSERT_TRUE (waitFor ([&] { return modalsOpen() > 0 && juce::Desktop::getInstance().getNumComponents() > windows; }))
+                << "the menu opened";
+            ASSERT_TRUE (waitFor ([&] { auto* menu = juce::Desktop::getInstance().getComponent (windows);
+                                        return menu != nullptr && menu->isShowing(); }));
+        }
+        ASSERT_TRUE (waitFor ([&] { return control->hasKeyboardFocus (true) || e.keyboard.hasKeyboardFocus (false); }));
+        EXPECT_EQ (notesOn (state), 2) << "the chord sounds on";
+
+        // One key let go, then the other, while the menu is open.
+        ASSERT_TRUE (sendHeard (keys, keyA, false));
+        EXPECT_EQ (notesOnAfterWaitingFor (state, 1), 1) << "a's note ends with its key";
+        ASSERT_TRUE (sendHeard (keys, keyS, false));
+        EXPECT_EQ (notesOnAfterWaitingFor (state, 0), 0) << "s's note ends with its key";
+        if (c.opensMenu)
+        {
+            EXPECT_EQ (modalsOpen(), 1) << "the menu is still open";
+        }
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (waitFor ([&] { return modalsOpen() == 0; })) << "the menu closed";
+        EXPECT_TRUE (w.playsA (keys)) << "the keys play once the menu closed";
+        EXPECT_EQ (started.count.load(), 3) << "nothing was struck again: the chord and the last a only";
+    }
+}
+
+// Every note the computer keys started ends when the window closes, as a host or the
+// player closes it with a key still down; opened again, the window shows no key lit.
+TEST (EditorKeys, ANoteHeldWhileTheWindowClosesEnds)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    for (const bool inHost : { false, true })
+    {
+        SCOPED_TRACE (inHost ? "in a host's window" : "on the desktop");
+        OpenWindow w (0, inHost);
+        auto& state = w.rig.processor->keyboardState;
+        click (*w.rig.editor, w.rig.editor->keyboard);
+        ASSERT_TRUE (waitFor ([&] { return w.window().getPeer()->isFocused(); })) << "the window has the desktop's focus";
+        ASSERT_TRUE (sendHeard (keys, keyA, true));
+        ASSERT_TRUE (sendHeard (keys, keyS, true));
+        ASSERT_EQ (notesOnAfterWaitingFor (state, 2), 2) << "the keys play";
+
+        w.rig.editor.reset();
+        EXPECT_EQ (notesOn (state), 0) << "the notes ended as the window closed";
+        // The releases reach no window of this process now.
+        keys.key (keyA, false);
+        keys.key (keyS, false);
+        testsupport::pumpMessages (0);
+
+        w.rig.editor = std::make_unique<CorradoEditor> (*w.rig.processor);
+        EXPECT_EQ (notesOn (state), 0) << "opened again, no key is lit";
     }
 }
 
@@ -275,11 +458,29 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
 
     click (e, browser->list);
     ASSERT_TRUE (browser->list.hasKeyboardFocus (true)) << "the list has the keys";
-    type (" up");
-    EXPECT_EQ (browser->search.getText(), "zen up") << "typed in the list";
+    type (" u");
+    EXPECT_EQ (browser->search.getText(), "zen u") << "typed in the list";
 
-    juce::Component::unfocusAllComponents();
-    type ("ri");
+    // A letter typed with Alt held while the list has the keys is a shortcut, not text:
+    // the field is left as it was. (The virtual display's keyboard has no Alt modifier, so
+    // the key is handed to the window as its system would hand it.)
+    // (A second click on the list could count as a double-click, which picks and closes.)
+    browser->list.grabKeyboardFocus();
+    ASSERT_TRUE (browser->list.hasKeyboardFocus (true));
+    e.getPeer()->handleKeyPress (juce::KeyPress ('x', juce::ModifierKeys::altModifier, 'x'));
+    EXPECT_EQ (browser->search.getText(), "zen u") << "Alt+x typed nothing";
+
+    // With nothing focused the keys go to the browser's call-out, and the keyboard does
+    // not take them while the call-out is open.
+    {
+        bool keyboardTookThem = true;
+        testsupport::AfterFocusMoves moved (nullptr, [&] { keyboardTookThem = e.keyboard.hasKeyboardFocus (false); });
+        juce::Component::unfocusAllComponents();
+        ASSERT_TRUE (waitFor ([&] { return moved.done(); }));
+        EXPECT_FALSE (keyboardTookThem) << "the keyboard took the keys from the open browser";
+    }
+    // The first letter, a key of the keyboard, plays nothing either.
+    type ("pri");
     EXPECT_EQ (browser->search.getText(), "zen upri") << "typed with nothing focused";
     EXPECT_EQ ((int) browser->rows.size(), 10) << "the list shows the uprights";
     EXPECT_EQ (started.count.load(), 0) << "no letter played a note";
@@ -291,15 +492,6 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
 // own shortcuts.
 TEST (EditorKeys, AKeyTheKeyboardPlaysIsUsedAndNotPassedOnToTheHost)
 {
-    struct HostWindow : juce::Component
-    {
-        bool keyPressed (const juce::KeyPress& key) override
-        {
-            heard.add (key);
-            return false;
-        }
-        juce::Array<juce::KeyPress> heard;
-    };
     struct Case
     {
         const char* what;

@@ -34,6 +34,10 @@ struct AppWindow
     // As the app quits: the window keeps its place in the settings, which are then written.
     ~AppWindow()
     {
+        // A box a failed check left open goes before the window whose parts it shows.
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
         window.reset();
         if (settings != nullptr)
             settings->saveIfNeeded();
@@ -371,4 +375,181 @@ TEST (StandaloneWindowSmallDisplay, AResizeAfterSkinsAndRestartsKeepsTheEditorFi
                 << bounds.toString() << " in " << userArea.toString();
         }
     }
+}
+
+// Wherever a box, a menu or a dialog that the window opened closes, the keys play again at
+// once, with no click into the window: a knob's value box closed with Return or Escape,
+// the title bar's Options menu closed with Escape, and the Audio/MIDI Settings dialog.
+TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    constexpr unsigned long returnKey = 0xff0d, escapeKey = 0xff1b, minus = 0x2d, six = 0x36;
+    enum class Opens { valueBox, optionsMenu, settingsDialog };
+    struct Case
+    {
+        const char* what;
+        Opens opens;
+        std::initializer_list<unsigned long> typed; // then closed with this
+    };
+    const Case cases[] = {
+        { "the master volume's value box, -6 and Return", Opens::valueBox, { minus, six, returnKey } },
+        { "the master volume's value box, Escape", Opens::valueBox, { escapeKey } },
+        { "the Options menu, Escape", Opens::optionsMenu, { escapeKey } },
+        { "the Audio/MIDI Settings dialog, Escape", Opens::settingsDialog, { escapeKey } },
+    };
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    auto& state = app.processor().keyboardState;
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& editor = *app.editor();
+    const auto modals = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.opens == Opens::valueBox)
+        {
+            auto* value = testsupport::findChild<juce::Label> (editor.volume.slider);
+            ASSERT_NE (value, nullptr);
+            testsupport::clickThrough (*app.window, *value);
+            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() != nullptr
+                                               && value->getCurrentTextEditor()->hasKeyboardFocus (false); }));
+            testsupport::typeKeys (keys, c.typed);
+            EXPECT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
+        }
+        else
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            const int windows = desktop.getNumComponents();
+            if (c.opens == Opens::optionsMenu)
+            {
+                auto* options = testsupport::findChild<juce::TextButton> (*app.window);
+                ASSERT_NE (options, nullptr);
+                ASSERT_EQ (options->getButtonText(), "Options");
+                testsupport::clickThrough (*app.window, *options);
+            }
+            else
+            {
+                app.window->pluginHolder->showAudioSettingsDialog();
+            }
+            ASSERT_TRUE (waitFor ([&] { return modals() > 0 && desktop.getNumComponents() > windows; })) << "it opened";
+            // The menu takes the keys that reach the window; the dialog takes the desktop's focus.
+            auto* opened = desktop.getComponent (desktop.getNumComponents() - 1);
+            ASSERT_TRUE (waitFor ([&] { return opened->isShowing() && opened->getPeer() != nullptr
+                                               && (c.opens == Opens::optionsMenu || opened->getPeer()->isFocused()); }));
+            // Now and then the first Escape comes before the dialog's controls are ready for
+            // it, and it is pressed again.
+            bool closed = false;
+            for (int attempt = 0; attempt < 20 && ! closed; ++attempt)
+            {
+                testsupport::typeKeys (keys, c.typed);
+                for (int i = 0; i < 50 && ! closed; ++i)
+                {
+                    testsupport::pumpMessages (10);
+                    closed = modals() == 0;
+                }
+            }
+            EXPECT_TRUE (closed) << "it closed";
+        }
+        EXPECT_TRUE (playsA (keys, state, *app.window));
+    }
+}
+
+// The window takes the keys for the keyboard only where they would play nothing: a control
+// of the window that holds them keeps them, and while a notice is still open the keys stay
+// with it when another notice closes.
+TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& editor = *app.editor();
+
+    // A layer key clicked last holds the keys: what would give them to the keyboard (the
+    // desktop making the window active, a notice closing) leaves them there.
+    auto& layerKey = editor.layerKeys[1][0];
+    {
+        bool keptThen = false;
+        testsupport::AfterFocusMoves moved (&layerKey, [&] { keptThen = layerKey.hasKeyboardFocus (false); });
+        testsupport::clickThrough (*app.window, layerKey);
+        ASSERT_TRUE (waitFor ([&] { return moved.done(); })) << "the click gave the layer key the keys";
+        EXPECT_TRUE (keptThen) << "the layer key kept the keys once the window heard they moved";
+    }
+    app.window->takeKeys();
+    EXPECT_TRUE (layerKey.hasKeyboardFocus (false)) << "the layer key kept the keys";
+
+    // Two notices; the second one closes while the first is open.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto openNotice = [&] (const char* text) -> juce::AlertWindow*
+    {
+        const int windows = desktop.getNumComponents();
+        juce::AlertWindow::showAsync (uiseams::warningBox ("Notice", text, &editor), nullptr);
+        juce::AlertWindow* notice = nullptr;
+        waitFor ([&]
+        {
+            for (int i = windows; i < desktop.getNumComponents() && notice == nullptr; ++i)
+                notice = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+            return notice != nullptr && notice->hasKeyboardFocus (true);
+        });
+        return notice;
+    };
+    auto* first = openNotice ("The first");
+    ASSERT_NE (first, nullptr);
+    auto* second = openNotice ("The second");
+    ASSERT_NE (second, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> firstOpen (first), secondOpen (second);
+    bool keyboardTookThem = true;
+    testsupport::AfterFocusMoves moved (nullptr, [&] { keyboardTookThem = editor.keyboard.hasKeyboardFocus (false); });
+    testsupport::findChild<juce::TextButton> (*second)->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return secondOpen == nullptr && moved.done(); })) << "the second notice closed";
+    EXPECT_FALSE (keyboardTookThem) << "the keyboard took the keys while the first notice was open";
+    ASSERT_NE (firstOpen, nullptr);
+    testsupport::findChild<juce::TextButton> (*firstOpen)->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return firstOpen == nullptr; })) << "the first notice closed";
+    EXPECT_TRUE (playsA (keys, app.processor().keyboardState, *app.window)) << "with both closed, the keys play";
+}
+
+// A key held while the title bar's Options menu opens with the mouse sounds on with the
+// menu open, and its release ends it there.
+TEST (StandaloneWindow, AKeyHeldWhileTheOptionsMenuOpensSoundsUntilItIsLetGo)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    constexpr unsigned long keyA = 0x61;
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& state = app.processor().keyboardState;
+    ASSERT_TRUE (testsupport::sendHeard (keys, keyA, true));
+    ASSERT_EQ (testsupport::notesOnAfterWaitingFor (state, 1), 1) << "the key plays";
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windows = desktop.getNumComponents();
+    auto* options = testsupport::findChild<juce::TextButton> (*app.window);
+    ASSERT_NE (options, nullptr);
+    testsupport::clickThrough (*app.window, *options);
+    ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows && desktop.getComponent (windows)->isShowing(); }))
+        << "the menu opened";
+    // Once the focus moves have been told.
+    bool notesThen = false;
+    juce::MessageManager::callAsync ([&] { notesThen = true; });
+    ASSERT_TRUE (waitFor ([&] { return notesThen; }));
+    EXPECT_EQ (testsupport::notesOn (state), 1) << "the note sounds on with the menu open";
+    ASSERT_TRUE (testsupport::sendHeard (keys, keyA, false));
+    EXPECT_EQ (testsupport::notesOnAfterWaitingFor (state, 0), 0) << "its release ends it";
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the menu is still open";
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (playsA (keys, state, *app.window)) << "nothing is left on, and the keys play";
 }

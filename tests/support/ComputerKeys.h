@@ -135,3 +135,68 @@ inline ::testing::AssertionResult playsA (ComputerKeys& keys, const juce::MidiKe
                                          << (focused() ? "has" : "lacks") << " the desktop's focus)";
 }
 } // namespace testsupport
+
+namespace testsupport
+{
+// A press and release of the left mouse button on the middle of `c`, as the window system
+// hands them to `window`, the component on the desktop that holds it.
+inline void clickThrough (juce::Component& window, juce::Component& c)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+    {
+        ADD_FAILURE() << "the window is not on the desktop";
+        return;
+    }
+    const auto at = window.getLocalPoint (&c, c.getLocalBounds().toFloat().getCentre());
+    const auto time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, time);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 40);
+}
+
+// Presses and releases each key in turn, as typing does (by X key symbol: Return is 0xff0d,
+// Escape 0xff1b).
+inline void typeKeys (ComputerKeys& keys, std::initializer_list<unsigned long> keysyms)
+{
+    for (const auto keysym : keysyms)
+    {
+        keys.key (keysym, true);
+        keys.key (keysym, false);
+    }
+}
+} // namespace testsupport
+
+namespace testsupport
+{
+// Runs `then` once the desktop has told every listener that the focus moved to `target`
+// (nullptr: to nothing), after all of them acted on it: the listeners are told in turn on
+// one message, and `then` runs on the next.
+class AfterFocusMoves : private juce::FocusChangeListener
+{
+public:
+    AfterFocusMoves (juce::Component* focusTarget, std::function<void()> next) : target (focusTarget), then (std::move (next))
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+    ~AfterFocusMoves() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+    // Whether `then` has run.
+    bool done() const { return *ran; }
+
+private:
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused != target || *asked)
+            return;
+        *asked = true;
+        juce::MessageManager::callAsync ([ran = ran, then = then] { then(); *ran = true; });
+    }
+
+    juce::Component* target;
+    std::function<void()> then;
+    std::shared_ptr<bool> asked = std::make_shared<bool> (false), ran = std::make_shared<bool> (false);
+};
+} // namespace testsupport
