@@ -350,6 +350,7 @@ TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
         click (e, e.keyboard);
         ASSERT_TRUE (waitFor ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
         NotesStarted started (state);
+        const int pressesBefore = keys.pressesSent();
         ASSERT_TRUE (sendHeard (keys, keyA, true));
         ASSERT_TRUE (sendHeard (keys, keyS, true));
         ASSERT_EQ (notesOnAfterWaitingFor (state, 2), 2) << "the chord plays";
@@ -381,7 +382,11 @@ TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (waitFor ([&] { return modalsOpen() == 0; })) << "the menu closed";
         EXPECT_TRUE (w.playsA (keys)) << "the keys play once the menu closed";
-        EXPECT_EQ (started.count.load(), 3) << "nothing was struck again: the chord and the last a only";
+        // The chord and the last a, and nothing struck again: no more notes started than
+        // presses were sent (a key the display server was slow to hand on is sent again by
+        // sendHeard, and may start a note of its own).
+        EXPECT_GE (started.count.load(), 3) << "the chord and the last a";
+        EXPECT_LE (started.count.load(), keys.pressesSent() - pressesBefore) << "nothing was struck again";
     }
 }
 

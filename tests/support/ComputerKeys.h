@@ -51,7 +51,11 @@ public:
     {
         fake (display, toCode (display, keysym), down ? 1 : 0, 0);
         flush (display);
+        presses += down ? 1 : 0;
     }
+
+    // The key presses sent so far, a press sent again included: a note may start for each.
+    int pressesSent() const { return presses; }
 
     // The pointer moved to a point of the screen. Where no window holds the keys, the
     // display server hands them to the window under the pointer.
@@ -63,6 +67,7 @@ public:
 
 private:
     void* display = nullptr;
+    int presses = 0;
     unsigned char (*toCode) (void*, unsigned long) = nullptr;
     int (*flush) (void*) = nullptr;
     int (*fake) (void*, unsigned, int, unsigned long) = nullptr;
