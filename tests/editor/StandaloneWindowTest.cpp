@@ -173,19 +173,29 @@ TEST (StandaloneWindow, TheComputerKeysPlayFromTheStartAndAfterANotice)
     EXPECT_TRUE (playsA (keys, state, *app.window)) << "after the notice closed";
 }
 
+// The tests of a laptop's 1366 x 768 display, which CTest runs under a display of that size
+// of its own; under any other display they skip.
+class StandaloneWindowSmallDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        if (screen.getWidth() != 1366 || screen.getHeight() != 768)
+        {
+            // Its own run sets this, so there it cannot pass unseen.
+            ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("TAVOLIN_SMALL_DISPLAY", {}).isNotEmpty())
+                << "the display is " << screen.toString() << ", not 1366 x 768";
+            GTEST_SKIP() << "runs under a 1366 x 768 display of its own (the display is " << screen.toString() << ")";
+        }
+    }
+};
+
 // On a 1366 x 768 display (a laptop's) the flat window is drawn smaller, so that all of it
 // fits the display, in each flat skin and after a switch between them; the panel keeps its
 // size. CTest runs this under a display of that size of its own.
-TEST (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAtOneToOne)
+TEST_F (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAtOneToOne)
 {
-    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    if (screen.getWidth() != 1366 || screen.getHeight() != 768)
-    {
-        // Its own run sets this, so there it cannot pass unseen.
-        ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("TAVOLIN_SMALL_DISPLAY", {}).isNotEmpty())
-            << "the display is " << screen.toString() << ", not 1366 x 768";
-        GTEST_SKIP() << "runs under a 1366 x 768 display of its own (the display is " << screen.toString() << ")";
-    }
     AppWindow app;
     app.window->open();
     ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
@@ -235,15 +245,8 @@ TEST (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAtOn
 // panel skin kept the panel's resizable border in a flat skin, where a drag made it the
 // flat editor's unscaled size, taller than the display, and drew the editor at a quarter
 // of it.) The flat skins keep their size; the panel follows the corner in every session.
-TEST (StandaloneWindowSmallDisplay, AResizeAfterSkinsAndRestartsKeepsTheEditorFillingTheWindow)
+TEST_F (StandaloneWindowSmallDisplay, AResizeAfterSkinsAndRestartsKeepsTheEditorFillingTheWindow)
 {
-    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    if (screen.getWidth() != 1366 || screen.getHeight() != 768)
-    {
-        ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("TAVOLIN_SMALL_DISPLAY", {}).isNotEmpty())
-            << "the display is " << screen.toString() << ", not 1366 x 768";
-        GTEST_SKIP() << "runs under a 1366 x 768 display of its own (the display is " << screen.toString() << ")";
-    }
     enum class Do
     {
         skin,               // choose the skin
