@@ -74,7 +74,13 @@ TEST (SoundListGuards, AFolderOfExactlyTheEntryBoundIsListedWholeAndOneMoreIsCut
         ASSERT_TRUE (makeEmptyFile (lib.file ("p" + juce::String (i) + ".npno")));
     age (lib.folder());
 
-    SoundLists lists;
+    // The steady clock stands still, so that the folder's stamps, new after the file added
+    // below, stay within the clock's margin however slowly the looks come: only what a
+    // check reads decides whether a look walks.
+    std::atomic<juce::int64> steadyNs { 0 };
+    SoundLists::Seams seams;
+    seams.steadyNs = [&steadyNs] { return steadyNs.load(); };
+    SoundLists lists (seams);
     juce::Array<juce::File> out;
     ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), bound) << "every entry of a folder at the bound";

@@ -71,11 +71,12 @@ void startOfATick (int tickSeconds)
 }
 
 // Looks without waiting (the walk thread checks and walks meanwhile) until the list holds
-// `names`.
+// `names`. The bound only ends a run that would never see them: a machine loaded by other
+// work may give the walk thread its turn seconds late.
 bool seenWithoutWaiting (SoundLists& lists, const juce::Array<juce::File>& folders, const juce::StringArray& names)
 {
     juce::Array<juce::File> out;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 30000; ++i)
     {
         lists.get (SoundLists::pianos, folders, 0, out);
         if (fileNames (out) == names)
