@@ -242,7 +242,7 @@ bool replace (const juce::File& named, const void* data, std::size_t size, const
         return false;
     const auto& sys = syscalls::calls();
     const auto name = target.getFileName();
-    const int folder = look != nullptr ? (look->folderFd >= 0 ? ::dup (look->folderFd) : -1)
+    const int folder = look != nullptr ? (look->folderFd >= 0 ? sys.dup (look->folderFd) : -1)
                                        : openFolder (target.getParentDirectory());
     if (folder < 0)
         return false;
@@ -327,7 +327,7 @@ FirstLook::~FirstLook()
 {
    #if ! JUCE_WINDOWS
     if (folderFd >= 0)
-        ::close (folderFd);
+        syscalls::calls().close (folderFd);
    #endif
 }
 
