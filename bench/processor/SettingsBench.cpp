@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include "WorstAndMedian.h"
+
 #include <chrono>
+#include <utility>
 #include <vector>
 
 // One change and save as the window makes it (re-read, set, save), timed on the calling
@@ -61,12 +63,7 @@ void settingsSave (benchmark::State& state, bool lockHeldElsewhere)
         other.release();
         settings.flush();
     }
-    std::sort (callsMs.begin(), callsMs.end());
-    if (! callsMs.empty())
-    {
-        state.counters["worst_ms"] = callsMs.back();
-        state.counters["median_ms"] = callsMs[callsMs.size() / 2];
-    }
+    benchfigures::worstAndMedian (state, std::move (callsMs));
 }
 } // namespace
 

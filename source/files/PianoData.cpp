@@ -343,7 +343,10 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
             stroke.info = piano->header.strokes[i];
         }
 
-        piano->tuning = pianotune::analyse (piano->header, piano->strokes);
+        // A few milliseconds a zone: a load asked to stop ends between two of them.
+        piano->tuning = pianotune::analyse (piano->header, piano->strokes, isCancelled);
+        if (isCancelled())
+            return nullptr;
         progress.exchange (1.0f);
         return piano;
     }

@@ -154,13 +154,18 @@ double defaultInharmonicity (int rootKey)
     return std::exp (-0.0847 * rootKey - 5.82) + std::exp (0.0926 * rootKey - 13.64);
 }
 
-std::vector<Zone> analyse (const npno::Header& header, const std::vector<PianoStroke>& strokes)
+std::vector<Zone> analyse (const npno::Header& header, const std::vector<PianoStroke>& strokes,
+                           const std::function<bool()>& cancelled)
 {
     std::vector<Zone> zones;
     zones.reserve (header.zones.size());
 
     for (int z = 0; z < (int) header.zones.size(); ++z)
+    {
+        if (cancelled && cancelled())
+            return zones;
         zones.push_back (analyseZone (header, strokes, z));
+    }
 
     const auto measured = zones;
     for (std::size_t z = 1; z + 1 < measured.size(); ++z)

@@ -193,8 +193,17 @@ CorradoProcessor::CorradoProcessor()
     startTimer (100);
 }
 
+void TeardownHold::holdMessageThread()
+{
+    // On the message thread, or holding it already (as a host's wrapper may), the lock is
+    // had at once and changes nothing.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        held.emplace();
+}
+
 CorradoProcessor::~CorradoProcessor()
 {
+    holdMessageThread();
     stopTimer();
     // Loader threads may still publish into the hand-over slots and the parked switch,
     // and trigger the asynchronous update: stop them before anything they use goes

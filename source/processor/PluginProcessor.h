@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The plug-in's processor and the hub of the instrument: the parameter tree, two
@@ -38,7 +39,22 @@
 // threads publish decoded sounds. Members written by more than one thread are atomic
 // or guarded by the lock named beside them. The audio thread never waits: it only
 // tries pianoLock and sampleLock.
-class CorradoProcessor : public juce::AudioProcessor,
+// Holds the message thread still for an instance's teardown when a host deletes the
+// instance from a thread of its own: the message thread runs the instance's timers and
+// updates (and, in a host's wrapper, may be a thread of the plug-in's own), so none of them
+// may be under way while the parts they use go. Taken by the processor's destructor; the
+// processor's first base, so it is let go only once every other part is gone.
+class TeardownHold
+{
+protected:
+    void holdMessageThread();
+
+private:
+    std::optional<juce::MessageManagerLock> held;
+};
+
+class CorradoProcessor : private TeardownHold,
+                         public juce::AudioProcessor,
                          public juce::Timer,
                          public juce::AsyncUpdater,
                          public juce::AudioProcessorValueTreeState::Listener

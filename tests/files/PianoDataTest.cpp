@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "files/PianoData.h"
+#include "files/PianoDataTuning.h"
 #include "support/NpnoWriter.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
@@ -509,6 +510,43 @@ TEST (PianoData, TuningIsSmoothedAcrossValidNeighbours)
         std::sort (around, around + 3);
         EXPECT_FLOAT_EQ (t[1].inharmonicity, (float) (c.firstSilent ? b[1] : around[1]));
     }
+}
+
+// The tuning is measured zone by zone after the strokes decode; a load asked to stop
+// meanwhile ends between two zones and gives no piano (never one with zones unmeasured).
+TEST (PianoData, ALoadStoppedDuringItsTuningGivesNoPiano)
+{
+    TempFolder tmp;
+    std::vector<StrokeSpec> strokes;
+    std::vector<ZoneSpec> zones;
+    for (int z = 0; z < 4; ++z)
+    {
+        zones.push_back ({ 40 + z, 30 * z, 30 * z + 29 });
+        strokes.push_back ({ z, 0, 0, { partials (40 + z, 0.0, rootDefault (40 + z), 446 * 157) } });
+    }
+    const auto file = tmp.file ("Four.npno");
+    ASSERT_TRUE (pianoOf (1, zones, strokes).writeTo (file));
+
+    const auto whole = loadFile (file);
+    ASSERT_NE (whole.piano, nullptr) << whole.error;
+    ASSERT_EQ (whole.piano->tuning.size(), 4u);
+    int asked = 0;
+    const auto two = pianotune::analyse (whole.piano->header, whole.piano->strokes, [&] { return ++asked > 2; });
+    EXPECT_EQ (two.size(), 2u);
+    EXPECT_EQ (asked, 3);
+
+    // Decoded on the loading thread, the progress is 1 once every stroke is done: the
+    // decode's own last question is answered no, and the stop arrives at the first zone.
+    std::atomic<float> progress { -1.0f };
+    int askedAtFull = 0;
+    juce::String error = "untouched";
+    PianoData::LoadOptions options;
+    options.threadLimit = 0;
+    const auto piano = PianoData::load (file, progress, [&] { return progress.load() >= 1.0f && ++askedAtFull > 1; },
+                                        error, options);
+    EXPECT_EQ (piano, nullptr);
+    EXPECT_EQ (error, "untouched");
+    EXPECT_GE (askedAtFull, 2);
 }
 
 TEST (PianoData, DisplayNameTidiesNameAndSuffix)

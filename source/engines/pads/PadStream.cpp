@@ -127,7 +127,9 @@ int PadStream::useTimeSlice()
         const int space = ring.getFreeSpace();
         if (space < 256 || written > kMaxPerCall)
             return space > kRingFrames / 2 ? 1 : 20;
-        if (news.load (std::memory_order_acquire))
+        // A new request, or the disk thread asked to stop (its owner waits for it): one
+        // step, not the whole slice, is all either waits for.
+        if (news.load (std::memory_order_acquire) || juce::Thread::currentThreadShouldExit())
             return 0;
 
         const int n = std::min ({ space, (int) std::floor ((kReadFrames - 4) / ratio), kStepFrames });

@@ -347,6 +347,42 @@ TEST (PadStream, PacesItselfByTheRingsFill)
     EXPECT_NE (s.useTimeSlice(), 20) << "a new request is served at once";
 }
 
+// A disk thread asked to stop (its engine is being deleted, and waits for it) ends the
+// slice under way at the next step rather than filling half the ring first.
+TEST (PadStream, ASliceEndsAtOnceWhenItsThreadIsAskedToStop)
+{
+    Fixture fx;
+    testsupport::writeSinePad (fx.tmp.file ("C.wav"), 48000.0, 48000, 480.0, 0.5f);
+
+    struct Disk : juce::Thread
+    {
+        Disk (PadStream& s, bool stopFirst) : juce::Thread ("pad disk test"), stream (s), stop (stopFirst) {}
+        void run() override
+        {
+            stream.useTimeSlice(); // takes the request and opens the file
+            if (stop)
+                signalThreadShouldExit();
+            stream.useTimeSlice();
+        }
+        PadStream& stream;
+        const bool stop;
+    };
+
+    for (const bool stop : { false, true })
+    {
+        SCOPED_TRACE (stop ? "asked to stop" : "running");
+        PadStream s (fx.formats);
+        s.postRequest (requestFor (fx.tmp.file ("C.wav")));
+        Disk disk (s, stop);
+        disk.startThread();
+        ASSERT_TRUE (disk.waitForThreadToExit (20000));
+        if (stop)
+            EXPECT_LE (s.getNumReady(), 32768 + PadStream::kStepFrames) << "one slice, not two";
+        else
+            EXPECT_GT (s.getNumReady(), 32768 + PadStream::kStepFrames);
+    }
+}
+
 // The disk thread fills while this thread reads and posts: the concurrency the
 // engine relies on (run under ThreadSanitizer).
 TEST (PadStream, StreamsOnTheDiskThreadWhileTheReaderDrains)
