@@ -29,16 +29,6 @@
 #include <optional>
 #include <vector>
 
-// The plug-in's processor and the hub of the instrument: the parameter tree, two
-// complete instrument scenes (the active one and one ringing out the previous
-// program), the global chain, the drone pads, the sound loaders and their hand-over
-// slots, the MIDI-learn map and the morph tables.
-//
-// Threads: the host's audio thread runs processBlock and everything it calls; the
-// message thread runs the timer, the asynchronous updates and the editor; loader
-// threads publish decoded sounds. Members written by more than one thread are atomic
-// or guarded by the lock named beside them. The audio thread never waits: it only
-// tries pianoLock and sampleLock.
 // Holds the message thread still for an instance's teardown when a host deletes the
 // instance from a thread of its own: the message thread runs the instance's timers and
 // updates (and, in a host's wrapper, may be a thread of the plug-in's own), so none of them
@@ -53,6 +43,16 @@ private:
     std::optional<juce::MessageManagerLock> held;
 };
 
+// The plug-in's processor and the hub of the instrument: the parameter tree, two
+// complete instrument scenes (the active one and one ringing out the previous
+// program), the global chain, the drone pads, the sound loaders and their hand-over
+// slots, the MIDI-learn map and the morph tables.
+//
+// Threads: the host's audio thread runs processBlock and everything it calls; the
+// message thread runs the timer, the asynchronous updates and the editor; loader
+// threads publish decoded sounds. Members written by more than one thread are atomic
+// or guarded by the lock named beside them. The audio thread never waits: it only
+// tries pianoLock and sampleLock.
 class CorradoProcessor : private TeardownHold,
                          public juce::AudioProcessor,
                          public juce::Timer,
