@@ -10,9 +10,9 @@
 #include "support/HostThreads.h"
 #include "support/LifeRounds.h"
 #include "support/MessagePump.h"
+#include "support/TempHome.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -24,24 +24,13 @@ struct UserFolder
 {
     UserFolder()
     {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tavolin-life-", {}, false);
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
         const auto user = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                               .getChildFile ("Application Support/Tavolin");
         user.createDirectory();
         user.getChildFile ("Tavolin.settings")
             .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                               "<PROPERTIES>\n  <VALUE name=\"skin\" val=\"2\"/>\n</PROPERTIES>\n");
-        loadtest::PianoSpec spec;
-        spec.zones = 7;
-        spec.normalPerZone = 4;
-        spec.blocksPerStroke = 40;
-        const auto piano = loadtest::writePiano (user.getChildFile ("Pianos/Life Grand.npno"), spec);
+        const auto piano = loadtest::writePiano (user.getChildFile ("Pianos/Life Grand.npno"), loadtest::slowPiano());
         for (int i = 0; i < 300; ++i)
             user.getChildFile ("Pianos/Set " + juce::String (i) + "/Inner").createDirectory();
 
@@ -54,14 +43,7 @@ struct UserFolder
         program.writeTo (programFile);
     }
 
-    ~UserFolder()
-    {
-        ::setenv ("HOME", previous.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    juce::File home;
-    juce::String previous;
+    testsupport::TempHome home; // in place before the body above runs, which fills it
 };
 
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }

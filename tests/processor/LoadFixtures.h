@@ -26,6 +26,17 @@ struct PianoSpec
     int blocksPerStroke = 1;
 };
 
+// Seven zones of five strokes, each forty blocks long: a piano whose decode takes tens of
+// milliseconds, so that a load is still under way a moment after it began.
+inline PianoSpec slowPiano()
+{
+    PianoSpec spec;
+    spec.zones = 7;
+    spec.normalPerZone = 4;
+    spec.blocksPerStroke = 40;
+    return spec;
+}
+
 inline std::vector<std::uint8_t> pianoImage (const PianoSpec& spec)
 {
     using testsupport::NpnoWriter;

@@ -12,13 +12,7 @@ namespace testsupport
 BusyLibrary::BusyLibrary()
 {
     const auto user = tvlpaths::userFolder();
-    pianos = user.getChildFile ("Pianos");
-    // Seven zones of five strokes, each forty blocks long: tens of milliseconds of decoding.
-    loadtest::PianoSpec spec;
-    spec.zones = 7;
-    spec.normalPerZone = 4;
-    spec.blocksPerStroke = 40;
-    piano = loadtest::writePiano (pianos.getChildFile ("Busy Grand.npno"), spec);
+    piano = loadtest::writePiano (user.getChildFile ("Pianos").getChildFile ("Busy Grand.npno"), loadtest::slowPiano());
     sample = loadtest::writeFile (user.getChildFile ("Samples").getChildFile ("Busy Pad.nsmp"),
                                   loadtest::sampleImage ("Busy Pad", 8, 48000));
 

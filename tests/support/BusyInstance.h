@@ -5,8 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
 namespace testsupport
 {
 // What a user folder holds for an instance to be busy with: a sound folder whose walk
@@ -16,8 +14,7 @@ struct BusyLibrary
 {
     BusyLibrary();
 
-    juce::File pianos;      // the default piano folder, with the piano in it
-    juce::File piano;
+    juce::File piano;       // in the default piano folder
     juce::File sample;
     juce::File extraFolder; // a sound folder of many folders, stored and dropped by turns
     juce::File pads;
