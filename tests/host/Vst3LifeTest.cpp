@@ -110,6 +110,6 @@ TEST (Vst3Life, InstancesMadePlayedAndDeletedOverAndOver)
         pump (1);
         first.reset();
         second.reset();
-        EXPECT_EQ (testsupport::instanceThreads(), 0) << "round " << round;
+        EXPECT_EQ (testsupport::instanceThreadsLeft(), juce::String()) << "round " << round;
     }
 }
