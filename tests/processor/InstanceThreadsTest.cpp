@@ -12,19 +12,6 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
-// Polls until `done`, up to the hang guard.
-template <typename Condition>
-bool pollUntil (Condition done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (testsupport::kHangGuardMs);
-    while (! done() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    return done();
-}
-} // namespace
-
 // Every kind of thread an instance starts, each held at work: the pad disk thread (for
 // good), a walk of the sound folders (held until the test lets it go), and a piano and a
 // sample loader, each past the start of its thread and held at its hand-over, which
@@ -61,13 +48,13 @@ TEST (InstanceThreads, EveryKindRunsUnderItsOwnName)
         rig.p->startPianoLoad (piano, 0, false);
         rig.p->startSampleLoad (sample, 0, false);
         const auto finished = [] (const auto& loader) { return loader != nullptr && loader->progress.load() >= 1.0f; };
-        ASSERT_TRUE (pollUntil ([&]
+        ASSERT_TRUE (testsupport::pollUntil ([&]
         {
             return walkBegun.load() && stream.getFailedGeneration() == generation && finished (rig.p->pianoLoaders[0])
                 && finished (rig.p->sampleLoaders[0]);
         }));
         // The piano's decoding threads have ended with its decode; one may be on its way out.
-        ASSERT_TRUE (pollUntil ([] { return ! testsupport::instanceThreadsNow().contains (threadnames::decodeWorker); }));
+        ASSERT_TRUE (testsupport::pollUntil ([] { return ! testsupport::instanceThreadsNow().contains (threadnames::decodeWorker); }));
         kinds = testsupport::instanceThreadsNow();
     }
     walkLetGo.store (true);

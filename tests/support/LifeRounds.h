@@ -44,9 +44,7 @@ inline juce::String instanceThreadsNow()
 // count waits for that, up to the hang guard; a thread still running then is left for good.
 inline juce::String instanceThreadsLeft()
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + kHangGuardMs;
-    while (instanceThreadsNow().isNotEmpty() && juce::Time::getMillisecondCounterHiRes() < end)
-        juce::Thread::sleep (1);
+    pollUntil ([] { return instanceThreadsNow().isEmpty(); });
     return instanceThreadsNow();
 }
 } // namespace testsupport
