@@ -13,8 +13,6 @@ namespace threadnames
 {
 void nameThisThread (const char* name) noexcept
 {
-    if (name == nullptr)
-        return;
     char shown[kMaxBytes + 1] {};
     std::strncpy (shown, name, kMaxBytes);
 #if JUCE_MAC || JUCE_IOS
