@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -167,6 +168,19 @@ public:
     };
     using Loader = SoundLoader<PianoData>;
     using SampleLoader = SoundLoader<SampleData>;
+
+    // What a loader decodes its file with: the file reader's load (PianoData::load,
+    // SampleData::load) unless a test stands in for it, to hold a load under way until
+    // it lets it go (it then calls the reader's own). Set on the message thread before
+    // the loads it stands in for start; read by their loader threads.
+    template <typename Data>
+    using Decode = std::function<std::unique_ptr<Data> (const juce::File& file, std::atomic<float>& progress,
+                                                        const std::function<bool()>& cancelled, juce::String& error)>;
+    struct DecodeSeams
+    {
+        Decode<PianoData> piano;
+        Decode<SampleData> sample;
+    };
 
     CorradoProcessor();
     ~CorradoProcessor() override;
@@ -430,6 +444,7 @@ public:
     // slot's loader is replaced or stopped: a loader publishes only while the count is
     // still the one it started with, checked under the same lock as the publish.
     int loadGeneration[5] {};
+    DecodeSeams decodeSeams; // empty: the file readers' own
     // A host-state restore's program state and sound paths, taken over on the message
     // thread by the asynchronous update (pathsLock).
     struct Restore

@@ -1,5 +1,6 @@
 // The lists of pianos and samples as last found, walked again on a thread of their own.
 #include "processor/SoundLists.h"
+#include "files/ThreadNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -305,6 +306,7 @@ juce::Array<juce::File> SoundLists::takeCutShort()
 
 void SoundLists::run()
 {
+    threadnames::nameThisThread (threadnames::soundWalk);
     while (! threadShouldExit())
     {
         Request request;

@@ -139,7 +139,7 @@ TEST (InstanceLife, MadePlayedAndDeletedOverAndOverWhileItsThreadsWork)
         deleteInstance (second, round + 1);
         testsupport::pumpMessages (1);
 
-        ASSERT_EQ (testsupport::instanceThreads(), 0) << "round " << round;
+        ASSERT_EQ (testsupport::instanceThreadsLeft(), juce::String()) << "round " << round;
     }
 
     // The last change of the folders list was written when the last instance went.

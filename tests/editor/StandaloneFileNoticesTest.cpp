@@ -37,7 +37,7 @@ TEST (StandaloneFileNotices, AFifoOrALinkLoopInTheAppsFilesPlaceIsToldWithItsOwn
         unreadablefiles::takeNew();
 
         std::unique_ptr<tvlsettings::SettingsFile> settings;
-        ASSERT_TRUE (testsupport::runWithin (5000.0, c.fifo ? file : juce::File(),
+        ASSERT_TRUE (testsupport::returnsByItself (c.fifo ? file : juce::File(),
                                              [&] { settings = standalonesettings::open ("Tavolin"); }))
             << c.what;
         const auto reports = unreadablefiles::takeNew();
@@ -53,7 +53,7 @@ TEST (StandaloneFileNotices, AFifoOrALinkLoopInTheAppsFilesPlaceIsToldWithItsOwn
 
         settings->setValue ("windowX", 80);
         bool saved = true;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, c.fifo ? file : juce::File(), [&] {
+        EXPECT_TRUE (testsupport::returnsByItself (c.fifo ? file : juce::File(), [&] {
             saved = settings->save();
             settings.reset(); // as the app quits
         })) << c.what;

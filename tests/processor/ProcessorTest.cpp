@@ -3,6 +3,7 @@
 
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST (CorradoProcessor, DestroyingWithARunningLoaderWaitsForIt)
     p->pianoLoaders[0] = std::make_unique<CorradoProcessor::Loader> (*p, missing, 0, false);
     p->pianoLoaders[0]->startThread();
     auto* thread = p->pianoLoaders[0].get();
-    p->pianoLoaders[0]->waitForThreadToExit (5000);
+    p->pianoLoaders[0]->waitForThreadToExit (testsupport::kHangGuardMs);
     EXPECT_FALSE (thread->isThreadRunning());
     {
         const juce::ScopedLock sl (p->pathsLock);

@@ -282,7 +282,7 @@ TEST (StoredFileGuards, AFifoOrAFolderInTheSettingsFilesPlaceIsToldWhenItIsRead)
         unreadablefiles::takeNew();
 
         bool read = true;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, file, [&] { read = openSettings().reload(); })) << c.what;
+        EXPECT_TRUE (testsupport::returnsByItself (file, [&] { read = openSettings().reload(); })) << c.what;
         EXPECT_FALSE (read) << c.what;
         const auto reports = unreadablefiles::takeNew();
         ASSERT_EQ (reports.size(), 1u) << c.what;

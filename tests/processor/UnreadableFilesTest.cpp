@@ -351,7 +351,7 @@ TEST (UnreadableFiles, AFileThatIsAFifoOrASocketIsToldAndNeverReplaced)
         }
 
         std::string seen;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, node, [&] { seen = readAndSave (c.store); })) << c.what;
+        EXPECT_TRUE (testsupport::returnsByItself (node, [&] { seen = readAndSave (c.store); })) << c.what;
         EXPECT_EQ (seen, "copy none, saved no") << c.what;
         EXPECT_EQ (testsupport::typeOf (node), (mode_t) (c.socket ? S_IFSOCK : S_IFIFO)) << c.what;
         if (c.throughLink)
