@@ -10,7 +10,7 @@
 # over and over with their threads at work (the long form of the life test). Then, with
 # the address and undefined-behaviour sanitizers,
 # the same loaders and programs, the whole processor played at every host block length and rate (so that a
-# write past a work buffer fails), the file readers, the window tests on a virtual
+# write past a work buffer fails), a settings file with an empty list among its keys, the file readers, the window tests on a virtual
 # display (the window opened and closed in every skin, switched between skins, and
 # closed while a call-out, a menu and a message box of it, or any of its popups, are
 # open), the front panel under a rewritten song list, and the life test's long form, in
@@ -46,7 +46,7 @@ cmake --build build-asan -j"$jobs" --target processor_tests files_tests editor_t
 
 mkdir -p build-asan/test-home/asan
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*:*ProcessorBlockSweep.*:ProcessorBlockLengths.*'
+    build-asan/tests/processor_tests --gtest_filter='CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*:*ProcessorBlockSweep.*:ProcessorBlockLengths.*:SettingsFile.AnEmptyListAmongOtherKeysIsNoList'
 HOME="$PWD/build-asan/test-home/asan" ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
     build-asan/tests/files_tests
 # Windows opened for real on a virtual display, and closed with their pop-ups still open.

@@ -57,6 +57,15 @@ namespace
 // Keys that hold a list, one entry per line, which two writers may change at once.
 bool isList (const juce::String& key) { return key == "favourites" || key == "soundFolders"; }
 
+// Sets the key, except that an empty list is no list: the key goes instead.
+void setOrDrop (juce::StringPairArray& keys, const juce::String& key, const juce::String& value)
+{
+    if (isList (key) && value.isEmpty())
+        keys.remove (juce::StringRef (key));
+    else
+        keys.set (key, value);
+}
+
 juce::StringArray entries (const juce::String& text)
 {
     juce::StringArray lines;
@@ -156,9 +165,9 @@ bool SettingsFile::reloadHoldingWriter()
                     continue;
                 // The framework writes a value that looks like XML as a child element.
                 const auto* child = e->getFirstChildElement();
-                read.set (name, child != nullptr
-                                    ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                    : e->getStringAttribute ("val"));
+                setOrDrop (read, name, child != nullptr
+                                           ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                           : e->getStringAttribute ("val"));
             }
         }
         else
@@ -200,7 +209,7 @@ bool SettingsFile::reloadHoldingWriter()
         const auto& value = props.getAllValues()[i];
         if (! baseline.containsKey (key) || baseline[key] != value)
         {
-            merged.set (key, isList (key) ? mergeList (read[key], baseline[key], value) : value);
+            setOrDrop (merged, key, isList (key) ? mergeList (read[key], baseline[key], value) : value);
             edited = true;
         }
     }
@@ -209,15 +218,12 @@ bool SettingsFile::reloadHoldingWriter()
         if (! props.containsKey (key))
         {
             if (isList (key))
-                merged.set (key, mergeList (read[key], baseline[key], {}));
+                setOrDrop (merged, key, mergeList (read[key], baseline[key], {}));
             else
                 merged.remove (juce::StringRef (key));
             edited = true;
         }
     }
-    for (const auto& key : merged.getAllKeys())
-        if (isList (key) && merged[key].isEmpty())
-            merged.remove (juce::StringRef (key));
     baseline = read;
     props = merged;
     needsWriting = edited;

@@ -457,3 +457,59 @@ TEST (SettingsFile, ASaveKeepsTheModeAndOwnerOfEveryStoredFile)
         }
     }
 }
+
+TEST (SettingsFile, AnEmptyListAmongOtherKeysIsNoList)
+{
+    // "soundFolders" is written empty when the only folder added is the user's own
+    // Pianos folder, which the list leaves out; a hand edit can empty either list.
+    struct Case
+    {
+        const char* what;
+        const char* favourites;
+        const char* soundFolders;
+        const char* absent[2];
+    };
+    const Case cases[] = {
+        { "no favourites", "", "/Lib/One", { "favourites", nullptr } },
+        { "no sound folders", "piano:Grand", "", { "soundFolders", nullptr } },
+        { "both empty, side by side", "", "", { "favourites", "soundFolders" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testsupport::TempHome home;
+        tvlsettings::file().getParentDirectory().createDirectory();
+        const auto value = [] (const char* name, const char* val) {
+            return juce::String ("  <VALUE name=\"") + name + "\" val=\"" + val + "\"/>\n";
+        };
+        ASSERT_TRUE (tvlsettings::file().replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + value ("midiMap", "0:7:volume:0")
+            + value ("padFolder", "/pads") + value ("padKey", "4") + value ("favourites", c.favourites)
+            + value ("soundFolders", c.soundFolders) + value ("padVolume", "-12.5") + value ("skin", "2")
+            + value ("litKeys", "0") + "</PROPERTIES>\n"));
+
+        auto settings = tvlsettings::shared();
+        for (const auto* key : c.absent)
+            if (key != nullptr)
+            {
+                EXPECT_FALSE (settings->containsKey (key)) << key;
+            }
+        EXPECT_EQ (settings->getAllProperties().size(), 8 - (c.absent[1] != nullptr ? 2 : 1));
+        EXPECT_EQ (settings->getValue ("midiMap"), juce::String ("0:7:volume:0"));
+        EXPECT_EQ (settings->getValue ("padVolume"), juce::String ("-12.5"));
+        EXPECT_EQ (tvlsettings::skin (*settings), 2);
+        EXPECT_FALSE (tvlsettings::litKeys (*settings));
+        EXPECT_FALSE (settings->needsToBeSaved()) << "reading the file changes nothing of it";
+
+        // What a save writes back holds no empty list either.
+        ASSERT_TRUE (tvlsettings::setSkin (*settings, 1));
+        auto reader = openSecondObject();
+        for (const auto* key : c.absent)
+            if (key != nullptr)
+            {
+                EXPECT_FALSE (reader->containsKey (key)) << key;
+            }
+        EXPECT_EQ (reader->getValue ("padFolder"), juce::String ("/pads"));
+        EXPECT_EQ (reader->getIntValue ("skin"), 1);
+    }
+}
