@@ -131,9 +131,10 @@ juce::String CorradoProcessor::pianoCategory (const juce::File& file)
     return soundfolders::pianoCategory (file);
 }
 
-bool CorradoProcessor::saveDroneSettings()
+void CorradoProcessor::saveDroneSettings()
 {
-    return settings != nullptr && tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
+    if (settings != nullptr)
+        tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
 }
 
 void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool isDeferred)

@@ -8,6 +8,7 @@
 #include "support/InChild.h"
 #include "support/LinkChain.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +56,7 @@ TEST (KeptCopies, TheCopyTakesTheFilesOwnerAndGroup)
 
     tvlsettings::SettingsFile settings (file, tvlsettings::options());
     settings.setValue ("skin", 1);
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (testsupport::saved (settings));
     const auto reports = unreadablefiles::takeNew();
     ASSERT_EQ (reports.size(), 1u);
     struct stat copy {}, saved {};
@@ -83,7 +84,7 @@ TEST (KeptCopies, ANameTheSystemRefusesIsToldAndNotWrittenThrough)
     {
         tvlsettings::SettingsFile real (end, tvlsettings::options());
         real.setValue ("midiMap", "0:7:volume:0");
-        ASSERT_TRUE (real.save());
+        ASSERT_TRUE (testsupport::saved (real));
     }
     const auto before = end.loadFileAsString();
     const auto name = testsupport::linkChainThroughLinkedFolders (tmp.folder(), 25, end);
@@ -98,6 +99,6 @@ TEST (KeptCopies, ANameTheSystemRefusesIsToldAndNotWrittenThrough)
     EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::unreachable);
 
     settings.setValue ("skin", 2);
-    EXPECT_FALSE (settings.save());
+    EXPECT_FALSE (testsupport::saved (settings));
     EXPECT_EQ (end.loadFileAsString(), before) << "the MIDI map is still there";
 }

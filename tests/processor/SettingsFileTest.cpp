@@ -9,6 +9,7 @@
 #include "support/FullDisk.h"
 #include "support/HostileXml.h"
 #include "support/InChild.h"
+#include "support/SettingsWrites.h"
 #include "support/TempHome.h"
 
 #include <sys/stat.h>
@@ -30,7 +31,7 @@ TEST (SettingsFile, IsTavolinSettingsInTheUserFolderAsXml)
     auto settings = tvlsettings::shared();
     EXPECT_EQ (settings->getFile(), tvlpaths::userFolder().getChildFile ("Tavolin.settings"));
     settings->setValue ("skin", 1);
-    ASSERT_TRUE (settings->save());
+    ASSERT_TRUE (testsupport::saved (*settings));
     auto xml = juce::parseXML (tvlsettings::file());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), juce::String ("PROPERTIES"));
@@ -84,7 +85,8 @@ TEST (SettingsFile, CutsAreWrittenOnlyAwayFromDefaultsOrWhenPresent)
     auto settings = tvlsettings::shared();
     tvlsettings::PadSettings pads;
     pads.folder = "/pads";
-    ASSERT_TRUE (tvlsettings::writePadSettings (*settings, pads));
+    tvlsettings::writePadSettings (*settings, pads);
+    ASSERT_TRUE (testsupport::written (*settings));
     auto other = openSecondObject();
     EXPECT_EQ (other->getValue ("padFolder"), juce::String ("/pads"));
     EXPECT_TRUE (other->containsKey ("padKey"));
@@ -94,8 +96,10 @@ TEST (SettingsFile, CutsAreWrittenOnlyAwayFromDefaultsOrWhenPresent)
 
     pads.lowCutHz = 120.0;
     tvlsettings::writePadSettings (*settings, pads);
+    ASSERT_TRUE (testsupport::written (*settings));
     pads.lowCutHz = 20.0; // back at the default: the key exists now, so it is written
     tvlsettings::writePadSettings (*settings, pads);
+    ASSERT_TRUE (testsupport::written (*settings));
     other->reload();
     EXPECT_EQ (other->getDoubleValue ("padLowCut"), 20.0);
     EXPECT_FALSE (other->containsKey ("padHighCut"));
@@ -110,8 +114,10 @@ TEST (SettingsFile, WritersKeepEachOthersKeys)
     // Each writer re-reads before it sets its own key, so neither undoes the other.
     tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); });
     tvlsettings::toggleFavourite (*mine, "piano:Grand");
+    ASSERT_TRUE (testsupport::written (*mine));
     tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("soundFolders", "/lib"); });
     tvlsettings::setSkin (*mine, 2);
+    ASSERT_TRUE (testsupport::written (*mine));
 
     auto reader = openSecondObject();
     EXPECT_EQ (reader->getValue ("midiMap"), juce::String ("0:7:volume:0"));
@@ -133,6 +139,7 @@ TEST (SettingsFile, FavouritesToggleAndTheLastOneRemovesTheKey)
     tvlsettings::toggleFavourite (*settings, "piano:Grand"); // removes every copy; blank lines dropped
     EXPECT_EQ (tvlsettings::favourites (*settings), juce::StringArray ({ "sample:Strings" }));
     tvlsettings::toggleFavourite (*settings, "sample:Strings");
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_FALSE (openSecondObject()->containsKey ("favourites"));
 }
 
@@ -148,6 +155,7 @@ TEST (SettingsFile, SkinAndLitKeys)
 
     EXPECT_TRUE (tvlsettings::litKeys (*settings));
     EXPECT_FALSE (tvlsettings::toggleLitKeys (*settings));
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_FALSE (openSecondObject()->getBoolValue ("litKeys", true));
     EXPECT_TRUE (tvlsettings::toggleLitKeys (*settings));
 }
@@ -187,7 +195,7 @@ TEST (SettingsFile, UnreadableFileIsKeptBeforeItIsWrittenOver)
 
     auto settings = tvlsettings::shared();
     settings->setValue ("skin", 1);
-    settings->save();
+    ASSERT_TRUE (testsupport::saved (*settings));
 
     const auto backup = tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable");
     ASSERT_TRUE (backup.existsAsFile());
@@ -246,8 +254,9 @@ TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
 {
     testsupport::TempHome home;
     auto mine = tvlsettings::shared();
-    ASSERT_TRUE (tvlsettings::toggleFavourite (*mine, "piano:Grand"));
-    ASSERT_TRUE (tvlsettings::update (*mine, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); }));
+    tvlsettings::toggleFavourite (*mine, "piano:Grand");
+    tvlsettings::update (*mine, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); });
+    ASSERT_TRUE (testsupport::written (*mine));
 
     // Another process turns the last favourite off and forgets the controller.
     auto theirs = openSecondObject();
@@ -255,7 +264,8 @@ TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
     theirs->removeValue ("midiMap");
     ASSERT_TRUE (theirs->save());
 
-    ASSERT_TRUE (tvlsettings::setSkin (*mine, 2));
+    tvlsettings::setSkin (*mine, 2);
+    ASSERT_TRUE (testsupport::written (*mine));
     auto reader = openSecondObject();
     EXPECT_FALSE (reader->containsKey ("favourites"));
     EXPECT_FALSE (reader->containsKey ("midiMap"));
@@ -264,6 +274,7 @@ TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
     // A change of this object not yet saved survives a re-read.
     mine->setValue ("litKeys", false);
     mine->reload();
+    ASSERT_TRUE (mine->waitForWriter());
     EXPECT_FALSE (tvlsettings::litKeys (*mine));
     EXPECT_TRUE (mine->needsToBeSaved());
 }
@@ -295,7 +306,8 @@ TEST (SettingsFile, AFifoInPlaceOfTheFileIsNotOpened)
     std::shared_ptr<tvlsettings::SettingsFile> settings;
     EXPECT_TRUE (testsupport::runWithin (2000.0, tvlsettings::file(), [&] { settings = tvlsettings::shared(); }));
     EXPECT_EQ (settings->getAllProperties().size(), 0);
-    EXPECT_FALSE (tvlsettings::setSkin (*settings, 1)) << "a save replaces only a regular file";
+    tvlsettings::setSkin (*settings, 1);
+    EXPECT_FALSE (testsupport::written (*settings)) << "a save replaces only a regular file";
     EXPECT_EQ (testsupport::typeOf (tvlsettings::file()), (mode_t) S_IFIFO);
 }
 
@@ -303,14 +315,16 @@ TEST (SettingsFile, ASaveThatRunsOutOfSpaceReportsItAndKeepsTheFile)
 {
     testsupport::TempHome home;
     auto settings = tvlsettings::shared();
-    ASSERT_TRUE (tvlsettings::setSkin (*settings, 1));
+    tvlsettings::setSkin (*settings, 1);
+    ASSERT_TRUE (testsupport::written (*settings));
     const auto before = tvlsettings::file().loadFileAsString();
     testsupport::FullDisk disk (30);
-    EXPECT_FALSE (tvlsettings::setSkin (*settings, 2));
-    EXPECT_FALSE (tvlsettings::toggleFavourite (*settings, "piano:Grand"));
-    bool saved = true;
-    tvlsettings::toggleLitKeys (*settings, &saved);
-    EXPECT_FALSE (saved);
+    tvlsettings::setSkin (*settings, 2);
+    EXPECT_FALSE (testsupport::written (*settings));
+    tvlsettings::toggleFavourite (*settings, "piano:Grand");
+    EXPECT_FALSE (testsupport::written (*settings));
+    tvlsettings::toggleLitKeys (*settings);
+    EXPECT_FALSE (testsupport::written (*settings));
     EXPECT_EQ (tvlsettings::file().loadFileAsString(), before);
     EXPECT_EQ (disk.failures(), 3);
 }
@@ -331,7 +345,7 @@ TEST (SettingsFile, SettingsAndProgramsKeptThroughALinkStayLinked)
     };
     const Case cases[] = {
         { "the settings file", tvlsettings::file(), synced.file ("Tavolin.settings"),
-          [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); }, "name=\"skin\" val=\"2\"" },
+          [] { auto s = tvlsettings::shared(); tvlsettings::setSkin (*s, 2); return testsupport::written (*s); }, "name=\"skin\" val=\"2\"" },
         { "a program file", ProgramStore::fileFor ({ 0, 0, 0 }), synced.file ("11.crprog"),
           []
           {
@@ -376,7 +390,7 @@ TEST (SettingsFile, ARelativeLinkIsFollowedFromTheFolderItReallyLiesIn)
           { { ".config/Application Support/Tavolin", "../../dotfiles/app" },
             { "dotfiles/app/Tavolin.settings", "../shared/Tavolin.settings" } },
           "dotfiles/shared/Tavolin.settings", ".config/Application Support/shared", "<PROPERTIES/>",
-          [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); }, "name=\"skin\" val=\"2\"" },
+          [] { auto s = tvlsettings::shared(); tvlsettings::setSkin (*s, 2); return testsupport::written (*s); }, "name=\"skin\" val=\"2\"" },
         { "the song list",
           { { ".config/Application Support/Tavolin/Programs", "../../../dotfiles/programs" },
             { "dotfiles/programs/Song List.xml", "../shared/Song List.xml" } },
@@ -430,7 +444,7 @@ TEST (SettingsFile, ASaveKeepsTheModeAndOwnerOfEveryStoredFile)
         std::function<bool()> save;
     };
     const Case cases[] = {
-        { "the settings file", [] { return tvlsettings::file(); }, [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); } },
+        { "the settings file", [] { return tvlsettings::file(); }, [] { auto s = tvlsettings::shared(); tvlsettings::setSkin (*s, 2); return testsupport::written (*s); } },
         { "the song list", [] { return SongStore::file(); }, [] { return SongStore::save ({ { "Kept", { 0, 0, 1 }, 0 } }); } },
         { "a program file", [] { return ProgramStore::fileFor ({ 0, 0, 0 }); },
           [] { return ProgramStore::save ({ 0, 0, 0 }, juce::XmlElement ("CorradoProgram")); } },
@@ -502,7 +516,8 @@ TEST (SettingsFile, AnEmptyListAmongOtherKeysIsNoList)
         EXPECT_FALSE (settings->needsToBeSaved()) << "reading the file changes nothing of it";
 
         // What a save writes back holds no empty list either.
-        ASSERT_TRUE (tvlsettings::setSkin (*settings, 1));
+        tvlsettings::setSkin (*settings, 1);
+        ASSERT_TRUE (testsupport::written (*settings));
         auto reader = openSecondObject();
         for (const auto* key : c.absent)
             if (key != nullptr)

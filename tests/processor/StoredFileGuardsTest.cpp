@@ -9,6 +9,7 @@
 #include "processor/UnreadableFiles.h"
 #include "support/Fifo.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ const Store stores[] = {
       []
       {
           auto settings = openSettings();
-          return tvlsettings::setSkin (settings, 2);
+          tvlsettings::setSkin (settings, 2);
+          return testsupport::written (settings);
       },
       "name=\"skin\" val=\"2\"" },
     { "a program slot", [] { return ProgramStore::fileFor ({ 3, 1, 6 }); }, [] { ProgramStore::load ({ 3, 1, 6 }); },
@@ -281,9 +283,7 @@ TEST (StoredFileGuards, AFifoOrAFolderInTheSettingsFilesPlaceIsToldWhenItIsRead)
         ASSERT_TRUE (c.put (file)) << c.what;
         unreadablefiles::takeNew();
 
-        bool read = true;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, file, [&] { read = openSettings().reload(); })) << c.what;
-        EXPECT_FALSE (read) << c.what;
+        EXPECT_TRUE (testsupport::runWithin (5000.0, file, [&] { openSettings(); })) << c.what;
         const auto reports = unreadablefiles::takeNew();
         ASSERT_EQ (reports.size(), 1u) << c.what;
         EXPECT_EQ (reports[0].kind, unreadablefiles::Kind::settings) << c.what;
