@@ -4,7 +4,8 @@
 # freeing and the audio thread's installs and switches running at the same time; host
 # automation on its own thread beside morph recording and MIDI learn; and the loaders,
 # program switches, song list and host state (a restore off the message thread
-# included), and the sound lists walked on their own thread. The panel's strips and the
+# included), the sound lists walked on their own thread, and the settings file's writer
+# thread beside the window's saves. The panel's strips and the
 # front panel's refresh, painting and keys run beside audio blocks on a second thread
 # under the same sanitizer, and instances made, played, automated, saved and deleted
 # over and over with their threads at work (the long form of the life test). Then, with
@@ -31,6 +32,10 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/s
 mkdir -p build-tsan/test-home/tsan
 HOME="$PWD/build-tsan/test-home/tsan" \
     build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*'
+# The settings file's writer thread beside the window's thread (the tests that fork stay
+# out: the sanitizer cannot follow a child).
+HOME="$PWD/build-tsan/test-home/tsan" \
+    build-tsan/tests/processor_tests --gtest_filter='SettingsSaves.*:SettingsFile.*:KeptCopies.*:KeptCopiesAtOnce.*:-SettingsSaves.AFolderThatCannotBeRead*:KeptCopies.TheCopyTakesTheFilesOwnerAndGroup:KeptCopiesAtOnce.EightProcessesOpeningOneDamagedFileAreEachToldOfTheOneCopy'
 HOME="$PWD/build-tsan/test-home/tsan" \
     xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/panel_tests --gtest_filter='PanelThreads.*:VavovPanelThreads.AudioBlocks*'
 HOME="$PWD/build-tsan/test-home/tsan" TAVOLIN_LIFE_ROUNDS="$((life_rounds / 4))" \

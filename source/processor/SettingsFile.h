@@ -92,7 +92,7 @@ public:
     bool flush (int waitMs = quitWaitMs);
 
     // The longest a deletion waits for the writer.
-    static constexpr int kHandOverMs = 100;
+    static constexpr int kHandOverMs = 90; // within the 100 ms a deletion may hold the thread
     // A bound that only a hang reaches.
     static constexpr int kHangMs = 10 * 60 * 1000;
 
