@@ -246,7 +246,7 @@ bool moveIntoFreeName (int fromFolder, const std::string& from, int toFolder, co
 // saved anew by its caller); only when that cannot be done is it `failed`. A name that
 // was free is taken only while it still is.
 Outcome takeName (int folder, const std::string& temporary, const juce::String& name, const struct stat& old,
-                  const struct stat& mine)
+                  const struct stat& mine, Taking taking)
 {
     const auto& sys = syscalls::calls();
     const auto dropMine = [&] (Outcome outcome)
@@ -266,7 +266,11 @@ Outcome takeName (int folder, const std::string& temporary, const juce::String& 
     {
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
             return dropMine (errno == ENOENT ? Outcome::changed : Outcome::failed);
-        // No such swap on this file system: the rename follows the check at once.
+        // No such swap on this file system. A writer holding the lock renames nothing
+        // meanwhile; one that may is not written over unseen in the gap a rename after the
+        // check would leave: this save is not done.
+        if (taking == Taking::swapOnly)
+            return dropMine (Outcome::failed);
         if (sys.renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0)
             return Outcome::done;
         return dropMine (Outcome::failed);
@@ -291,15 +295,15 @@ Outcome takeName (int folder, const std::string& temporary, const juce::String& 
 } // namespace
 
 // Every save's steps, with the first look taken here or by the caller.
-Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, const FirstLook* look);
-Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, const FirstLook* look)
+Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, const FirstLook* look, Taking taking);
+Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, const FirstLook* look, Taking taking)
 {
     if (named == juce::File() || named.isDirectory())
         return Outcome::failed;
     const auto* bytes = static_cast<const char*> (data);
 
    #if JUCE_WINDOWS
-    juce::ignoreUnused (look);
+    juce::ignoreUnused (look, taking);
     juce::TemporaryFile temporary (named, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile(), 0);
@@ -310,7 +314,7 @@ Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, 
    #else
     // The file the name leads to is replaced, so that a link stays a link; the temporary
     // file lies beside it, so that replacing is a rename on one disk.
-    const auto target = look != nullptr ? look->target : physicalpath::resolve (named);
+    const auto target = look != nullptr ? look->landed : physicalpath::resolve (named);
     if (target == juce::File())
         return Outcome::failed;
     const auto& sys = syscalls::calls();
@@ -364,7 +368,7 @@ Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, 
     }
     else
     {
-        outcome = takeName (folder, temporary, name, old, mine);
+        outcome = takeName (folder, temporary, name, old, mine, taking);
     }
     if (outcome == Outcome::done)
         syncFolder (folder);
@@ -385,12 +389,12 @@ juce::MemoryBlock textOf (const juce::XmlElement& element, const juce::XmlElemen
 
 bool replace (const juce::File& target, const void* data, std::size_t size)
 {
-    return replaceAs (target, data, size, nullptr) == Outcome::done;
+    return replaceAs (target, data, size, nullptr, Taking::anyRename) == Outcome::done;
 }
 
-Outcome replace (const FirstLook& look, const void* data, std::size_t size)
+Outcome replace (const FirstLook& look, const void* data, std::size_t size, Taking taking)
 {
-    return replaceAs (look.named, data, size, &look);
+    return replaceAs (look.named, data, size, &look, taking);
 }
 
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
@@ -399,10 +403,11 @@ bool replaceWithXml (const juce::File& target, const juce::XmlElement& element, 
     return replace (target, text.getData(), text.getSize());
 }
 
-Outcome replaceWithXml (const FirstLook& look, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+Outcome replaceWithXml (const FirstLook& look, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format,
+                        Taking taking)
 {
     const auto text = textOf (element, format);
-    return replace (look, text.getData(), text.getSize());
+    return replace (look, text.getData(), text.getSize(), taking);
 }
 
 FirstLook::FirstLook (const juce::File& n) : named (n)
@@ -410,13 +415,13 @@ FirstLook::FirstLook (const juce::File& n) : named (n)
     if (named == juce::File() || named.isDirectory())
         return;
    #if JUCE_WINDOWS
-    target = named;
+    landed = named;
     replaceable = true;
    #else
-    target = physicalpath::resolve (named);
-    if (target == juce::File())
+    landed = physicalpath::resolve (named);
+    if (landed == juce::File())
         return;
-    folderFd = openFolder (target.getParentDirectory());
+    folderFd = openFolder (landed.getParentDirectory());
     lookAgain();
    #endif
 }
@@ -432,7 +437,7 @@ FirstLook::~FirstLook()
 void FirstLook::lookAgain()
 {
    #if ! JUCE_WINDOWS
-    replaceable = folderFd >= 0 && isRegularOrMissing (folderFd, target.getFileName(), seen) && systemAgrees (named, seen);
+    replaceable = folderFd >= 0 && isRegularOrMissing (folderFd, landed.getFileName(), seen) && systemAgrees (named, seen);
    #endif
 }
 

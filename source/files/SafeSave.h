@@ -53,11 +53,21 @@ enum class Outcome
 };
 
 // The same, with the first look taken by the caller (before it read the file it replaces),
-// the temporary file going into the folder that look holds open.
+// the temporary file going into the folder that look holds open. How the new file may take
+// the name from the old one:
+enum class Taking
+{
+    anyRename, // the caller holds the lock every writer of the file takes (or there is no
+               // such lock for anyone): where the file system cannot swap two names, a rename
+               // right after the last check
+    swapOnly   // another writer holds that lock and may rename meanwhile: only by swapping the
+               // two names, which leaves no gap between the check and the rename; `failed`
+               // where the file system cannot swap them, the old file left as it is
+};
 class FirstLook;
-Outcome replace (const FirstLook& look, const void* data, std::size_t size);
+Outcome replace (const FirstLook& look, const void* data, std::size_t size, Taking taking = Taking::anyRename);
 Outcome replaceWithXml (const FirstLook& look, const juce::XmlElement& element,
-                        const juce::XmlElement::TextFormat& format = {});
+                        const juce::XmlElement::TextFormat& format = {}, Taking taking = Taking::anyRename);
 
 // A save's first look at its target, taken before the caller reads what the save will
 // replace, so that a stand-in put in the file's place after that read is never replaced;
@@ -72,6 +82,9 @@ public:
 
     // The folder held open; -1 when it could not be opened.
     int folder() const noexcept { return folderFd; }
+    // The file the name led to (links followed as the system follows them); none when the
+    // name leads nowhere a file can be.
+    const juce::File& target() const noexcept { return landed; }
 
     // Looks at the name again, in the same folder: after the caller itself moved the file
     // aside (to keep a copy of a damaged one), say.
@@ -81,10 +94,10 @@ public:
     FirstLook& operator= (const FirstLook&) = delete;
 
 private:
-    friend Outcome replaceAs (const juce::File&, const void*, std::size_t, const FirstLook*);
-    friend Outcome replace (const FirstLook&, const void*, std::size_t);
+    friend Outcome replaceAs (const juce::File&, const void*, std::size_t, const FirstLook*, Taking);
+    friend Outcome replace (const FirstLook&, const void*, std::size_t, Taking);
 
-    juce::File named, target; // the name given and the file it leads to
+    juce::File named, landed; // the name given and the file it leads to
     int folderFd = -1;
     bool replaceable = false; // a regular file or nothing, where the system itself lands
    #if ! JUCE_WINDOWS

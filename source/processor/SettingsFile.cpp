@@ -421,6 +421,7 @@ struct SettingsFile::Writer : std::enable_shared_from_this<Writer>
     {
         if (options.doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
             return Outcome::failed;
+        juce::File firstTarget;
         for (int attempt = 0; attempt < kAttempts; ++attempt)
         {
             // Another process (a host's instance, the Standalone) may save the same file: its
@@ -431,8 +432,15 @@ struct SettingsFile::Writer : std::enable_shared_from_this<Writer>
             // file's place after the read is not replaced; the lock and the rename are in the
             // one folder that look holds open.
             safesave::FirstLook look (file);
+            // A save read anew replaces only the file its first try's name led to: a link put
+            // in the name meanwhile (or a folder on the way) is not followed to another file.
+            if (attempt == 0)
+                firstTarget = look.target();
+            else if (look.target() != firstTarget)
+                return Outcome::failed;
             const folderlock::Scoped saving (look.folder());
-            if (saving.state() == folderlock::State::busy && ! evenWhenBusy)
+            const bool lockedElsewhere = saving.state() == folderlock::State::busy;
+            if (lockedElsewhere && ! evenWhenBusy)
                 return Outcome::busy;
             look.lookAgain(); // under the lock: what another process saved before it let go is no stand-in
             const auto read = readFile (file, kind, options.ignoreCaseOfKeyNames);
@@ -458,7 +466,10 @@ struct SettingsFile::Writer : std::enable_shared_from_this<Writer>
             if (! read.whole
                 && ! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
                 return Outcome::failed;
-            const auto outcome = safesave::replaceWithXml (look, doc);
+            // Without the lock another writer holds, the new file takes the name only by a swap
+            // of the two names, which no other rename can fall between unseen.
+            const auto outcome = safesave::replaceWithXml (look, doc, {}, lockedElsewhere ? safesave::Taking::swapOnly
+                                                                                          : safesave::Taking::anyRename);
             if (outcome == safesave::Outcome::changed)
                 continue; // another writer's save came between: read again, and save anew
             if (outcome == safesave::Outcome::failed)
@@ -552,6 +563,10 @@ struct LeftWriters
 {
     std::mutex lock;
     std::vector<std::shared_ptr<SettingsFile::Writer>> writers; // lock
+
+    // What the last saves tell of a damaged file is made before this, so that it is still
+    // there when they run at the module's end.
+    LeftWriters() { unreadablefiles::reportCount(); }
 
     ~LeftWriters()
     {

@@ -649,6 +649,77 @@ TEST (SettingsSaves, TheLastStepsUseWhatTheSaveFirstSaw)
             << "the folder moved aside is written into";
         EXPECT_FALSE (settings.needsToBeSaved());
     }
+    {
+        // A link to another file put in the file's place: that file is not the settings
+        // file this save set out to replace, and is neither read into it nor written over.
+        testsupport::TempHome home;
+        testsupport::TempFolder elsewhere;
+        const auto other = elsewhere.file ("other.settings");
+        const juce::String othersBytes ("<PROPERTIES><VALUE name=\"theirs\" val=\"1\"/></PROPERTIES>");
+        ASSERT_TRUE (other.replaceWithText (othersBytes));
+        tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
+        tvlsettings::setSkin (settings, 1);
+        ASSERT_TRUE (testsupport::written (settings));
+        CountingListener listener;
+        settings.addListener (&listener);
+        {
+            const Meanwhile another ([&]
+            {
+                tvlsettings::file().deleteFile();
+                other.createSymbolicLink (tvlsettings::file(), false);
+            });
+            tvlsettings::setSkin (settings, 2);
+            EXPECT_TRUE (settings.waitForWriter());
+        }
+        EXPECT_TRUE (testsupport::waitFor ([&] { return listener.told > 0; }));
+        settings.removeListener (&listener);
+        EXPECT_EQ (other.loadFileAsString(), othersBytes);
+        EXPECT_TRUE (tvlsettings::file().isSymbolicLink());
+        EXPECT_TRUE (settings.needsToBeSaved()) << "no save told done";
+        EXPECT_FALSE (settings.containsKey ("theirs"));
+    }
+}
+
+namespace
+{
+int noExchange (int, const char*, int, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+} // namespace
+
+// The quit's write without the lock, while another process holds it: the new file takes
+// the name by a swap of the two names, which no rename of that process can fall between
+// unseen. Where the file system cannot swap names, the file is not written over and the
+// quit is told that the change is not saved; it is written once the lock frees.
+TEST (SettingsSaves, TheQuitsWriteWithoutTheLockTakesTheNameOnlyByASwap)
+{
+    struct Case { const char* what; bool swaps; };
+    const Case cases[] = { { "a file system that swaps names", true }, { "one that cannot", false } };
+    for (const auto& c : cases)
+    {
+        testsupport::TempHome home;
+        tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
+        tvlsettings::setSkin (settings, 1);
+        ASSERT_TRUE (testsupport::written (settings)) << c.what;
+        std::optional<OtherWriter> other (std::in_place, tvlsettings::file().getParentDirectory());
+        ASSERT_TRUE (other->holds) << c.what;
+        {
+            const bool swaps = c.swaps;
+            const syscalls::ScopedTable table ([swaps] (syscalls::Table& t) {
+                if (! swaps)
+                    t.renameExchange = noExchange;
+            });
+            tvlsettings::setSkin (settings, 2);
+            EXPECT_EQ (settings.flush (20), c.swaps) << c.what;
+        }
+        EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String (c.swaps ? "2" : "1")) << c.what;
+        EXPECT_EQ (settings.needsToBeSaved(), ! c.swaps) << c.what;
+        other.reset();
+        EXPECT_TRUE (testsupport::saved (settings)) << c.what;
+        EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("2")) << c.what;
+    }
 }
 
 // A damaged file grown far too large to copy after the read is moved aside to keep it; the
