@@ -260,7 +260,14 @@ Outcome takeName (int folder, const std::string& temporary, const juce::String& 
     {
         if (moveIntoFreeName (folder, temporary, folder, name.toStdString()))
             return Outcome::done;
-        return dropMine (errno == EEXIST ? Outcome::changed : Outcome::failed);
+        if (errno == EEXIST)
+            return dropMine (Outcome::changed);
+        // A file system with neither such a rename nor hard links (FAT): as for a file that
+        // was there, a writer holding the lock renames right after the check.
+        if (taking == Taking::anyRename && isStill (folder, name, old)
+            && sys.renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0)
+            return Outcome::done;
+        return dropMine (Outcome::failed);
     }
     if (sys.renameExchange (folder, temporary.c_str(), folder, name.toRawUTF8()) != 0)
     {

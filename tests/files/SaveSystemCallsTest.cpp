@@ -316,41 +316,60 @@ TEST (SaveSystemCalls, AFileSystemThatKeepsNoModesStillTakesTheSave)
 
 namespace
 {
-// A file system without a swap of two names.
+// A file system without a swap of two names, and one (FAT) without a rename that never
+// replaces and without hard links either.
 int noExchange (int, const char*, int, const char*)
 {
     errno = EINVAL;
     return -1;
 }
+int noHardLinks (int, const char*, int, const char*, int)
+{
+    errno = EPERM;
+    return -1;
+}
 } // namespace
 
 // While another writer may rename without the lock, the new file takes the name only by a
-// swap of the two names: where the file system has none, the save is not done and the old
-// file stays. A save whose writer holds the lock renames right after its last check there.
+// swap of the two names (or, for a name that was free, by a rename that never replaces):
+// where the file system has neither, the save is not done and the old file stays. A save
+// whose writer holds the lock renames right after its last check there.
 TEST (SaveSystemCalls, WithoutTheLockTheNameIsTakenOnlyByASwap)
 {
-    struct Case { const char* what; bool swaps; safesave::Taking taking; safesave::Outcome outcome; };
+    struct Case { const char* what; bool existing, swaps; safesave::Taking taking; safesave::Outcome outcome; };
     const Case cases[] = {
-        { "a swap, another writer holding the lock", true, safesave::Taking::swapOnly, safesave::Outcome::done },
-        { "no swap, another writer holding the lock", false, safesave::Taking::swapOnly, safesave::Outcome::failed },
-        { "no swap, the lock held by this writer", false, safesave::Taking::anyRename, safesave::Outcome::done },
+        { "a swap, another writer holding the lock", true, true, safesave::Taking::swapOnly, safesave::Outcome::done },
+        { "no swap, another writer holding the lock", true, false, safesave::Taking::swapOnly, safesave::Outcome::failed },
+        { "no swap, the lock held by this writer", true, false, safesave::Taking::anyRename, safesave::Outcome::done },
+        { "a new file, another writer holding the lock", false, true, safesave::Taking::swapOnly, safesave::Outcome::done },
+        { "a new file, no rename that never replaces nor hard link, another writer holding the lock", false, false,
+          safesave::Taking::swapOnly, safesave::Outcome::failed },
+        { "a new file, no rename that never replaces nor hard link, the lock held by this writer", false, false,
+          safesave::Taking::anyRename, safesave::Outcome::done },
     };
     for (const auto& c : cases)
     {
         testsupport::TempFolder tmp;
         const auto target = tmp.file ("list.xml");
-        ASSERT_TRUE (target.replaceWithText ("old"));
+        if (c.existing)
+            ASSERT_TRUE (target.replaceWithText ("old"));
         const safesave::FirstLook look (target);
         const juce::String text ("new");
         {
             const bool swaps = c.swaps;
             const syscalls::ScopedTable table ([swaps] (syscalls::Table& t) {
                 if (! swaps)
+                {
                     t.renameExchange = noExchange;
+                    t.renameNoReplace = noExchange;
+                    t.linkat = noHardLinks;
+                }
             });
             EXPECT_EQ (safesave::replace (look, text.toRawUTF8(), text.getNumBytesAsUTF8(), c.taking), c.outcome) << c.what;
         }
-        EXPECT_EQ (target.loadFileAsString(), c.outcome == safesave::Outcome::done ? "new" : "old") << c.what;
-        EXPECT_EQ (namesIn (tmp.folder()), juce::StringArray ("list.xml")) << c.what << ": no temporary file is left";
+        const bool done = c.outcome == safesave::Outcome::done;
+        EXPECT_EQ (target.loadFileAsString(), done ? "new" : (c.existing ? "old" : "")) << c.what;
+        EXPECT_EQ (namesIn (tmp.folder()), done || c.existing ? juce::StringArray ("list.xml") : juce::StringArray())
+            << c.what << ": no temporary file is left";
     }
 }

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -781,4 +782,61 @@ TEST (SettingsSaves, AFileSavedJustBeforeTheLockFreesIsNoStandIn)
     EXPECT_EQ (savedByAnother, juce::File());
     EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("2"));
     EXPECT_EQ (stored (tvlsettings::file(), "other"), juce::String ("1"));
+}
+
+namespace
+{
+bool runs (const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+    return child.start (command, 0) && child.waitForProcessToFinish (60000) && child.getExitCode() == 0;
+}
+
+// A FAT image mounted through FUSE (Debian's fusefat) for the life of the object; `mounted`
+// false where this machine has no such driver or may not mount one.
+struct FatImage
+{
+    FatImage()
+    {
+        const auto image = tmp.file ("fat.img");
+        mounted = folder.createDirectory()
+                  && (runs ({ "mkfs.fat", "-C", image.getFullPathName(), "4096" })
+                      || runs ({ "/usr/sbin/mkfs.fat", "-C", image.getFullPathName(), "4096" }))
+                  && runs ({ "fusefat", "-o", "rw+", image.getFullPathName(), folder.getFullPathName() });
+        constexpr long fuseMagic = 0x65735546;
+        struct statfs fs {};
+        mounted = mounted && ::statfs (folder.getFullPathName().toRawUTF8(), &fs) == 0 && (long) fs.f_type == fuseMagic;
+    }
+    ~FatImage()
+    {
+        if (mounted)
+            runs ({ "fusermount", "-u", folder.getFullPathName() });
+    }
+
+    testsupport::TempFolder tmp;
+    const juce::File folder = tmp.file ("mounted");
+    bool mounted = false;
+};
+} // namespace
+
+// A FAT file system keeps no modes and refuses to set one: every save into it is done, not
+// only the first one that makes the file.
+TEST (SettingsSaves, AFolderOnAFatFileSystemTakesEverySave)
+{
+    FatImage fat;
+    if (! fat.mounted)
+        GTEST_SKIP() << "no FAT file system through FUSE here (Debian's fusefat and dosfstools, and /dev/fuse)";
+    const auto file = fat.folder.getChildFile ("Tavolin.settings");
+    tvlsettings::SettingsFile settings (file, savingAtOnce());
+    CountingListener listener;
+    settings.addListener (&listener);
+    for (int skin : { 1, 2, 0 })
+    {
+        tvlsettings::setSkin (settings, skin);
+        EXPECT_TRUE (testsupport::written (settings)) << "skin " << skin;
+        EXPECT_EQ (stored (file, "skin"), juce::String (skin));
+    }
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (listener.told, 0);
+    settings.removeListener (&listener);
 }
