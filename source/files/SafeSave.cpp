@@ -13,6 +13,7 @@
  #include <cerrno>
  #include <cstdio>
  #include <ctime>
+ #include <random>
  #include <string>
  #include <vector>
 #endif
@@ -151,8 +152,11 @@ int createTemporary (int folder, const juce::String& name, mode_t mode, std::str
     {
         // The process's id first: processes that draw the same random numbers (forked from
         // one, or seeded in the same instant) would otherwise try the same names in turn.
+        // Numbers of this thread's own: the framework's shared generator is no thread's to
+        // share (the settings file saves on a thread of its own).
+        thread_local std::mt19937 numbers { std::random_device{}() };
         made = temporaryPrefix (name) + juce::String::toHexString ((int) ::getpid()).toStdString() + "-"
-             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString();
+             + juce::String::toHexString ((int) numbers()).toStdString();
         const int fd = syscalls::calls().openat (folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
