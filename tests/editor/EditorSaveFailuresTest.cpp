@@ -280,3 +280,24 @@ TEST (EditorSaveFailures, FailedSavesInARowAreToldOnceUntilTheBoxIsAnswered)
     }
     EXPECT_EQ (d.boxes.size(), 2u);
 }
+
+// A window closed hears no more of the settings file: a save that fails afterwards is told
+// to the window open then, once, and to no window that has gone.
+TEST (EditorSaveFailures, AClosedWindowIsToldNothingAndTheOneOpenIs)
+{
+    Desk d;
+    d.editor.reset();
+    d.editor = std::make_unique<CorradoEditor> (*d.processor);
+    std::vector<juce::MessageBoxOptions> told;
+    d.editor->seams.showMessageBox = [&told] (const juce::MessageBoxOptions& o, std::function<void (int)>) { told.push_back (o); };
+    d.editor->shareSeams();
+    {
+        testsupport::FullDisk disk (0);
+        tvlsettings::setSkin (*d.processor->settings, 2);
+        ASSERT_TRUE (d.processor->settings->waitForWriter());
+        EXPECT_TRUE (testsupport::waitFor ([&] { return ! told.empty(); }));
+    }
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (told.size(), 1u);
+    EXPECT_TRUE (d.boxes.empty()) << "told to the window that closed";
+}

@@ -373,3 +373,23 @@ TEST (SaveSystemCalls, WithoutTheLockTheNameIsTakenOnlyByASwap)
             << c.what << ": no temporary file is left";
     }
 }
+
+// A file moved aside (a damaged one far too large to copy) is in its new place after a
+// power loss too: the folder it went to and the one it left are both synced once it has
+// its new name.
+TEST (SaveSystemCalls, BothFoldersAreSyncedAfterAFileIsMovedAside)
+{
+    testsupport::TempFolder from, to;
+    const auto file = from.file ("list.xml");
+    ASSERT_TRUE (file.replaceWithText ("far too large"));
+    trace().clear();
+    {
+        const syscalls::ScopedTable traced ([] (syscalls::Table& t) {
+            t.fsync = tracedFsync;
+            t.renameNoReplace = tracedNoReplace;
+        });
+        ASSERT_TRUE (safesave::moveToFreeName (file, to.file ("list.xml2.unreadable")));
+    }
+    EXPECT_EQ (trace(), (std::vector<std::string> { "rename to list.xml2.unreadable", "sync folder", "sync folder" }));
+    EXPECT_EQ (to.file ("list.xml2.unreadable").loadFileAsString(), "far too large");
+}

@@ -102,3 +102,26 @@ TEST (KeptCopies, ANameTheSystemRefusesIsToldAndNotWrittenThrough)
     EXPECT_FALSE (testsupport::saved (settings));
     EXPECT_EQ (end.loadFileAsString(), before) << "the MIDI map is still there";
 }
+
+// Copies of the same bytes that processes found at the same time: every process names the
+// same one, the first by name (a shorter number before a longer, then the lower).
+TEST (KeptCopies, OfTwinCopiesTheFirstByNameIsNamed)
+{
+    struct Case { const char* what; const char* copies[2]; const char* named; };
+    const Case cases[] = {
+        { "two numbers of one length", { "Tavolin.settings3.unreadable", "Tavolin.settings2.unreadable" }, "Tavolin.settings2.unreadable" },
+        { "a shorter number before a longer", { "Tavolin.settings10.unreadable", "Tavolin.settings9.unreadable" }, "Tavolin.settings9.unreadable" },
+        { "no number before one", { "Tavolin.settings2.unreadable", "Tavolin.settings.unreadable" }, "Tavolin.settings.unreadable" },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Tavolin.settings");
+        const juce::String damaged ("<PROPERTIES><VALUE name=\"midiMap\" val=\"0:7:vol");
+        ASSERT_TRUE (file.replaceWithText (damaged)) << c.what;
+        for (const auto* copy : c.copies)
+            ASSERT_TRUE (tmp.file (copy).replaceWithText (damaged)) << c.what;
+        EXPECT_EQ (tvlpaths::keepUnreadable (file).at, tmp.file (c.named)) << c.what;
+        EXPECT_EQ (testsupport::namesIn (tmp.folder()).size(), 3) << c.what << ": no third copy";
+    }
+}

@@ -275,6 +275,8 @@ TEST (StoredFileGuards, AFifoOrAFolderInTheSettingsFilesPlaceIsToldWhenItIsRead)
         { "a FIFO", [] (const juce::File& f) { return testsupport::makeFifo (f); } },
         { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk() && f.isDirectory(); } },
     };
+    // Told as the file it is: the system's settings file, or the Standalone app's own.
+    for (const auto kind : { unreadablefiles::Kind::settings, unreadablefiles::Kind::appSettings })
     for (const auto& c : cases)
     {
         testsupport::TempHome home;
@@ -283,10 +285,14 @@ TEST (StoredFileGuards, AFifoOrAFolderInTheSettingsFilesPlaceIsToldWhenItIsRead)
         ASSERT_TRUE (c.put (file)) << c.what;
         unreadablefiles::takeNew();
 
-        EXPECT_TRUE (testsupport::runWithin (5000.0, file, [&] { openSettings(); })) << c.what;
+        EXPECT_TRUE (testsupport::runWithin (5000.0, file, [&] {
+            auto options = tvlsettings::options();
+            options.millisecondsBeforeSaving = -1;
+            tvlsettings::SettingsFile settings (file, options, kind);
+        })) << c.what;
         const auto reports = unreadablefiles::takeNew();
         ASSERT_EQ (reports.size(), 1u) << c.what;
-        EXPECT_EQ (reports[0].kind, unreadablefiles::Kind::settings) << c.what;
+        EXPECT_EQ (reports[0].kind, kind) << c.what;
         EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::notAFile) << c.what;
         EXPECT_EQ (reports[0].file, file) << c.what;
         EXPECT_EQ (reports[0].copy, juce::File()) << c.what;
