@@ -300,10 +300,13 @@ struct SettingsFile::Writer : std::enable_shared_from_this<Writer>
         startHoldingQueue();
     }
 
-    bool waitIdle (int waitMs)
+    // Waits up to `waitMs` until nothing handed over is left to do, or, with `orLocked`,
+    // until what is left waits for another process's lock (which no wait of ours frees).
+    bool waitIdle (int waitMs, bool orLocked = false)
     {
         std::unique_lock<std::mutex> q (queueLock);
-        return wake.wait_for (q, std::chrono::milliseconds (juce::jmax (0, waitMs)), [this] { return idleHoldingQueue(); });
+        return wake.wait_for (q, std::chrono::milliseconds (juce::jmax (0, waitMs)),
+                              [this, orLocked] { return idleHoldingQueue() || (orLocked && waitingForLock && ! working); });
     }
 
     bool flush (int waitMs)
@@ -654,7 +657,9 @@ SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Opt
 SettingsFile::~SettingsFile()
 {
     writer->leave (*this);
-    if (writer->waitIdle (kHandOverMs) && ! writer->changedNow())
+    // What is left goes with the writer: the thread that deletes this waits no longer than
+    // the hand-over, and not at all once the writer finds another process holding the lock.
+    if (writer->waitIdle (kHandOverMs, true) && ! writer->changedNow())
     {
         writer->stop();
         return;

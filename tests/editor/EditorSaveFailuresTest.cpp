@@ -286,11 +286,13 @@ TEST (EditorSaveFailures, FailedSavesInARowAreToldOnceUntilTheBoxIsAnswered)
 TEST (EditorSaveFailures, AClosedWindowIsToldNothingAndTheOneOpenIs)
 {
     Desk d;
-    d.editor.reset();
-    d.editor = std::make_unique<CorradoEditor> (*d.processor);
+    // The next window opens before the first closes, so that it cannot take the first one's
+    // place in memory (and so in the file's listeners).
+    auto next = std::make_unique<CorradoEditor> (*d.processor);
     std::vector<juce::MessageBoxOptions> told;
-    d.editor->seams.showMessageBox = [&told] (const juce::MessageBoxOptions& o, std::function<void (int)>) { told.push_back (o); };
-    d.editor->shareSeams();
+    next->seams.showMessageBox = [&told] (const juce::MessageBoxOptions& o, std::function<void (int)>) { told.push_back (o); };
+    next->shareSeams();
+    d.editor = std::move (next);
     {
         testsupport::FullDisk disk (0);
         tvlsettings::setSkin (*d.processor->settings, 2);
