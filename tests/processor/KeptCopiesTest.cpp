@@ -7,6 +7,7 @@
 #include "processor/UserFolder.h"
 #include "support/InChild.h"
 #include "support/LinkChain.h"
+#include "support/MessagePump.h"
 #include "support/TempHome.h"
 #include "support/SettingsWrites.h"
 
@@ -98,8 +99,19 @@ TEST (KeptCopies, ANameTheSystemRefusesIsToldAndNotWrittenThrough)
     EXPECT_EQ (reports[0].file, name);
     EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::unreachable);
 
+    // The save is told failed, and does not wait for a lock of a folder it cannot reach.
+    struct Told : tvlsettings::SettingsFile::Listener
+    {
+        int count = 0;
+        void settingsNotSaved (const juce::File&) override { ++count; }
+    } told;
+    settings.addListener (&told);
     settings.setValue ("skin", 2);
-    EXPECT_FALSE (testsupport::saved (settings));
+    settings.save();
+    EXPECT_TRUE (testsupport::waitFor ([&] { return told.count > 0; }));
+    settings.removeListener (&told);
+    EXPECT_FALSE (settings.isSaving());
+    EXPECT_TRUE (settings.needsToBeSaved());
     EXPECT_EQ (end.loadFileAsString(), before) << "the MIDI map is still there";
 }
 

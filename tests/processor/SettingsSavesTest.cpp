@@ -84,6 +84,13 @@ struct CountedLock
     syscalls::ScopedTable table { [] (syscalls::Table& t) { t.flock = countedLock; } };
 };
 
+// A file system without a swap of two names.
+int noExchange (int, const char*, int, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+
 juce::PropertiesFile::Options savingAtOnce()
 {
     auto o = tvlsettings::options();
@@ -527,13 +534,23 @@ TEST (SettingsSaves, AFileChangedAfterTheReReadIsNotWrittenOver)
         { "replaced, only the write time tells", false, Looks::onlyWriteTimeTells },
         { "replaced, only the change time tells", false, Looks::onlyChangeTimeTells },
     };
-    for (const auto& c : cases)
+    // Where the file system cannot swap two names (the last check is then all there is
+    // before the rename), and where it can.
+    for (const bool swaps : { false, true })
+    for (const auto& base : cases)
     {
+        auto c = base;
+        const auto what = juce::String (base.what) + (swaps ? "" : ", no swap of names");
+        c.what = what.toRawUTF8();
         testsupport::TempHome home;
         tvlsettings::SettingsFile settings (tvlsettings::file(), savingAtOnce());
         tvlsettings::setSkin (settings, 1);
         ASSERT_TRUE (testsupport::written (settings)) << c.what;
         ASSERT_EQ (::stat (tvlsettings::file().getFullPathName().toRawUTF8(), &firstVersion), 0);
+        const syscalls::ScopedTable swapping ([swaps] (syscalls::Table& t) {
+            if (! swaps)
+                t.renameExchange = noExchange;
+        });
         CountingListener listener;
         settings.addListener (&listener);
         {
@@ -680,15 +697,6 @@ TEST (SettingsSaves, TheLastStepsUseWhatTheSaveFirstSaw)
         EXPECT_FALSE (settings.containsKey ("theirs"));
     }
 }
-
-namespace
-{
-int noExchange (int, const char*, int, const char*)
-{
-    errno = EINVAL;
-    return -1;
-}
-} // namespace
 
 // The quit's write without the lock, while another process holds it: the new file takes
 // the name by a swap of the two names, which no rename of that process can fall between
