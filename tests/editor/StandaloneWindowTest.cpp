@@ -596,10 +596,11 @@ TEST (StandaloneWindow, ClosedByItsButtonWithTheDiskFullItTellsWhichFileWasNotSa
     EXPECT_TRUE (box->getDescription().contains ("\"" + file.getFullPathName() + "\"")) << box->getDescription();
 
     // The box's answer quits the app; with the app gone first, it quits nothing here.
+    juce::Component::SafePointer<juce::AlertWindow> open (box);
     app->shutdown();
     app.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    EXPECT_TRUE (waitFor ([&] { return open == nullptr; }));
     EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
     CorradoLookAndFeel::setSkin (0);
 }
