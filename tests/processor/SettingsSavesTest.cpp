@@ -771,10 +771,20 @@ int lockAfterAnotherSave (int fd, int operation)
     }
     return syscalls::real().flock (fd, operation);
 }
+
+// The new files saves make (the hidden temporary beside the file), counted.
+std::atomic<int> newFiles { 0 };
+int countedOpenAt (int folder, const char* name, int flags, mode_t mode)
+{
+    if ((flags & O_CREAT) != 0 && juce::String (name).startsWith (".Tavolin.settings.saving-"))
+        ++newFiles;
+    return syscalls::real().openat (folder, name, flags, mode);
+}
 } // namespace
 
 // What another process saved before it let go of the lock is the file this save re-reads
-// and replaces: no stand-in, and its key is kept.
+// and replaces: no stand-in, its key is kept, and the save is written once, not thrown away
+// and written again.
 TEST (SettingsSaves, AFileSavedJustBeforeTheLockFreesIsNoStandIn)
 {
     testsupport::TempHome home;
@@ -783,10 +793,15 @@ TEST (SettingsSaves, AFileSavedJustBeforeTheLockFreesIsNoStandIn)
     ASSERT_TRUE (testsupport::written (settings));
     savedByAnother = tvlsettings::file();
     {
-        const syscalls::ScopedTable freesAfterASave ([] (syscalls::Table& t) { t.flock = lockAfterAnotherSave; });
+        newFiles = 0;
+        const syscalls::ScopedTable freesAfterASave ([] (syscalls::Table& t) {
+            t.flock = lockAfterAnotherSave;
+            t.openat = countedOpenAt;
+        });
         tvlsettings::setSkin (settings, 2);
         EXPECT_TRUE (testsupport::written (settings));
     }
+    EXPECT_EQ (newFiles.load(), 1);
     EXPECT_EQ (savedByAnother, juce::File());
     EXPECT_EQ (stored (tvlsettings::file(), "skin"), juce::String ("2"));
     EXPECT_EQ (stored (tvlsettings::file(), "other"), juce::String ("1"));
