@@ -4,6 +4,7 @@
 #include "processor/ProgramStore.h"
 #include "processor/SettingsFile.h"
 #include "processor/SongStore.h"
+#include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
 #include "support/FullDisk.h"
@@ -200,6 +201,28 @@ TEST (SettingsFile, UnreadableFileIsKeptBeforeItIsWrittenOver)
     const auto backup = tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable");
     ASSERT_TRUE (backup.existsAsFile());
     EXPECT_TRUE (backup.loadFileAsString().startsWith ("<PROPERTIES><VALUE name=\"midiMap\""));
+}
+
+// Well-formed XML of another root is no settings file: none of its keys is taken, it is kept
+// as the copy of an unreadable file as soon as it is read, and a save then replaces it.
+TEST (SettingsFile, AFileOfAnotherRootIsKeptAsUnreadable)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE (tvlsettings::file().getParentDirectory().createDirectory());
+    const juce::String other ("<OTHER><VALUE name=\"skin\" val=\"2\"/></OTHER>");
+    ASSERT_TRUE (tvlsettings::file().replaceWithText (other));
+    unreadablefiles::takeNew();
+
+    tvlsettings::SettingsFile settings (tvlsettings::file(), tvlsettings::options());
+    EXPECT_FALSE (settings.containsKey ("skin"));
+    const auto reports = unreadablefiles::takeNew();
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::damaged);
+    EXPECT_EQ (reports[0].copy.loadFileAsString(), other) << "kept as it is read";
+
+    settings.setValue ("litKeys", false);
+    ASSERT_TRUE (testsupport::saved (settings));
+    EXPECT_EQ (tvlsettings::SettingsFile (tvlsettings::file(), tvlsettings::options()).getValue ("litKeys"), "0");
 }
 
 TEST (SettingsFile, ReadableFileGetsNoBackup)
