@@ -863,3 +863,22 @@ TEST (SettingsSaves, AFolderOnAFatFileSystemTakesEverySave)
     EXPECT_EQ (listener.told, 0);
     settings.removeListener (&listener);
 }
+
+// A name that leads to no file at all (a loop of links) gives no folder to lock: the save
+// is told failed at once, not left waiting for a lock, and the loop stays as it was.
+TEST (SettingsSaves, ANameThatLeadsNowhereIsToldAsAFailedSave)
+{
+    testsupport::TempFolder tmp;
+    const auto file = tmp.file ("Tavolin.settings");
+    ASSERT_TRUE (juce::File::createSymbolicLink (file, "Tavolin.settings", false));
+    tvlsettings::SettingsFile settings (file, savingAtOnce());
+    CountingListener listener;
+    settings.addListener (&listener);
+    tvlsettings::setSkin (settings, 2);
+    EXPECT_TRUE (testsupport::waitFor ([&] { return listener.told > 0; }));
+    settings.removeListener (&listener);
+    EXPECT_FALSE (settings.isSaving());
+    EXPECT_TRUE (settings.needsToBeSaved());
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_EQ (file.getLinkedTarget().getFileName(), "Tavolin.settings");
+}
