@@ -9,6 +9,9 @@
 
 #include "WorstAndMedian.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -18,8 +21,52 @@
 // calling thread. Every call only hands its work to the file's writer (goal: the worst call
 // under 1 ms). A deletion with a change waiting and the lock held elsewhere holds the
 // thread at most for its hand-over (goal: under 100 ms).
+// "worst_waits" and "worst_preempted" are the calling thread's own switches during the
+// longest call: waits for something (a lock) and turns the system gave another thread. A
+// worst call that waited for nothing but a core is the machine's load, not the file's.
 namespace
 {
+// One timed call on the calling thread.
+struct Timed
+{
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    rusage before = now();
+
+    static rusage now()
+    {
+        rusage r {};
+        getrusage (RUSAGE_THREAD, &r);
+        return r;
+    }
+};
+
+struct Call
+{
+    double ms;
+    long waits, preempted;
+};
+
+Call finish (const Timed& t)
+{
+    const auto end = std::chrono::steady_clock::now();
+    const auto after = Timed::now();
+    return { std::chrono::duration<double, std::milli> (end - t.start).count(), after.ru_nvcsw - t.before.ru_nvcsw,
+             after.ru_nivcsw - t.before.ru_nivcsw };
+}
+
+void report (benchmark::State& state, const std::vector<Call>& calls)
+{
+    std::vector<double> ms;
+    for (const auto& c : calls)
+        ms.push_back (c.ms);
+    benchfigures::worstAndMedian (state, std::move (ms));
+    if (calls.empty())
+        return;
+    const auto worst = std::max_element (calls.begin(), calls.end(), [] (const Call& a, const Call& b) { return a.ms < b.ms; });
+    state.counters["worst_waits"] = (double) worst->waits;
+    state.counters["worst_preempted"] = (double) worst->preempted;
+}
+
 enum class Around
 {
     lockFree,     // the writer is done before each call
@@ -52,7 +99,7 @@ void settingsCall (benchmark::State& state, Around around, bool reReadOnly)
         state.SkipWithError ("no user folder");
         return;
     }
-    std::vector<double> callsMs;
+    std::vector<Call> calls;
     {
         tvlsettings::SettingsFile settings (tvlsettings::file(), atOnce());
         fill (settings);
@@ -79,19 +126,18 @@ void settingsCall (benchmark::State& state, Around around, bool reReadOnly)
                 settings.waitForWriter();
                 state.ResumeTiming();
             }
-            const auto start = std::chrono::steady_clock::now();
+            const Timed call;
             if (reReadOnly)
                 settings.reload();
             else
                 tvlsettings::update (settings, [n] (juce::PropertySet& s) { s.setValue ("skin", n % 3); });
-            const auto end = std::chrono::steady_clock::now();
-            callsMs.push_back (std::chrono::duration<double, std::milli> (end - start).count());
+            calls.push_back (finish (call));
             ++n;
         }
         other.release();
         settings.flush();
     }
-    benchfigures::worstAndMedian (state, std::move (callsMs));
+    report (state, calls);
 }
 
 // The last object of the file goes (the last instance deleted) with a change handed over
@@ -104,7 +150,7 @@ void deletion (benchmark::State& state)
         state.SkipWithError ("no user folder");
         return;
     }
-    std::vector<double> callsMs;
+    std::vector<Call> calls;
     int n = 0;
     for (auto _ : state)
     {
@@ -113,16 +159,16 @@ void deletion (benchmark::State& state)
         auto settings = std::make_unique<tvlsettings::SettingsFile> (tvlsettings::file(), atOnce());
         tvlsettings::setSkin (*settings, n++ % 3);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const Timed call;
         settings.reset();
-        const auto end = std::chrono::steady_clock::now();
+        const auto done = finish (call);
         state.PauseTiming();
-        callsMs.push_back (std::chrono::duration<double, std::milli> (end - start).count());
+        calls.push_back (done);
         other.reset();
         tvlsettings::waitForLeftWriters();
         state.ResumeTiming();
     }
-    benchfigures::worstAndMedian (state, std::move (callsMs));
+    report (state, calls);
 }
 } // namespace
 
