@@ -287,7 +287,8 @@ public:
     juce::Array<juce::File> findPianos() const;
     juce::Array<juce::File> findSamples() const;
     juce::Array<juce::File> getSoundFolders() const;
-    // The result of the settings file's save.
+    // Adds it to "soundFolders" and hands the save over; false for a folder the list cannot
+    // keep (a line break in its path), which is not added.
     bool addSoundFolder (const juce::File& folderOrBundle);
     static juce::String pianoCategory (const juce::File& file);
     void applyProgram (const juce::XmlElement& program);
@@ -335,8 +336,7 @@ public:
     // --- MIDI learn ---
     void setMidiLearn (bool on);
     std::vector<MidiAssignment> getMidiAssignments() const; // any thread
-    // The result of the settings file's save.
-    bool saveMidiMap();
+    void saveMidiMap();
     void pollMidiLearn();
     void handleLearnEvent (const LearnEvent& e);        // message thread
 
@@ -351,8 +351,8 @@ public:
     juce::StringArray getFavourites() const;
     static juce::File dataFolder();
 
-    // Writes the drone-pad folder and settings to the settings file; the save's result.
-    bool saveDroneSettings();
+    // Writes the drone-pad folder and settings to the settings file.
+    void saveDroneSettings();
 
     // Parameter index of an id, or -1.
     int indexOf (const juce::String& id) const { return paramIds.indexOf (id); }
@@ -497,7 +497,6 @@ public:
     double learnTime = -1.0;
     juce::Array<int> learnValues;
     juce::String learnStatus;
-    bool midiMapUnsaved = false; // the last save of the MIDI-learn map failed (message thread)
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     StereoIir eqLow, eqMid, eqHigh;
     RoomReverb reverb;

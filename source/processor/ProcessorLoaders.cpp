@@ -140,9 +140,10 @@ juce::String CorradoProcessor::pianoCategory (const juce::File& file)
     return soundfolders::pianoCategory (file);
 }
 
-bool CorradoProcessor::saveDroneSettings()
+void CorradoProcessor::saveDroneSettings()
 {
-    return settings != nullptr && tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
+    if (settings != nullptr)
+        tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
 }
 
 void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool isDeferred)

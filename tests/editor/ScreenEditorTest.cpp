@@ -9,6 +9,7 @@
 #include "processor/UserFolder.h"
 #include "support/MenuText.h"
 #include "support/ZipWriter.h"
+#include "support/SettingsWrites.h"
 
 #include <cmath>
 
@@ -420,6 +421,7 @@ TEST (ScreenEditor, FavouritesAreKeptInTheSettingsFile)
     EXPECT_EQ (rig.processor->getFavourites(), juce::StringArray ({ "piano:Felt Grand", "wave:Saw" }));
     EXPECT_EQ (e.organScreen.getFavourites(), e.pianoScreen.getFavourites()) << "one list for all three";
 
+    ASSERT_TRUE (testsupport::written (*rig.processor->settings));
     juce::PropertiesFile fromDisk (tvlsettings::file(), tvlsettings::options());
     EXPECT_EQ (fromDisk.getValue ("favourites"), "piano:Felt Grand\nwave:Saw");
 

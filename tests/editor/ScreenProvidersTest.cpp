@@ -4,6 +4,7 @@
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -293,9 +294,13 @@ TEST (ScreenFavourites, StarringKeepsOneEntryAndTheLastUnstarRemovesTheKey)
     testsupport::TempHome home;
     auto settings = tvlsettings::shared();
     setFavourite (*settings, "piano:Grand", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "piano:Grand", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "wave:Saw", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_EQ (tvlsettings::favourites (*settings), juce::StringArray ({ "piano:Grand", "wave:Saw" }));
 
     // Read back by a file object of its own, as the next session would.
@@ -303,7 +308,10 @@ TEST (ScreenFavourites, StarringKeepsOneEntryAndTheLastUnstarRemovesTheKey)
     EXPECT_EQ (fromDisk.getValue ("favourites"), "piano:Grand\nwave:Saw");
 
     setFavourite (*settings, "piano:Grand", false);
+
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "wave:Saw", false);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_FALSE (juce::PropertiesFile (tvlsettings::file(), tvlsettings::options()).containsKey ("favourites"));
     EXPECT_FALSE (settings->containsKey ("favourites"));
 }
@@ -313,6 +321,7 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
     testsupport::TempHome home;
     auto settings = tvlsettings::shared();
     setFavourite (*settings, "piano:Grand", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     auto otherInstanceWrites = [] (const char* favourites)
     {
         juce::PropertiesFile other (tvlsettings::file(), tvlsettings::options());
@@ -327,6 +336,7 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
 
     ASSERT_TRUE (otherInstanceWrites ("piano:Grand\nsample:Choir"));
     setFavourite (*settings, "wave:Saw", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_EQ (onDisk(), juce::StringArray ({ "piano:Grand", "sample:Choir", "wave:Saw" }));
 
     // Now this process has a change waiting for its delayed save as well.
@@ -334,6 +344,7 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
     settings->setValue ("litKeys", false);
     ASSERT_TRUE (settings->needsToBeSaved());
     setFavourite (*settings, "wave:Sine", true);
+    ASSERT_TRUE (testsupport::written (*settings));
 
     EXPECT_FALSE (settings->needsToBeSaved());
     EXPECT_FALSE (settings->getBoolValue ("litKeys", true));
@@ -348,5 +359,6 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
         ASSERT_TRUE (other.save());
     }
     setFavourite (*settings, "piano:Upright", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_EQ (onDisk(), juce::StringArray ({ "piano:Upright" }));
 }

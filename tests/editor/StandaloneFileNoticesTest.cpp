@@ -5,6 +5,7 @@
 #include "processor/UnreadableFiles.h"
 #include "support/Fifo.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST (StandaloneFileNotices, AFifoOrALinkLoopInTheAppsFilesPlaceIsToldWithItsOwn
         settings->setValue ("windowX", 80);
         bool saved = true;
         EXPECT_TRUE (testsupport::returnsByItself (c.fifo ? file : juce::File(), [&] {
-            saved = settings->save();
+            saved = testsupport::saved (*settings);
             settings.reset(); // as the app quits
         })) << c.what;
         EXPECT_FALSE (saved) << c.what;

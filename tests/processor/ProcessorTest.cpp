@@ -4,6 +4,7 @@
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 #include "support/HangGuard.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,8 @@ TEST (CorradoProcessor, SoundFolderAndDroneSettingMembersReachTheSettingsFile)
 
     EXPECT_EQ (CorradoProcessor::pianoCategory (juce::File ("/x/Suitcase.npno")), juce::String ("Electric"));
 
-    ASSERT_TRUE (p->saveDroneSettings());
+    p->saveDroneSettings();
+    ASSERT_TRUE (testsupport::written (*p->settings));
     juce::PropertiesFile reread (tvlsettings::file(), tvlsettings::options());
     EXPECT_TRUE (reread.containsKey ("padKey"));
     EXPECT_TRUE (reread.containsKey ("padVolume"));

@@ -11,6 +11,7 @@
 #include "support/Fifo.h"
 #include "support/InChild.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,8 @@ const Store stores[] = {
       []
       {
           auto settings = openSettings();
-          return tvlsettings::setSkin (settings, 1);
+          tvlsettings::setSkin (settings, 1);
+          return testsupport::written (settings);
       } },
 };
 

@@ -29,10 +29,4 @@ mode_t typeOf (const juce::File& path);
 // releasing a reader stuck on it (the result is then false).
 bool returnsByItself (const juce::File& fifo, const std::function<void()>& work);
 
-// The same, in the form that named a bound: the bound is not used, since a reader stuck on
-// the FIFO never returns by itself, however long it is given.
-inline bool runWithin (double /*boundMs*/, const juce::File& fifo, const std::function<void()>& work)
-{
-    return returnsByItself (fifo, work);
-}
 } // namespace testsupport

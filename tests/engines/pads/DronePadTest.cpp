@@ -445,7 +445,8 @@ TEST (DronePad, SettingsSurviveASaveAndARestore)
         pad.changeKey (5);
         pad.setVolume (-9.5f);
         pad.setHighCut (9000.0f);
-        ASSERT_TRUE (tvlsettings::writePadSettings (settings, pad.currentSettings()));
+        tvlsettings::writePadSettings (settings, pad.currentSettings());
+        ASSERT_FALSE (settings.needsToBeSaved());
     }
     juce::PropertiesFile onDisk (file, {});
     EXPECT_EQ (onDisk.getValue ("padFolder"), folder.getFullPathName());
