@@ -346,9 +346,8 @@ void DronePad::restoreSettings (const palisade::PadSettings& stored, const juce:
 {
     defaultUserData = userDataFolder;
     defaultCandidates = candidates;
-    const auto chosen = chooseFolder (stored.folder, userDataFolder, candidates);
-    setFolder (chosen);
-    if (juce::File::isAbsolutePath (stored.folder) && chosen != juce::File (stored.folder))
+    setFolder (chooseFolder (stored.folder, userDataFolder, candidates));
+    if (juce::File::isAbsolutePath (stored.folder))
         keptFolder = stored.folder;
     changeKey (juce::jlimit (0, 11, stored.key));
     if (onStatus)

@@ -118,9 +118,9 @@ private:
     // play without any.
     juce::File defaultUserData; // none until the settings were restored
     std::vector<juce::File> defaultCandidates;
-    // The stored folder while another stands in for it (one on a stick that is away, say):
-    // the settings keep it until a folder is chosen. Empty when the folder in use is the one
-    // to keep.
+    // The stored folder, which the settings keep until a folder is chosen, even while
+    // another stands in for it (one on a stick that is away, say). Empty: none stored, or
+    // one chosen since, which is the folder in use.
     juce::String keptFolder;
 
     // The folder the settings keep: the stored one, or the one in use.

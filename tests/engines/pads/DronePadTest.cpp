@@ -686,4 +686,12 @@ TEST (DronePad, AStoredFolderADefaultStandsInForIsKeptUntilAnotherIsChosen)
         pad.setFolder (chosen);
         EXPECT_EQ (pad.currentSettings().folder, chosen.getFullPathName()) << c.what;
     }
+
+    // A relative path names no folder: the folder in use is the one kept.
+    testsupport::TempFolder tmp;
+    palisade::PadSettings stored;
+    stored.folder = "Stick/Pads";
+    DronePad pad;
+    pad.restoreSettings (stored, tmp.file ("data"), {});
+    EXPECT_EQ (pad.currentSettings().folder, tmp.file ("data/Drone Pads").getFullPathName());
 }
