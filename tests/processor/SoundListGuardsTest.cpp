@@ -65,6 +65,10 @@ struct Caller
         return false;
     }
 };
+
+constexpr juce::int64 secondNs = 1000000000, msNs = 1000000;
+// A date on an even second (2026), for volumes whose clocks the tests set.
+constexpr juce::int64 evenSecondNs = (juce::int64) 1767225600 * secondNs;
 } // namespace
 
 // The entry bound counts what a walk may look at: a folder of exactly that many entries is
@@ -75,21 +79,19 @@ TEST (SoundListGuards, AFolderOfExactlyTheEntryBoundIsListedWholeAndOneMoreIsCut
     const int bound = (int) folderwalk::defaultMaxEntries;
     for (int i = 0; i < bound; ++i)
         ASSERT_TRUE (makeEmptyFile (lib.file ("p" + juce::String (i) + ".npno")));
-    age (lib.folder());
 
-    // The steady clock stands still, so that the folder's stamps, new after the file added
-    // below, stay within the clock's margin however slowly the looks come: only what a
+    // The clocks stand still, so that the folder's stamp, new after the file added below,
+    // stays within the tick of the walk that follows however slowly it comes: only what a
     // check reads decides whether a look walks.
-    std::atomic<juce::int64> steadyNs { 0 };
-    SoundLists::Seams seams;
-    seams.steadyNs = [&steadyNs] { return steadyNs.load(); };
-    SoundLists lists (seams);
+    soundlisttest::StampedVolume volume (1, 0, evenSecondNs + 123456);
+    SoundLists lists (volume.seams());
     juce::Array<juce::File> out;
     ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), bound) << "every entry of a folder at the bound";
     EXPECT_TRUE (lists.takeCutShort().isEmpty()) << "a folder at the bound is whole";
 
     ASSERT_TRUE (makeEmptyFile (lib.file ("one more.npno")));
+    volume.changed (lib.folder());
     const auto before = lists.walksFinished();
     ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, { lib.folder() }));
     ASSERT_GT (lists.walksFinished(), before) << "the change is seen";
@@ -259,10 +261,6 @@ TEST (SoundListGuards, AListACheckFoundOutOfDateIsNotCurrentToALookThatDoesNotWa
 
 namespace
 {
-constexpr juce::int64 secondNs = 1000000000, msNs = 1000000;
-// A date on an even second (2026), for volumes whose clocks the tests set.
-constexpr juce::int64 evenSecondNs = (juce::int64) 1767225600 * secondNs;
-
 // A bundle of one piano (names of one length keep its size).
 bool writeBundle (const juce::File& file, const std::string& piano)
 {
