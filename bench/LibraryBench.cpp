@@ -178,6 +178,26 @@ SoundLists::Seams stampsAs (int kind)
     }
 }
 
+// A library of n folders, its stamps in the past, and its lists with stamps as stampsAs
+// gives them, walked once ("walk ms": that walk).
+struct WalkedLibrary
+{
+    WalkedLibrary (int n, int stamps) : library (n)
+    {
+        // The library's stamps lie in the past by now, unless it was made a moment ago.
+        std::this_thread::sleep_for (std::chrono::milliseconds (2100));
+        lists = std::make_unique<SoundLists> (stampsAs (stamps));
+        juce::Array<juce::File> found;
+        const auto start = std::chrono::steady_clock::now();
+        lists->get (SoundLists::pianos, folders(), -1, found);
+        walkMs = msSince (start);
+    }
+
+    const ManyFolders library;
+    std::unique_ptr<SoundLists> lists;
+    double walkMs = 0.0;
+};
+
 // The looks that wait (the finders the window calls when a menu opens, a preset is
 // recalled, a category is stepped) with nothing changed, at a library of n folders (run at
 // 49,990 rather than 50,000, so that its pianos lie within the entries a walk looks at)
@@ -187,21 +207,15 @@ SoundLists::Seams stampsAs (int kind)
 // and the waiting looks go on until they show it ("ms to see a change", "change seen").
 void BM_LibraryWaitingLookNothingChanged (benchmark::State& state)
 {
-    const int n = (int) state.range (0);
-    const ManyFolders library (n);
-    // The library's stamps lie in the past by now, unless it was made a moment ago.
-    std::this_thread::sleep_for (std::chrono::milliseconds (2100));
-    SoundLists lists (stampsAs ((int) state.range (1)));
-    juce::Array<juce::File> found;
-    auto start = std::chrono::steady_clock::now();
-    lists.get (SoundLists::pianos, folders(), -1, found);
-    const double walkMs = msSince (start);
+    WalkedLibrary walked ((int) state.range (0), (int) state.range (1));
+    auto& lists = *walked.lists;
+    const auto walkMs = walked.walkMs;
     const auto checks = lists.checksFinished();
-
+    juce::Array<juce::File> found;
     std::vector<double> looks;
     for (auto _ : state)
     {
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         lists.get (SoundLists::pianos, folders(), -1, found);
         looks.push_back (msSince (start));
         benchmark::DoNotOptimize (found.size());
@@ -214,7 +228,7 @@ void BM_LibraryWaitingLookNothingChanged (benchmark::State& state)
     state.counters["worst look / walk"] = *std::max_element (looks.begin(), looks.end()) / walkMs;
     state.counters["checks"] = (double) (lists.checksFinished() - checks);
 
-    library.pianos.getChildFile ("Set 2/Felt.npno").replaceWithText ("x");
+    walked.library.pianos.getChildFile ("Set 2/Felt.npno").replaceWithText ("x");
     const auto changed = std::chrono::steady_clock::now();
     bool seen = false;
     while (! seen && msSince (changed) < 60000.0)
@@ -243,23 +257,17 @@ BENCHMARK (BM_LibraryWaitingLookNothingChanged)
 void BM_LibraryWorstLookAfterAChange (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    const ManyFolders library (n);
-    const auto& pianos = library.pianos;
-    // The library's stamps lie in the past by now, unless it was made a moment ago.
-    std::this_thread::sleep_for (std::chrono::milliseconds (2100));
-
-    SoundLists lists (stampsAs ((int) state.range (1)));
+    WalkedLibrary walked (n, (int) state.range (1));
+    const auto& pianos = walked.library.pianos;
+    auto& lists = *walked.lists;
+    const auto walkMs = walked.walkMs;
     juce::Array<juce::File> found;
-    auto start = std::chrono::steady_clock::now();
-    lists.get (SoundLists::pianos, folders(), -1, found);
-    const double walkMs = msSince (start);
-
     double worst = 0.0;
     unsigned walks = 0;
     int change = 0;
     const auto look = [&]
     {
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         lists.get (SoundLists::pianos, folders(), -1, found);
         worst = std::max (worst, msSince (start));
         state.PauseTiming();
