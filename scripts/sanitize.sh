@@ -4,9 +4,11 @@
 # freeing and the audio thread's installs and switches running at the same time; host
 # automation on its own thread beside morph recording and MIDI learn; and the loaders,
 # program switches, song list and host state (a restore off the message thread
-# included), the sound lists walked on their own thread, and the settings file's writer
-# thread beside the window's saves. The panel's strips and the
-# front panel's refresh, painting and keys run beside audio blocks on a second thread
+# included), the sound lists walked and checked on their own thread (callers that
+# join a walk under way, walks of one kind asked during a walk of the other, clocks the
+# tests move), and the settings file's writer thread beside the window's saves. The
+# panel's strips and the front panel's refresh, painting and keys run
+# beside audio blocks on a second thread
 # under the same sanitizer, and instances made, played, automated, saved and deleted
 # over and over with their threads at work (the long form of the life test). Then, with
 # the address and undefined-behaviour sanitizers,
@@ -30,8 +32,11 @@ life_rounds="${LIFE_ROUNDS:-100}"
 # What the suppressions file lets pass, and why, is written there.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 mkdir -p build-tsan/test-home/tsan
+# The sound-list test that drops the superuser's rights does so in a child process, which
+# the thread sanitizer does not let start threads once the tests before it have started
+# theirs: it runs in the plain build only.
 HOME="$PWD/build-tsan/test-home/tsan" \
-    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:UnreadableFiles.*'
+    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:SoundListStamps.*:SoundListGuards.*:UnreadableFiles.*:-SoundListStamps.ChangesThatMoveOnlyTheChangeTimeAreSeenOnWholeSecondStamps'
 # The settings file's writer thread beside the window's thread (the tests that fork stay
 # out: the sanitizer cannot follow a child).
 HOME="$PWD/build-tsan/test-home/tsan" \

@@ -282,8 +282,9 @@ public:
 
     // --- programs and sounds, message thread ---
     void startPianoLoad (const juce::File& file, int layer, bool deferred);
-    // The pianos and samples of the sound folders as they are now: the lists of the last
-    // walk while nothing they were made from has changed, else after a walk (waited for).
+    // The pianos and samples of the sound folders: the lists of the last walk while no check
+    // of their stamps has found a change (a change shows once the walk thread has seen it
+    // and walked), else after a walk, waited for.
     juce::Array<juce::File> findPianos() const;
     juce::Array<juce::File> findSamples() const;
     juce::Array<juce::File> getSoundFolders() const;
@@ -472,8 +473,8 @@ public:
     juce::Array<juce::File> knownPianos() const;
     juce::Array<juce::File> knownSamples() const;
     // The pianos, waiting at most waitMs for a walk; false (and `out` the last list) when
-    // the walk has not ended by then. With no wait, a list that nothing has changed since
-    // its walk counts, even one walked just after a change.
+    // the walk has not ended by then. A list that no check has found out of date counts,
+    // even one walked just after a change.
     bool pianosWithin (int waitMs, juce::Array<juce::File>& out) const;
     // Raised each time a walk ends, when the lists may have changed.
     unsigned soundWalks() const noexcept { return soundLists != nullptr ? soundLists->walksFinished() : 0; }

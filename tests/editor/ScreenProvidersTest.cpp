@@ -1,6 +1,7 @@
 // The screens' sound lists from real folders, their current items, the display contents
 // of every load state, and the favourites in the settings file.
 #include "editor/screens/ScreenProviders.h"
+#include "processor/ProcessorRig.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 #include "support/TempHome.h"
@@ -198,6 +199,7 @@ TEST (ScreenProviders, SynthListsWavesThenSamples)
     touch (userSamples.getChildFile ("Pads/Warm 10.nsmp"));
     touch (userSamples.getChildFile ("Warm 9.nsmp4"));
     touch (userSamples.getChildFile ("Other/Warm 9.nsmp"));
+    ASSERT_TRUE (processortest::soundsListed (p, false, true, { "Warm 9.nsmp", "Warm 9.nsmp4", "Warm 10.nsmp" }));
     items = synthItems (p.findSamples(), folders, {}, [&picked] (const juce::File& f) { picked = f; });
     ASSERT_EQ (items.size(), 9u);
     EXPECT_EQ (items[6].name, "Warm 9");

@@ -309,6 +309,8 @@ TEST (CorradoProcessorLoaders, TheFirstPianoOfTheSoundFoldersLoadsOnTheThirdTick
     const auto user = tvlpaths::userFolder().getChildFile ("Pianos");
     loadtest::writePiano (user.getChildFile ("B Second.npno"));
     const auto first = loadtest::writePiano (user.getChildFile ("A First.npno"));
+    // As they are when the instrument starts: in the lists.
+    ASSERT_TRUE (processortest::soundsListed (*rig.p, true, true, { "A First.npno", "B Second.npno" }));
 
     rig.p->timerCallback();
     rig.p->timerCallback();

@@ -254,9 +254,8 @@ TEST (CorradoProcessor, SoundFolderAndDroneSettingMembersReachTheSettingsFile)
 
     const auto samples = tvlpaths::userFolder().getChildFile ("Samples/Strings.nsmp3");
     ASSERT_TRUE (samples.create());
-    const auto found = p->findSamples();
-    ASSERT_EQ (found.size(), 1);
-    EXPECT_EQ (found[0], samples);
+    ASSERT_TRUE (processortest::soundsListed (*p, false, true, { "Strings.nsmp3" }));
+    EXPECT_EQ (p->findSamples()[0], samples);
 
     const auto extra = home.folder().getChildFile ("Library");
     p->addSoundFolder (extra);
