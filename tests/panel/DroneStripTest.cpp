@@ -11,6 +11,7 @@
 #include "support/PadFiles.h"
 
 #include "support/PadRig.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -517,6 +518,7 @@ TEST (DroneStrip, AStoredFolderThatIsAwayStaysInTheSettingsUntilAnotherIsChosen)
         }
         strip.mouseDown (mouseAt (strip, DroneRig::cell (4)));
         ASSERT_EQ (p->settings->getValue ("padKey"), "4") << what << ": saved";
+        ASSERT_TRUE (testsupport::written (*p->settings)) << what;
         juce::PropertiesFile onDisk (tvlsettings::file(), tvlsettings::options());
         EXPECT_EQ (onDisk.getValue ("padFolder"), stick.getFullPathName()) << what;
 
@@ -528,6 +530,7 @@ TEST (DroneStrip, AStoredFolderThatIsAwayStaysInTheSettingsUntilAnotherIsChosen)
         const auto other = home.folder().getChildFile ("Other Pads");
         ASSERT_TRUE (other.createDirectory()) << what;
         chosen (other);
+        ASSERT_TRUE (testsupport::written (*p->settings)) << what;
         juce::PropertiesFile afterChoice (tvlsettings::file(), tvlsettings::options());
         EXPECT_EQ (afterChoice.getValue ("padFolder"), other.getFullPathName()) << what;
     }
