@@ -44,8 +44,9 @@ juce::File file();
 // again and saves anew, but only the file its first try's name led to (a link put in the
 // name meanwhile is not followed). While another process holds that lock, the writer tries
 // it again, by itself, until it frees; a save that goes ahead without it (quitting) takes
-// the name only by a swap of the two names, and is not done where the file system has none. A re-read takes every key as the file holds it now, except those this object
-// changed itself and has not saved yet: a key that another process removed is gone here
+// the name only by a swap of the two names, and is not done where the file system has none.
+// A re-read takes every key as the file holds it now, except those this object changed
+// itself and has not saved yet: a key that another process removed is gone here
 // too, and a later save of this object does not bring it back. A list of entries
 // ("favourites", "soundFolders") merges per entry: entries this object added or removed
 // since it last read stay so, every other entry is the file's; an empty list is no list.
@@ -58,8 +59,8 @@ juce::File file();
 //
 // When the object goes with something still to write, it holds the thread that deletes it
 // at most kHandOverMs, and no longer once the writer finds the lock held elsewhere: what
-// the writer has not written by then it writes on its own,
-// however long another process holds the lock, and a new object on the same file takes the
+// the writer has not written by then it writes on its own, however long another process
+// holds the lock, and a new object on the same file takes the
 // writer and its keys back. Such a writer is joined when the module unloads (at the
 // latest, after quitWaitMs for the lock and one save without it).
 class SettingsFile : public juce::PropertySet
