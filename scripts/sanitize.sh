@@ -32,11 +32,12 @@ life_rounds="${LIFE_ROUNDS:-100}"
 # What the suppressions file lets pass, and why, is written there.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 mkdir -p build-tsan/test-home/tsan
-# The sound-list test that drops the superuser's rights does so in a child process, which
-# the thread sanitizer does not let start threads once the tests before it have started
-# theirs: it runs in the plain build only.
+# The tests that work in a child process (the sound-list test that drops the superuser's
+# rights, the damaged files read and saved under a size limit or without rights) run in
+# the plain build only: the thread sanitizer does not let a child start threads (a
+# settings file's writer among them) once the tests before it have started theirs.
 HOME="$PWD/build-tsan/test-home/tsan" \
-    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:SoundListStamps.*:SoundListGuards.*:UnreadableFiles.*:-SoundListStamps.ChangesThatMoveOnlyTheChangeTimeAreSeenOnWholeSecondStamps'
+    build-tsan/tests/processor_tests --gtest_filter='CorradoProcessorHandover.*:CorradoProcessorTimer.AutomationOnAnotherThread*:CorradoProcessorLoaders.*:CorradoProcessorPrograms.*:CorradoProcessorState.*:SongStore.*:SoundLists.*:SoundListStamps.*:SoundListGuards.*:UnreadableFiles.*:-SoundListStamps.ChangesThatMoveOnlyTheChangeTimeAreSeenOnWholeSecondStamps:UnreadableFiles.ACopyCutShortIsNoCopyAndTheFileIsNotWrittenOver:UnreadableFiles.ADamagedFileThatCannotBeCopiedIsNotWrittenOver'
 # The settings file's writer thread beside the window's thread (the tests that fork stay
 # out: the sanitizer cannot follow a child).
 HOME="$PWD/build-tsan/test-home/tsan" \
