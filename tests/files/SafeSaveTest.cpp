@@ -89,9 +89,13 @@ TEST (SafeSave, ALinkStaysALinkAndItsTargetTakesTheSave)
         ASSERT_TRUE (tmp.file ("synced").createDirectory());
         const auto real = tmp.file (c.written);
         if (c.targetExists)
+        {
             ASSERT_TRUE (real.replaceWithText ("old"));
+        }
         if (c.viaLink != nullptr)
+        {
             ASSERT_TRUE (tmp.file (c.viaLink).createSymbolicLink (tmp.file ("hop.xml"), false));
+        }
         const auto link = tmp.file ("link.xml");
         ASSERT_TRUE (juce::File::createSymbolicLink (link, juce::String (c.linkTo).replace ("{root}", root), false)) << c.what;
 
@@ -157,10 +161,14 @@ TEST (SafeSave, ARelativeLinkIsFollowedFromTheFolderItReallyLiesIn)
             ASSERT_TRUE (tmp.file (folder).createDirectory());
         ASSERT_TRUE (relativeLink (tmp.file ("config/app"), "../dotfiles/app"));
         if (c.folderWhereTheTextPoints)
+        {
             ASSERT_TRUE (tmp.file ("config/shared").createDirectory());
+        }
         const auto real = tmp.file ("dotfiles/shared/Tavolin.settings");
         if (c.targetExists)
+        {
             ASSERT_TRUE (real.replaceWithText ("old"));
+        }
         if (c.twoHops)
         {
             ASSERT_TRUE (relativeLink (tmp.file ("dotfiles/app/Tavolin.settings"), "../hop/next"));
@@ -178,7 +186,9 @@ TEST (SafeSave, ARelativeLinkIsFollowedFromTheFolderItReallyLiesIn)
         EXPECT_EQ (testsupport::typeOf (tmp.file ("dotfiles/app/Tavolin.settings")), S_IFLNK) << c.what;
         EXPECT_EQ (namesIn (tmp.file ("dotfiles/shared")), juce::StringArray ({ "Tavolin.settings" })) << c.what;
         if (c.folderWhereTheTextPoints)
+        {
             EXPECT_TRUE (namesIn (tmp.file ("config/shared")).isEmpty()) << c.what;
+        }
     }
 }
 
@@ -219,7 +229,9 @@ TEST (SafeSave, AFifoASocketOrADeviceIsNeverReplaced)
         }
         const auto named = tmp.file ("user/list.xml");
         if (c.link != nullptr)
+        {
             ASSERT_TRUE (relativeLink (named, c.link)) << c.what;
+        }
 
         bool saved = true;
         EXPECT_TRUE (testsupport::returnsByItself (node, [&] { saved = safesave::replace (named, "new", 3); })) << c.what;
@@ -234,7 +246,9 @@ TEST (SafeSave, AFifoASocketOrADeviceIsNeverReplaced)
         EXPECT_EQ (outcome, safesave::Outcome::failed) << c.what << ", looked at first";
         EXPECT_EQ (testsupport::typeOf (node), (mode_t) c.kind) << c.what << ": still what it was";
         if (c.link != nullptr)
+        {
             EXPECT_EQ (testsupport::typeOf (named), S_IFLNK) << c.what;
+        }
         EXPECT_EQ (namesIn (tmp.file ("user")), juce::StringArray ({ "list.xml" })) << c.what;
         EXPECT_EQ (namesIn (tmp.file ("elsewhere")).size(), c.link != nullptr ? 1 : 0) << c.what << ": no temporary file";
         ::unlink (node.getFullPathName().toRawUTF8()); // the framework takes a socket for a folder
@@ -266,7 +280,9 @@ TEST (SafeSave, TheNewFileTakesTheOldOnesModeAndOwner)
         ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), c.mode), 0);
         const bool chown = testsupport::isSuperuser();
         if (chown)
+        {
             ASSERT_EQ (::chown (real.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        }
         auto named = real;
         if (c.throughLink)
         {

@@ -352,7 +352,9 @@ TEST (SaveSystemCalls, WithoutTheLockTheNameIsTakenOnlyByASwap)
         testsupport::TempFolder tmp;
         const auto target = tmp.file ("list.xml");
         if (c.existing)
+        {
             ASSERT_TRUE (target.replaceWithText ("old"));
+        }
         const safesave::FirstLook look (target);
         const juce::String text ("new");
         {

@@ -121,7 +121,9 @@ TEST (Parameters, TreeMatchesGoldenTable)
         // A host is told the steps of every whole-number kind (the split point's 61 keys).
         EXPECT_EQ (p->isDiscrete(), g.kind != "float") << where;
         if (g.kind == "int")
+        {
             EXPECT_EQ (p->getNumSteps(), juce::roundToInt (range.end - range.start) + 1) << where;
+        }
 
         EXPECT_TRUE (p->isAutomatable()) << where;
         EXPECT_FALSE (p->isMetaParameter()) << where;

@@ -201,7 +201,9 @@ TEST (CorradoProcessorLoaders, QuickSuccessiveLoadsPublishOnlyTheLast)
         {
             loadtest::startLoad (*rig.p, c.slot, files[i]);
             if (i < 2)
+            {
                 ASSERT_TRUE (held.waitBegun (i + 1));
+            }
         }
         ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
 

@@ -340,7 +340,9 @@ TEST (SettingsSaves, AFolderThatCannotBeReadGivesNoLockToWaitFor)
     const auto inside = folder.file ("settings");
     ASSERT_TRUE (inside.createDirectory());
     if (testsupport::isSuperuser())
+    {
         ASSERT_EQ (::chown (inside.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    }
     ASSERT_EQ (::chmod (inside.getFullPathName().toRawUTF8(), 0300), 0);
     const auto text = testsupport::inChild ({ -1, true }, [&]
     {

@@ -663,7 +663,9 @@ TEST (DronePad, AStoredFolderADefaultStandsInForIsKeptUntilAnotherIsChosen)
             stick.createDirectory();
         const auto fallback = padFolder (tmp, "data/Drone Pads", {});
         if (c.defaultHasPads)
+        {
             ASSERT_TRUE (testsupport::writeSinePad (fallback.getChildFile ("E.wav"), 48000.0, 48000, 1000.0, 0.5f)) << c.what;
+        }
         palisade::PadSettings stored;
         stored.folder = stick.getFullPathName();
         DronePad pad;
