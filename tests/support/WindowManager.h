@@ -1,0 +1,121 @@
+// A window manager on the test's display while it lives, for what a bare display cannot
+// show: a window minimised and brought back, a desktop that makes a window active by itself
+// (alt+Tab), or one that leaves a new window without the focus.
+#pragma once
+
+#include "support/DisplayLink.h"
+
+#include <juce_core/juce_core.h>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <sys/prctl.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
+namespace testsupport
+{
+// Starts openbox (Debian's openbox) on the display unless a window manager runs there
+// already, which is then used as it is, and stops the one it started. The window tests
+// take turns on the display, so no other test meets it.
+class WindowManager
+{
+public:
+    struct Options
+    {
+        bool focusNewWindows = true; // else a new window opens without the focus, as some desktops leave it
+    };
+
+    explicit WindowManager (Options options = {})
+    {
+#if JUCE_LINUX
+        auto& link = DisplayLink::get();
+        if (! link.ready())
+        {
+            problem = "the display server's test extension (libxtst6) is needed";
+            return;
+        }
+        if (link.windowManagerRunning())
+            return;
+        const auto program = findOnPath ("openbox");
+        if (program.isEmpty())
+        {
+            problem = "a window manager is needed: openbox (Debian's openbox, see scripts/install-deps.sh)";
+            return;
+        }
+        juce::StringArray arguments { program, "--sm-disable" };
+        const juce::File shipped ("/etc/xdg/openbox/rc.xml");
+        if (! options.focusNewWindows)
+        {
+            const auto text = shipped.loadFileAsString();
+            if (! text.contains ("<focusNew>yes</focusNew>"))
+            {
+                problem = "openbox's own settings (" + shipped.getFullPathName() + ") are not as expected";
+                return;
+            }
+            config.getFile().replaceWithText (text.replace ("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>"));
+            arguments.addArray ({ "--config-file", config.getFile().getFullPathName() });
+        }
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (const_cast<char*> (a.toRawUTF8()));
+        argv.push_back (nullptr);
+        child = fork();
+        if (child == 0)
+        {
+            // It goes with the test process, however that ends.
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            execv (argv[0], argv.data());
+            _exit (127);
+        }
+        if (child < 0 || ! waitUntil ([&] { return link.windowManagerRunning() || exited(); }) || exited())
+            problem = "openbox did not start managing the display";
+#else
+        juce::ignoreUnused (options);
+        problem = "window manager tests run on Linux";
+#endif
+    }
+
+    ~WindowManager()
+    {
+#if JUCE_LINUX
+        if (child <= 0)
+            return;
+        if (! exited())
+        {
+            kill (child, SIGTERM);
+            waitpid (child, nullptr, 0);
+        }
+        // The windows it managed go back to the display as they were.
+        waitUntil ([] { return ! DisplayLink::get().windowManagerRunning(); });
+#endif
+    }
+
+    // Empty while it runs; else what is missing.
+    juce::String problem;
+
+private:
+#if JUCE_LINUX
+    static juce::String findOnPath (const juce::String& name)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+            if (const auto file = juce::File (folder).getChildFile (name); folder.isNotEmpty() && file.existsAsFile())
+                return file.getFullPathName();
+        return {};
+    }
+
+    bool exited()
+    {
+        if (child <= 0 || gone)
+            return true;
+        gone = waitpid (child, nullptr, WNOHANG) == child;
+        return gone;
+    }
+
+    pid_t child = 0;
+    bool gone = false;
+    juce::TemporaryFile config { ".xml" };
+#endif
+};
+} // namespace testsupport
