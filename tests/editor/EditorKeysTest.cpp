@@ -422,7 +422,8 @@ TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
 // A note sounds exactly while its key is held: Shift, Ctrl or Alt pressed and let go while
 // one key or a chord is held ends nothing and starts nothing, also when the window's 33 ms
 // check looks at the keys in between. A key pressed while Ctrl or Alt is held is a
-// shortcut and plays nothing; with Shift held it plays.
+// shortcut and plays nothing, not even as it repeats once the modifier is let go; with
+// Shift held it plays.
 TEST (EditorKeys, AModifierPressedOrLetGoWhileKeysAreHeldChangesNothing)
 {
     ComputerKeys keys;
@@ -463,11 +464,13 @@ TEST (EditorKeys, AModifierPressedOrLetGoWhileKeysAreHeldChangesNothing)
         EXPECT_EQ (notesOn (state), held) << "pressed, the modifier ends nothing";
         ASSERT_TRUE (sendHeard (keys, keysym::d, true));
         const int withD = notesOn (state);
-        ASSERT_TRUE (sendHeard (keys, keysym::d, false));
-        EXPECT_EQ (notesOn (state), held) << "d let go";
         ASSERT_TRUE (sendHeard (keys, c.modifier, false));
         e.tick();
-        EXPECT_EQ (notesOn (state), held) << "let go, the modifier ends nothing and starts nothing";
+        EXPECT_EQ (notesOn (state), withD) << "let go, the modifier ends nothing and starts nothing";
+        // d held on repeats, as a held key does: that starts nothing either.
+        keys.key (keysym::d, true);
+        ASSERT_TRUE (sendHeard (keys, keysym::d, false));
+        EXPECT_EQ (notesOn (state), held) << "d let go";
 
         ASSERT_TRUE (sendHeard (keys, keyA, false));
         EXPECT_EQ (notesOn (state), held - 1) << "a's note ends with its key";

@@ -153,11 +153,59 @@ public:
                                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, 0, 0xffffff);
         selectInput (display, window, xproto::keyPressMask | xproto::keyReleaseMask | xproto::structureNotifyMask);
         storeName (display, window, "Another program");
-        mapWindow (display, window);
         ownWindows.insert (window);
+        // A window manager that is starting may drop the request unseen: it is asked again
+        // until the window is shown.
         xproto::Event event {};
-        waitUntil ([&] { sync (display, 0); return checkTypedWindowEvent (display, window, xproto::mapNotify, &event) != 0; });
+        waitUntil ([&]
+        {
+            mapWindow (display, window);
+            sync (display, 0);
+            return checkTypedWindowEvent (display, window, xproto::mapNotify, &event) != 0;
+        });
         return window;
+    }
+
+    // Asks the window manager to make a window the active one, as a task bar does.
+    void activate (unsigned long window)
+    {
+        constexpr long substructureRedirectMask = 1L << 20, substructureNotifyMask = 1L << 19;
+        xproto::Event event {};
+        event.client.type = xproto::clientMessage;
+        event.client.window = window;
+        event.client.messageType = internAtom (display, "_NET_ACTIVE_WINDOW", 0);
+        event.client.format = 32;
+        event.client.data[0] = 2; // asked for by a pager, which the window manager follows
+        sendEvent (display, defaultRoot (display), 0, substructureRedirectMask | substructureNotifyMask, &event);
+        sync (display, 0);
+    }
+
+    // Asks the window manager to minimise a window, as its title bar's button does.
+    void minimise (unsigned long window)
+    {
+        constexpr long substructureRedirectMask = 1L << 20, substructureNotifyMask = 1L << 19;
+        constexpr long iconicState = 3;
+        xproto::Event event {};
+        event.client.type = xproto::clientMessage;
+        event.client.window = window;
+        event.client.messageType = internAtom (display, "WM_CHANGE_STATE", 0);
+        event.client.format = 32;
+        event.client.data[0] = iconicState;
+        sendEvent (display, defaultRoot (display), 0, substructureRedirectMask | substructureNotifyMask, &event);
+        sync (display, 0);
+    }
+
+    // Whether a window manager took a window of the test's into a frame of its own.
+    bool isFramed (unsigned long window)
+    {
+        unsigned long root = 0, parent = 0;
+        unsigned long* children = nullptr;
+        unsigned count = 0;
+        if (queryTree (display, window, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            xfree (children);
+        return parent != 0 && parent != root;
     }
 
     void destroyWindow (unsigned long window)
@@ -232,7 +280,7 @@ private:
                            && symbol (x11, "XSelectInput", selectInput) && symbol (x11, "XGetInputFocus", getInputFocus)
                            && symbol (x11, "XSetInputFocus", setInputFocus) && symbol (x11, "XSendEvent", sendEvent)
                            && symbol (x11, "XInternAtom", internAtom) && symbol (x11, "XGetWindowProperty", getWindowProperty)
-                           && symbol (x11, "XFree", xfree) && symbol (x11, "XDefaultRootWindow", defaultRoot)
+                           && symbol (x11, "XFree", xfree) && symbol (x11, "XQueryTree", queryTree) && symbol (x11, "XDefaultRootWindow", defaultRoot)
                            && symbol (x11, "XCreateSimpleWindow", createSimpleWindow) && symbol (x11, "XMapWindow", mapWindow)
                            && symbol (x11, "XStoreName", storeName) && symbol (x11, "XDestroyWindow", destroy)
                            && symbol (x11, "XAutoRepeatOff", repeatOff) && symbol (xtst, "XTestFakeKeyEvent", fake)
@@ -263,6 +311,8 @@ private:
     int (*getWindowProperty) (void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
                               unsigned long*, unsigned long*, unsigned char**) = nullptr;
     int (*xfree) (void*) = nullptr;
+
+    int (*queryTree) (void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
     int (*queryKeymap) (void*, char*) = nullptr;
     int (*sync) (void*, int) = nullptr;
     int (*checkMaskEvent) (void*, long, xproto::Event*) = nullptr;

@@ -7,8 +7,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #if JUCE_LINUX
  #include <csignal>
+ #include <fcntl.h>
  #include <sys/prctl.h>
  #include <sys/wait.h>
  #include <unistd.h>
@@ -22,12 +27,8 @@ namespace testsupport
 class WindowManager
 {
 public:
-    struct Options
-    {
-        bool focusNewWindows = true; // else a new window opens without the focus, as some desktops leave it
-    };
-
-    explicit WindowManager (Options options = {})
+    // Without focusNewWindows a new window opens without the focus, as some desktops leave it.
+    explicit WindowManager (bool focusNewWindows = true)
     {
 #if JUCE_LINUX
         auto& link = DisplayLink::get();
@@ -46,7 +47,7 @@ public:
         }
         juce::StringArray arguments { program, "--sm-disable" };
         const juce::File shipped ("/etc/xdg/openbox/rc.xml");
-        if (! options.focusNewWindows)
+        if (! focusNewWindows)
         {
             const auto text = shipped.loadFileAsString();
             if (! text.contains ("<focusNew>yes</focusNew>"))
@@ -64,15 +65,27 @@ public:
         child = fork();
         if (child == 0)
         {
-            // It goes with the test process, however that ends.
+            // It goes with the test process, however that ends; what it has to say about
+            // its own settings is not the test's.
             prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (const int quiet = open ("/dev/null", O_WRONLY); quiet >= 0)
+                dup2 (quiet, STDERR_FILENO);
             execv (argv[0], argv.data());
             _exit (127);
         }
         if (child < 0 || ! waitUntil ([&] { return link.windowManagerRunning() || exited(); }) || exited())
+        {
             problem = "openbox did not start managing the display";
+            return;
+        }
+        // It names itself before it is done starting; once it takes a new window into a
+        // frame, it is at work.
+        const auto probe = link.makeWindow ({ 0, 0, 10, 10 });
+        if (! waitUntil ([&] { return link.isFramed (probe) || exited(); }) || exited())
+            problem = "openbox did not take a window into a frame";
+        link.destroyWindow (probe);
 #else
-        juce::ignoreUnused (options);
+        juce::ignoreUnused (focusNewWindows);
         problem = "window manager tests run on Linux";
 #endif
     }
@@ -118,4 +131,30 @@ private:
     juce::TemporaryFile config { ".xml" };
 #endif
 };
+
+// Whether the test that calls it goes on here. The first time, it runs the test again in a
+// process of its own, checks that it passes there, and says no; in that process it says yes.
+// The framework learns the names the window manager gives on the display as the process
+// opens its first window: one opened before the window manager started never learns that
+// a window is minimised. So a test under a window manager starts it first, then calls this.
+inline bool inOwnProcess()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const juce::String name = juce::String (test->test_suite_name()) + "." + test->name();
+    constexpr const char* marker = "TAVOLIN_TEST_IN_OWN_PROCESS";
+    if (juce::SystemStats::getEnvironmentVariable (marker, {}) == name)
+        return true;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    setenv (marker, name.toRawUTF8(), 1);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + name });
+    unsetenv (marker);
+    EXPECT_TRUE (started) << "the test could not start a process of its own";
+    if (started)
+    {
+        const auto output = child.readAllProcessOutput();
+        EXPECT_EQ (child.getExitCode(), 0u) << "in a process of its own:\n" << output;
+    }
+    return false;
+}
 } // namespace testsupport
