@@ -8,6 +8,7 @@
 #include <array>
 #include <bitset>
 #include <functional>
+#include <string>
 #include <tuple>
 
 // Plays into the processor's keyboard state, whose notes the audio thread merges into
@@ -70,7 +71,7 @@ public:
 
 private:
     static constexpr const char* computerKeys = "awsedftgyhujkolp;";
-    static constexpr int computerKeyCount = 17;
+    static constexpr int computerKeyCount = (int) std::char_traits<char>::length (computerKeys);
     static constexpr int computerKeysFrom = 72; // the note of the first key
 
     // What the keyboard learns of the keys.
@@ -89,7 +90,7 @@ private:
     static int computerKeyOf (const juce::KeyPress& key);
 
     juce::MidiKeyboardState& keyState;
-    std::bitset<128> keyNotes;                     // the notes the computer keys hold
+    std::bitset<128> keyNotes; // the notes the computer keys hold
     // The computer keys down when the keyboard was last handed a key, as far as it knows:
     // while a menu has the keys, its 33 ms check sees them go up but not down.
     std::bitset<computerKeyCount> keysSeenDown;

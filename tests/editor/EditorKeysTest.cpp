@@ -45,6 +45,9 @@ void click (juce::Component& window, juce::Component& c)
         EXPECT_TRUE (waitUntil ([&] { return ! combo->isPopupActive() && juce::Desktop::getInstance().getNumComponents() < windows + 1; }));
     }
     EXPECT_TRUE (waitUntil ([&] { return peer->isFocused(); })) << "the window has the keys";
+    // The desktop's word that the window has the focus may come after the click, and moves
+    // the framework's focus to the window: it is heard before the test goes on.
+    EXPECT_TRUE (testsupport::eventsHandled());
 }
 
 using testsupport::notesOn;
@@ -467,8 +470,12 @@ TEST (EditorKeys, AModifierPressedOrLetGoWhileKeysAreHeldChangesNothing)
         ASSERT_TRUE (sendHeard (keys, c.modifier, false));
         e.tick();
         EXPECT_EQ (notesOn (state), withD) << "let go, the modifier ends nothing and starts nothing";
-        // d held on repeats, as a held key does: that starts nothing either.
-        keys.key (keysym::d, true);
+        // d held on repeats, as a held key does: the framework hands the window its state
+        // and its press again (the display's test extension sends no repeats). That starts
+        // nothing either.
+        e.getPeer()->handleKeyUpOrDown (true);
+        e.getPeer()->handleKeyPress (juce::KeyPress ('d', juce::ModifierKeys::currentModifiers.withoutMouseButtons(), 'd'));
+        EXPECT_EQ (notesOn (state), withD) << "d repeats";
         ASSERT_TRUE (sendHeard (keys, keysym::d, false));
         EXPECT_EQ (notesOn (state), held) << "d let go";
 

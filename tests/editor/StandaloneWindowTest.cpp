@@ -60,11 +60,14 @@ struct AppWindow
 };
 
 // The window holds the keys, at the desktop and within: on a later message than the one
-// that gave them, so the test waits for it.
+// that gave them, so the test waits for it, and until the window has heard of every event
+// the display sent it meanwhile (the desktop's word that it has the focus among them, which
+// gives the framework's focus to the window again).
 bool hasTheKeys (const AppWindow& app)
 {
-    return waitUntil ([&] { return app.window->getPeer() != nullptr && app.window->getPeer()->isFocused()
-                                 && app.editor()->keyboard.hasKeyboardFocus (false); });
+    const auto holds = [&] { return app.window->getPeer() != nullptr && app.window->getPeer()->isFocused()
+                                    && app.editor()->keyboard.hasKeyboardFocus (false); };
+    return waitUntil (holds) && testsupport::eventsHandled() && holds();
 }
 
 // A pointer event on a component at a local position, the button held since downAt.

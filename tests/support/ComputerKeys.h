@@ -105,6 +105,15 @@ inline ::testing::AssertionResult typeKeys (ComputerKeys& keys, std::initializer
     return ::testing::AssertionSuccess();
 }
 
+// Once this process has handled every event the display server sent it so far: a key
+// pressed and let go now reaches it after all of them. (Shift, which plays and types
+// nothing on its own.)
+inline ::testing::AssertionResult eventsHandled()
+{
+    ComputerKeys keys;
+    return typeKeys (keys, { keysym::shift });
+}
+
 // 'a' pressed and released once `window` holds the desktop's focus: whether it sounded
 // while down and stopped on release, and where the keys were when it did not.
 inline ::testing::AssertionResult playsA (ComputerKeys& keys, const juce::MidiKeyboardState& state, juce::Component& window)
