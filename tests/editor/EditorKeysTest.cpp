@@ -646,7 +646,9 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
     e.synthScreen.showBrowser();
     ASSERT_TRUE (waitUntil ([&] { return findChild<sectionscreen::SoundBrowser> (e) != nullptr; })) << "the browser opened";
     browser = findChild<sectionscreen::SoundBrowser> (e);
-    ASSERT_TRUE (waitUntil ([&] { return browser->search.hasKeyboardFocus (false); }));
+    // The field has the keys as the call-out opens, and is given them again once it is on
+    // the screen: a click in the list before that would lose them to it.
+    ASSERT_TRUE (waitUntil ([&] { return browser->search.hasKeyboardFocus (false) && ! browser->focusLater.isTimerRunning(); }));
     type ("zen");
     EXPECT_EQ (browser->search.getText(), "zen");
 
