@@ -1,6 +1,6 @@
-// A large sound library: the first walk of its folders, the looks after a change, the
-// window's first paint and a click to an open piano menu, for 1,000 and 10,000 pianos, in
-// milliseconds per run.
+// A large sound library: the first walk of its folders, the looks with nothing changed and
+// after a change, the window's first paint and a click to an open piano menu, for 1,000 and
+// 10,000 pianos, in milliseconds per run.
 // The menu's window is opened for real when a display is there (run under xvfb-run; the
 // counter "menu windows" is then 1); without one the click is timed up to the menu handed
 // to the desktop.
@@ -8,8 +8,10 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SoundLists.h"
 #include "processor/UserFolder.h"
+#include "processor/StampedVolume.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
+#include "WorstAndMedian.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -141,30 +144,136 @@ void BM_LibraryLookWithoutWaiting (benchmark::State& state)
 }
 BENCHMARK (BM_LibraryLookWithoutWaiting)->Arg (5000)->Arg (49990)->Unit (benchmark::kMillisecond)->Iterations (100);
 
-// The looks that wait (a menu opened, a preset recalled, a category stepped) just after a
-// change at a library of n folders (run at 49,990 rather than 50,000, so that the pianos
-// added lie within the entries a walk looks at): each iteration adds a piano and makes ten
-// such looks in a row, well within the clock's margin after the change. Goal: the worst
-// look no longer than one walk ("worst look / walk"; "walk ms": a walk of the library,
-// "walks per change": the walks the ten looks cost, "pianos seen": every piano added is
-// found, 4 in all).
+// Stamps as a file system writes them: 0 as they are; 1 both times on 1 January 1970 (a
+// stick's root through some drivers); 2 both times a month ahead (dates another machine's
+// clock wrote); 3 at the start of their second (a whole-second file system).
+SoundLists::Seams stampsAs (int kind)
+{
+    constexpr juce::int64 secondNs = 1000000000, monthNs = 30LL * 86400 * secondNs;
+    switch (kind)
+    {
+        case 1: return soundlisttest::rewrittenStamps ([] (folderwalk::Stamp s)
+                                                       {
+                                                           if (s.modifiedNs != -1)
+                                                               s.modifiedNs = s.changedNs = 0;
+                                                           return s;
+                                                       });
+        case 2: return soundlisttest::rewrittenStamps ([] (folderwalk::Stamp s)
+                                                       {
+                                                           if (s.modifiedNs != -1)
+                                                           {
+                                                               s.modifiedNs += monthNs;
+                                                               s.changedNs += monthNs;
+                                                           }
+                                                           return s;
+                                                       });
+        case 3: return soundlisttest::rewrittenStamps ([] (folderwalk::Stamp s)
+                                                       {
+                                                           for (auto* t : { &s.modifiedNs, &s.changedNs })
+                                                               if (*t > 0)
+                                                                   *t -= *t % secondNs;
+                                                           return s;
+                                                       });
+        default: return {};
+    }
+}
+
+// A library of n folders, its stamps in the past, and its lists with stamps as stampsAs
+// gives them, walked once ("walk ms": that walk).
+struct WalkedLibrary
+{
+    WalkedLibrary (int n, int stamps) : library (n)
+    {
+        // The library's stamps lie in the past by now, unless it was made a moment ago.
+        std::this_thread::sleep_for (std::chrono::milliseconds (2100));
+        lists = std::make_unique<SoundLists> (stampsAs (stamps));
+        juce::Array<juce::File> found;
+        const auto start = std::chrono::steady_clock::now();
+        lists->get (SoundLists::pianos, folders(), -1, found);
+        walkMs = msSince (start);
+    }
+
+    const ManyFolders library;
+    std::unique_ptr<SoundLists> lists;
+    double walkMs = 0.0;
+};
+
+// The looks that wait (the finders the window calls when a menu opens, a preset is
+// recalled, a category is stepped) with nothing changed, at a library of n folders (run at
+// 49,990 rather than 50,000, so that its pianos lie within the entries a walk looks at)
+// whose stamps read right (0), all 1970 (1) or all a month ahead (2), looked at every 10 ms
+// while the walk thread checks the stamps. Goal: the worst look under 100 ms, or under 0.1
+// of a walk ("worst look / walk"; "walk ms": a walk of the library). Then a piano is added
+// and the waiting looks go on until they show it ("ms to see a change", "change seen").
+void BM_LibraryWaitingLookNothingChanged (benchmark::State& state)
+{
+    WalkedLibrary walked ((int) state.range (0), (int) state.range (1));
+    auto& lists = *walked.lists;
+    const auto walkMs = walked.walkMs;
+    const auto checks = lists.checksFinished();
+    juce::Array<juce::File> found;
+    std::vector<double> looks;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        lists.get (SoundLists::pianos, folders(), -1, found);
+        looks.push_back (msSince (start));
+        benchmark::DoNotOptimize (found.size());
+        state.PauseTiming();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        state.ResumeTiming();
+    }
+    benchfigures::worstAndMedian (state, looks);
+    state.counters["walk ms"] = walkMs;
+    state.counters["worst look / walk"] = *std::max_element (looks.begin(), looks.end()) / walkMs;
+    state.counters["checks"] = (double) (lists.checksFinished() - checks);
+
+    walked.library.pianos.getChildFile ("Set 2/Felt.npno").replaceWithText ("x");
+    const auto changed = std::chrono::steady_clock::now();
+    bool seen = false;
+    while (! seen && msSince (changed) < 60000.0)
+    {
+        lists.get (SoundLists::pianos, folders(), -1, found);
+        seen = found.size() == 2;
+        if (! seen)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    state.counters["change seen"] = seen ? 1.0 : 0.0;
+    state.counters["ms to see a change"] = msSince (changed);
+}
+BENCHMARK (BM_LibraryWaitingLookNothingChanged)
+    ->ArgsProduct ({ { 49990 }, { 0, 1, 2 } })
+    ->ArgNames ({ "folders", "stamps" })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (100);
+
+// The looks that wait after a change, at a library of n folders (run at 49,990 rather than
+// 50,000, so that the pianos added lie within the entries a walk looks at) whose stamps
+// carry the time finely (0) or in whole seconds (3): each iteration adds a piano and makes
+// such looks every 150 ms until they show it, then twenty more (three seconds, past the
+// ticks of any file system's clock). Goal: one walk per change ("walks per change"; at most
+// two on whole-second stamps), and no look longer than one walk ("worst look / walk"; "walk
+// ms": a walk of the library; "pianos seen": every piano added is found, 4 in all).
 void BM_LibraryWorstLookAfterAChange (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    const ManyFolders library (n);
-    const auto& pianos = library.pianos;
-    // The library's stamps lie in the past by now, unless it was made a moment ago.
-    std::this_thread::sleep_for (std::chrono::milliseconds (2100));
-
-    SoundLists lists;
+    WalkedLibrary walked (n, (int) state.range (1));
+    const auto& pianos = walked.library.pianos;
+    auto& lists = *walked.lists;
+    const auto walkMs = walked.walkMs;
     juce::Array<juce::File> found;
-    auto start = std::chrono::steady_clock::now();
-    lists.get (SoundLists::pianos, folders(), -1, found);
-    const double walkMs = msSince (start);
-
     double worst = 0.0;
     unsigned walks = 0;
     int change = 0;
+    const auto look = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        lists.get (SoundLists::pianos, folders(), -1, found);
+        worst = std::max (worst, msSince (start));
+        state.PauseTiming();
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        state.ResumeTiming();
+    };
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -172,13 +281,13 @@ void BM_LibraryWorstLookAfterAChange (benchmark::State& state)
             .replaceWithText ("x");
         ++change;
         const auto walksBefore = lists.walksFinished();
+        const auto changed = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        for (int look = 0; look < 10; ++look)
-        {
-            start = std::chrono::steady_clock::now();
-            lists.get (SoundLists::pianos, folders(), -1, found);
-            worst = std::max (worst, msSince (start));
-        }
+        do
+            look();
+        while (found.size() < change + 1 && msSince (changed) < 60000.0);
+        for (int after = 0; after < 20; ++after)
+            look();
         walks += lists.walksFinished() - walksBefore;
         benchmark::DoNotOptimize (found.size());
     }
@@ -188,7 +297,11 @@ void BM_LibraryWorstLookAfterAChange (benchmark::State& state)
     state.counters["walks per change"] = (double) walks / (double) state.iterations();
     state.counters["pianos seen"] = (double) found.size();
 }
-BENCHMARK (BM_LibraryWorstLookAfterAChange)->Arg (5000)->Arg (49990)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_LibraryWorstLookAfterAChange)
+    ->ArgsProduct ({ { 5000, 49990 }, { 0, 3 } })
+    ->ArgNames ({ "folders", "stamps" })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 // A processor whose lists are walked and settled, as they are once a host has run a while.
 std::unique_ptr<CorradoProcessor> processorWithLists()

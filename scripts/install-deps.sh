@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth libxtst6 openbox fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   python3
+  # A FAT image mounted through FUSE, for the saves into a file system that keeps no modes.
+  fusefat dosfstools
 )
 
 missing=()

@@ -166,9 +166,9 @@ public:
     // editor is destroyed is dismissed first.
     void launchMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done);
     void launchMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> done);
-    // A save of the settings file that nobody waited on (one queued behind another
-    // process, the delayed one after a change) failed.
-    void settingsNotSaved (tvlsettings::SettingsFile&) override;
+    // A save of the settings file failed (whichever change of the window, a strip or the
+    // processor asked for it): one box, not another while it is up.
+    void settingsNotSaved (const juce::File& file) override;
     // A warning box over the window that something could not be saved.
     void tellNotSaved (const juce::String& title, const juce::String& message);
     void launchAskName (const juce::String& title, const juce::String& text, std::function<void (const juce::String&)> done);
@@ -297,6 +297,7 @@ public:
     std::vector<juce::Component::SafePointer<juce::Component>> openedBoxes;
     std::vector<juce::Component::SafePointer<juce::Component>> openedCallouts; // what each call-out shows
     int openMenus = 0;
+    bool notSavedShown = false; // the box that the settings file could not be written is up
 
     // Shows the tooltips the window's controls carry, over the window itself (a
     // plug-in's window has no application to show them for it). Only in the flat skins:

@@ -140,11 +140,18 @@ void CorradoEditor::tellNotSaved (const juce::String& title, const juce::String&
     launchMessageBox (uiseams::warningBox (title, message, this), nullptr);
 }
 
-void CorradoEditor::settingsNotSaved (tvlsettings::SettingsFile&)
+void CorradoEditor::settingsNotSaved (const juce::File& file)
 {
-    tellNotSaved ("Settings not saved",
-                  "A change could not be written to the settings file. It holds in this session and is tried again "
-                  "with the next save of a setting, and when Tavolin closes.");
+    // A drag of a slider saves at every step: on a full disk, one box tells them all.
+    if (notSavedShown)
+        return;
+    notSavedShown = true;
+    launchMessageBox (uiseams::warningBox ("Settings not saved",
+                                           "A change could not be written to the settings file \"" + file.getFullPathName()
+                                               + "\". It holds in this session and is tried again with the next save of a "
+                                                 "setting, and when Tavolin closes.",
+                                           this),
+                      [this] (int) { notSavedShown = false; });
 }
 
 void CorradoEditor::launchAskName (const juce::String& title, const juce::String& text,

@@ -92,9 +92,8 @@ void CorradoEditor::setupScreens()
         screen->getFavourites = [this] { return processorRef.getFavourites(); };
         screen->setFavourite = [this] (const juce::String& key, bool on)
         {
-            if (processorRef.settings != nullptr && ! screenproviders::setFavourite (*processorRef.settings, key, on))
-                tellNotSaved ("Favourite not saved",
-                              "The star could not be written to the settings file. It holds in this session and is tried again with the next save of a setting, and when Tavolin closes.");
+            if (processorRef.settings != nullptr)
+                screenproviders::setFavourite (*processorRef.settings, key, on);
         };
         screen->calloutParent = this;
         screen->refresh (true);
@@ -155,14 +154,10 @@ void CorradoEditor::chooseSoundFolder()
 
 void CorradoEditor::addSoundFolders (const juce::Array<juce::File>& folders)
 {
-    juce::StringArray unsaved, refused;
+    juce::StringArray refused;
     for (const auto& folder : folders)
-    {
-        if (! soundfolders::canBeStored (folder))
+        if (! processorRef.addSoundFolder (folder))
             refused.add ("\"" + folder.getFullPathName().replaceCharacters ("\n\r", "  ") + "\"");
-        else if (! processorRef.addSoundFolder (folder))
-            unsaved.add ("\"" + folder.getFileName() + "\"");
-    }
     pianoScreen.refresh (true);
     synthScreen.refresh (true);
     if (! refused.isEmpty())
@@ -177,8 +172,4 @@ void CorradoEditor::addSoundFolders (const juce::Array<juce::File>& folders)
                                                this),
                           nullptr);
     }
-    if (! unsaved.isEmpty())
-        tellNotSaved (unsaved.size() == 1 ? "Sound folder not saved" : "Sound folders not saved",
-                      unsaved.joinIntoString (", ") + " could not be written to the settings file. "
-                      + (unsaved.size() == 1 ? "It is" : "They are") + " searched in this session and tried again with the next save of a setting, and when Tavolin closes.");
 }

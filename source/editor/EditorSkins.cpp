@@ -35,13 +35,13 @@ void CorradoEditor::chooseSkin (int index)
 {
     if (index < 0 || index == CorradoLookAndFeel::currentSkin)
         return;
-    const bool saved = processorRef.settings == nullptr || tvlsettings::setSkin (*processorRef.settings, index);
-    // The window takes the skin either way: only the next session starts without it.
+    // Handed to the settings file's writer; a save that fails is told to settingsNotSaved,
+    // and the window keeps the skin either way.
+    if (processorRef.settings != nullptr)
+        tvlsettings::setSkin (*processorRef.settings, index);
     CorradoLookAndFeel::setSkin (index);
     skinBox.setSelectedItemIndex (index, juce::dontSendNotification);
     applySkin();
-    if (! saved)
-        tellNotSaved ("Skin not saved", "The skin could not be written to the settings file. It holds in this session and is tried again with the next save of a setting, and when Tavolin closes.");
 
     // The window mode follows later: the skin box that called this may be inside the
     // panel that the switch deletes.

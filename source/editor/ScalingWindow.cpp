@@ -191,6 +191,22 @@ void ScalingWindow::moved()
     fitToDisplay();
 }
 
+void ScalingWindow::closeButtonPressed()
+{
+    if (juce::JUCEApplicationBase::getInstance() == nullptr)
+    {
+        juce::StandaloneFilterWindow::closeButtonPressed();
+        return;
+    }
+    // Later, as the framework's quit is: the quit deletes this window, whose button is
+    // still on the stack here.
+    juce::MessageManager::callAsync ([]
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
+}
+
 void ScalingWindow::activeWindowStatusChanged()
 {
     juce::StandaloneFilterWindow::activeWindowStatusChanged();

@@ -35,6 +35,9 @@ public:
     void resized() override;
     void moved() override;
     void activeWindowStatusChanged() override;
+    // Quits as the system's own request to quit does (the app writes its settings and tells
+    // what it could not write); the framework's own button would quit without either.
+    void closeButtonPressed() override;
     // The framework gives the window itself the keys when the desktop focuses it and no
     // control of it had them; there they play nothing, so they go on to the keyboard.
     void focusGained (FocusChangeType cause) override;

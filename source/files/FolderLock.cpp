@@ -1,27 +1,15 @@
 // A lock that processes saving into one folder share.
 #include "files/FolderLock.h"
 
+#include "files/SysCalls.h"
+
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
  #include <sys/file.h>
- #include <unistd.h>
- #include <atomic>
  #include <cerrno>
 #endif
 
 namespace folderlock
 {
-#if ! JUCE_WINDOWS
-namespace
-{
-std::atomic<LockCall>& lockCall()
-{
-    static std::atomic<LockCall> call { &::flock };
-    return call;
-}
-} // namespace
-#endif
-
 Scoped::Scoped (int folder)
 {
    #if JUCE_WINDOWS
@@ -32,7 +20,7 @@ Scoped::Scoped (int folder)
         return; // unavailable: a folder this process may write but not read, say
     for (;;)
     {
-        if (lockCall().load() (folder, LOCK_EX | LOCK_NB) == 0)
+        if (syscalls::calls().flock (folder, LOCK_EX | LOCK_NB) == 0)
         {
             fd = folder;
             current = State::held;
@@ -51,24 +39,7 @@ Scoped::~Scoped()
 {
    #if ! JUCE_WINDOWS
     if (fd >= 0)
-        ::flock (fd, LOCK_UN); // the caller's descriptor stays open
-   #endif
-}
-
-ScopedLockCall::ScopedLockCall (LockCall call)
-{
-   #if ! JUCE_WINDOWS
-    previous = lockCall().exchange (call);
-   #else
-    juce::ignoreUnused (call);
-    previous = nullptr;
-   #endif
-}
-
-ScopedLockCall::~ScopedLockCall()
-{
-   #if ! JUCE_WINDOWS
-    lockCall().store (previous);
+        syscalls::calls().flock (fd, LOCK_UN); // the caller's descriptor stays open
    #endif
 }
 } // namespace folderlock

@@ -24,7 +24,8 @@ class Scoped
 {
 public:
     // Tried once, never waited on: a writer that never lets go (a process stopped in a
-    // debugger) must not hold the caller. The folder is one the caller holds open (and
+    // debugger) must not hold the caller. Taken and let go through the table of system
+    // calls (syscalls::Table::flock). The folder is one the caller holds open (and
     // keeps open until this goes), so that what it writes into that folder is what the
     // lock covers: the folder the file really lies in (safesave::FirstLook::folder).
     explicit Scoped (int folder);
@@ -41,19 +42,4 @@ private:
     State current = State::unavailable;
 };
 
-// The call that takes the lock (flock), replaced for the lifetime of the object so that a
-// test can make the system refuse it. Tests only, before any save runs.
-using LockCall = int (*) (int fd, int operation);
-class ScopedLockCall
-{
-public:
-    explicit ScopedLockCall (LockCall call);
-    ~ScopedLockCall();
-
-    ScopedLockCall (const ScopedLockCall&) = delete;
-    ScopedLockCall& operator= (const ScopedLockCall&) = delete;
-
-private:
-    LockCall previous;
-};
 } // namespace folderlock

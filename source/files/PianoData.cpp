@@ -3,6 +3,7 @@
 
 #include "files/Bundles.h"
 #include "files/PianoDataTuning.h"
+#include "files/ThreadNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -284,7 +285,11 @@ std::unique_ptr<PianoData> PianoData::load (const juce::File& file, std::atomic<
             {
                 try
                 {
-                    workers.threads.emplace_back ([&job] { work (job, {}); });
+                    workers.threads.emplace_back ([&job]
+                    {
+                        threadnames::nameThisThread (threadnames::decodeWorker);
+                        work (job, {});
+                    });
                 }
                 catch (const std::exception&)
                 {

@@ -13,6 +13,7 @@
  #include <cerrno>
  #include <cstdio>
  #include <ctime>
+ #include <random>
  #include <string>
  #include <vector>
 #endif
@@ -23,12 +24,7 @@ namespace safesave
 {
 namespace
 {
-StreamOpener& opener()
-{
-    static StreamOpener current;
-    return current;
-}
-
+#if JUCE_WINDOWS
 bool writeAll (juce::OutputStream& out, const char* data, std::size_t size)
 {
     constexpr std::size_t chunk = 1u << 16;
@@ -40,6 +36,7 @@ bool writeAll (juce::OutputStream& out, const char* data, std::size_t size)
         return file->getStatus().wasOk();
     return true;
 }
+#endif
 
 // What the disk gives back for `file` is exactly these bytes.
 bool readsBack (const juce::File& file, const char* bytes, std::size_t size)
@@ -155,8 +152,11 @@ int createTemporary (int folder, const juce::String& name, mode_t mode, std::str
     {
         // The process's id first: processes that draw the same random numbers (forked from
         // one, or seeded in the same instant) would otherwise try the same names in turn.
+        // Numbers of this thread's own: the framework's shared generator is no thread's to
+        // share (the settings file saves on a thread of its own).
+        thread_local std::mt19937 numbers { std::random_device{}() };
         made = temporaryPrefix (name) + juce::String::toHexString ((int) ::getpid()).toStdString() + "-"
-             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString();
+             + juce::String::toHexString ((int) numbers()).toStdString();
         const int fd = syscalls::calls().openat (folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -173,7 +173,19 @@ bool isRegularOrMissing (int folder, const juce::String& name, struct stat& st)
     return errno == ENOENT;
 }
 
-// The same thing as the first look saw: the same file, or still nothing.
+juce::int64 nanoseconds (const struct timespec& t) { return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec; }
+
+// One version of a file and the next are told apart by more than the inode, which a file
+// system gives out again as soon as it is freed (a file replaced twice may come back under
+// the number first seen): the size, and the times of the last write and of the last change
+// of any kind, to the nanosecond. A change in place keeps the inode and moves those times.
+bool sameVersion (const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && nanoseconds (a.st_mtim) == nanoseconds (b.st_mtim) && nanoseconds (a.st_ctim) == nanoseconds (b.st_ctim);
+}
+
+// The same version of the file as the first look saw, or still nothing.
 bool isStill (int folder, const juce::String& name, const struct stat& first)
 {
     struct stat now {};
@@ -181,8 +193,23 @@ bool isStill (int folder, const juce::String& name, const struct stat& first)
         return false;
     if (first.st_mode == 0)
         return now.st_mode == 0;
-    return now.st_mode != 0 && now.st_dev == first.st_dev && now.st_ino == first.st_ino;
+    return now.st_mode != 0 && sameVersion (now, first);
 }
+
+// The folder held open is still the one its path names: not moved aside (and another made
+// in its place) since the first look, so that a file renamed into it is where the name leads.
+bool stillNamed (int folder, const juce::File& path)
+{
+    const auto& sys = syscalls::calls();
+    struct stat held {}, named {};
+    return sys.fstat (folder, &held) == 0 && sys.stat (path.getFullPathName().toRawUTF8(), &named) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Some file systems keep no modes (FAT, some network and FUSE ones) and refuse to set
+// them: the new file then has what that file system gives every file, as the old one had.
+bool keepsNoModes (int error) { return error == ENOSYS || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP; }
+
 
 // Where the system itself lands for `named` must be where the save's resolver landed: a
 // name the system refuses (too many levels of links, a folder it may not search) gets
@@ -215,44 +242,105 @@ bool moveIntoFreeName (int fromFolder, const std::string& from, int toFolder, co
     sys.unlinkat (fromFolder, from.c_str(), 0);
     return true;
 }
+
+// The temporary file takes the name. What it replaces is the version the first look saw
+// (`old`), with no gap between that check and the rename that another rename could fall
+// into unseen: the two names are swapped, and what comes out is looked at. Anything else
+// that took the name meanwhile is put back, and the save is `changed` (read again and
+// saved anew by its caller); only when that cannot be done is it `failed`. A name that
+// was free is taken only while it still is.
+Outcome takeName (int folder, const std::string& temporary, const juce::String& name, const struct stat& old,
+                  const struct stat& mine, Taking taking)
+{
+    const auto& sys = syscalls::calls();
+    const auto dropMine = [&] (Outcome outcome)
+    {
+        sys.unlinkat (folder, temporary.c_str(), 0);
+        return outcome;
+    };
+    if (! isStill (folder, name, old))
+        return dropMine (Outcome::changed);
+    if (old.st_mode == 0)
+    {
+        if (moveIntoFreeName (folder, temporary, folder, name.toStdString()))
+            return Outcome::done;
+        if (errno == EEXIST)
+            return dropMine (Outcome::changed);
+        // A file system with neither such a rename nor hard links (FAT): as for a file that
+        // was there, a writer holding the lock renames right after the check.
+        if (taking == Taking::anyRename && isStill (folder, name, old)
+            && sys.renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0)
+            return Outcome::done;
+        return dropMine (Outcome::failed);
+    }
+    if (sys.renameExchange (folder, temporary.c_str(), folder, name.toRawUTF8()) != 0)
+    {
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return dropMine (errno == ENOENT ? Outcome::changed : Outcome::failed);
+        // No such swap on this file system. A writer holding the lock renames nothing
+        // meanwhile; one that may is not written over unseen in the gap a rename after the
+        // check would leave: this save is not done.
+        if (taking == Taking::swapOnly)
+            return dropMine (Outcome::failed);
+        if (sys.renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0)
+            return Outcome::done;
+        return dropMine (Outcome::failed);
+    }
+    struct stat out {};
+    const bool outIsOld = sys.fstatat (folder, temporary.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0
+                          && out.st_dev == old.st_dev && out.st_ino == old.st_ino && out.st_size == old.st_size
+                          && nanoseconds (out.st_mtim) == nanoseconds (old.st_mtim); // the swap itself moves the change time
+    if (outIsOld)
+        return dropMine (Outcome::done); // the old file, out of the name
+    // Another writer's file took the name after the check: it goes back, and this file out.
+    struct stat back {};
+    if (sys.renameExchange (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0
+        && sys.fstatat (folder, temporary.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && back.st_dev == mine.st_dev
+        && back.st_ino == mine.st_ino)
+        return dropMine (Outcome::changed);
+    // Yet another rename came between: what this save replaced cannot be given back, and
+    // what the temporary name holds now is not this save's to remove.
+    return Outcome::failed;
+}
 #endif
 } // namespace
 
-bool replace (const juce::File& named, const void* data, std::size_t size, const FirstLook* look)
+// Every save's steps, with the first look taken here or by the caller.
+Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, const FirstLook* look, Taking taking);
+Outcome replaceAs (const juce::File& named, const void* data, std::size_t size, const FirstLook* look, Taking taking)
 {
     if (named == juce::File() || named.isDirectory())
-        return false;
+        return Outcome::failed;
     const auto* bytes = static_cast<const char*> (data);
 
    #if JUCE_WINDOWS
-    juce::ignoreUnused (look);
+    juce::ignoreUnused (look, taking);
     juce::TemporaryFile temporary (named, juce::TemporaryFile::useHiddenFile);
     {
-        auto out = opener() ? opener() (temporary.getFile()) : std::unique_ptr<juce::OutputStream> (
-                       std::make_unique<juce::FileOutputStream> (temporary.getFile(), 0));
-        if (out == nullptr || ! writeAll (*out, bytes, size))
-            return false;
+        juce::FileOutputStream out (temporary.getFile(), 0);
+        if (! out.openedOk() || ! writeAll (out, bytes, size))
+            return Outcome::failed;
     }
-    return temporary.overwriteTargetFileWithTemporary();
+    return temporary.overwriteTargetFileWithTemporary() ? Outcome::done : Outcome::failed;
    #else
     // The file the name leads to is replaced, so that a link stays a link; the temporary
     // file lies beside it, so that replacing is a rename on one disk.
-    const auto target = look != nullptr ? look->target : physicalpath::resolve (named);
+    const auto target = look != nullptr ? look->landed : physicalpath::resolve (named);
     if (target == juce::File())
-        return false;
+        return Outcome::failed;
     const auto& sys = syscalls::calls();
     const auto name = target.getFileName();
     const int folder = look != nullptr ? (look->folderFd >= 0 ? sys.dup (look->folderFd) : -1)
                                        : openFolder (target.getParentDirectory());
     if (folder < 0)
-        return false;
+        return Outcome::failed;
     struct stat old {};
     if (look != nullptr)
         old = look->seen;
     if (look != nullptr ? ! look->replaceable : (! isRegularOrMissing (folder, name, old) || ! systemAgrees (named, old)))
     {
         sys.close (folder);
-        return false; // a folder, a FIFO, a socket or a device is no file to replace
+        return Outcome::failed; // a folder, a FIFO, a socket or a device is no file to replace
     }
     const bool existed = old.st_mode != 0;
     removeStaleTemporaries (folder, name, true);
@@ -262,49 +350,75 @@ bool replace (const juce::File& named, const void* data, std::size_t size, const
     if (fd < 0)
     {
         sys.close (folder);
-        return false;
+        return Outcome::failed;
     }
 
-    bool ok = false;
-    if (opener())
-    {
-        // Tests write through a stream of their own that may run out of space.
-        auto out = opener() (target.getSiblingFile (juce::String (temporary)));
-        ok = out != nullptr && writeAll (*out, bytes, size);
-    }
-    else
-    {
-        ok = writeAll (fd, bytes, size);
-    }
+    bool ok = writeAll (fd, bytes, size);
     if (ok && existed)
     {
         // The owner where this process may set it (the superuser may; a user may still
         // give it back its group), then the mode, which a change of owner may have cut.
         if (sys.fchown (fd, old.st_uid, old.st_gid) != 0)
             (void) sys.fchown (fd, (uid_t) -1, old.st_gid);
-        ok = sys.fchmod (fd, old.st_mode & 07777) == 0;
+        if (sys.fchmod (fd, old.st_mode & 07777) != 0 && ! keepsNoModes (errno))
+            ok = false;
     }
+    struct stat mine {};
+    ok = ok && sys.fstat (fd, &mine) == 0;
     ok = syncAndClose (fd) && ok;
 
-    // Looked at again just before, in the folder first looked at: what the save replaces
-    // is what it first saw there (no stand-in put in its place meanwhile).
-    ok = ok && isStill (folder, name, old)
-         && sys.renameat (folder, temporary.c_str(), folder, name.toRawUTF8()) == 0;
-    if (ok)
-        syncFolder (folder);
-    else
+    // In the folder first looked at, which still has its name: what the save replaces is
+    // the version it first saw there (no stand-in, no other writer's save meanwhile).
+    auto outcome = Outcome::failed;
+    if (! ok)
         sys.unlinkat (folder, temporary.c_str(), 0);
+    else if (! stillNamed (folder, target.getParentDirectory()))
+    {
+        sys.unlinkat (folder, temporary.c_str(), 0);
+        outcome = Outcome::changed;
+    }
+    else
+    {
+        outcome = takeName (folder, temporary, name, old, mine, taking);
+    }
+    if (outcome == Outcome::done)
+        syncFolder (folder);
     sys.close (folder);
-    return ok;
+    return outcome;
    #endif
 }
 
-bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
-                     const juce::XmlElement::TextFormat& format, const FirstLook* look)
+namespace
+{
+juce::MemoryBlock textOf (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
 {
     juce::MemoryOutputStream text;
     element.writeTo (text, format);
-    return replace (target, text.getData(), text.getDataSize(), look);
+    return text.getMemoryBlock();
+}
+} // namespace
+
+bool replace (const juce::File& target, const void* data, std::size_t size)
+{
+    return replaceAs (target, data, size, nullptr, Taking::anyRename) == Outcome::done;
+}
+
+Outcome replace (const FirstLook& look, const void* data, std::size_t size, Taking taking)
+{
+    return replaceAs (look.named, data, size, &look, taking);
+}
+
+bool replaceWithXml (const juce::File& target, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    const auto text = textOf (element, format);
+    return replace (target, text.getData(), text.getSize());
+}
+
+Outcome replaceWithXml (const FirstLook& look, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format,
+                        Taking taking)
+{
+    const auto text = textOf (element, format);
+    return replace (look, text.getData(), text.getSize(), taking);
 }
 
 FirstLook::FirstLook (const juce::File& n) : named (n)
@@ -312,13 +426,13 @@ FirstLook::FirstLook (const juce::File& n) : named (n)
     if (named == juce::File() || named.isDirectory())
         return;
    #if JUCE_WINDOWS
-    target = named;
+    landed = named;
     replaceable = true;
    #else
-    target = physicalpath::resolve (named);
-    if (target == juce::File())
+    landed = physicalpath::resolve (named);
+    if (landed == juce::File())
         return;
-    folderFd = openFolder (target.getParentDirectory());
+    folderFd = openFolder (landed.getParentDirectory());
     lookAgain();
    #endif
 }
@@ -334,7 +448,7 @@ FirstLook::~FirstLook()
 void FirstLook::lookAgain()
 {
    #if ! JUCE_WINDOWS
-    replaceable = folderFd >= 0 && isRegularOrMissing (folderFd, target.getFileName(), seen) && systemAgrees (named, seen);
+    replaceable = folderFd >= 0 && isRegularOrMissing (folderFd, landed.getFileName(), seen) && systemAgrees (named, seen);
    #endif
 }
 
@@ -424,13 +538,4 @@ bool moveToFreeName (const juce::File& from, const juce::File& to)
    #endif
 }
 
-ScopedStreamOpener::ScopedStreamOpener (StreamOpener o) : previous (std::move (opener()))
-{
-    opener() = std::move (o);
-}
-
-ScopedStreamOpener::~ScopedStreamOpener()
-{
-    opener() = std::move (previous);
-}
 } // namespace safesave

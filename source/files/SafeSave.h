@@ -20,8 +20,12 @@ namespace safesave
 // Writes `size` bytes as the new content of `target`. False when anything failed; the
 // target is then untouched and the temporary file removed. The temporary file is written
 // in the folder first looked at and replaces the target only if the target is still the
-// file (or the absence) first seen there; the folder is synced after (once the new file
-// has taken the name, the save is done, even when the file system refuses that sync).
+// version of the file (or the absence) first seen there: the same inode, size, and times
+// of the last write and change to the nanosecond, in a folder that still has its name.
+// The last look and the rename leave no gap: the new file and the old swap names (where
+// the file system can), and anything other than the old file that comes out is put back.
+// The folder is synced after (once the new file has taken the name, the save is done,
+// even when the file system refuses that sync).
 // Temporary files older than a minute that a killed save of the same name left, or a
 // killed copy kept of it (".<name>.unreadable.saving-...", ".<name>2.unreadable.saving-..."),
 // are removed first.
@@ -30,17 +34,40 @@ namespace safesave
 // physicalpath) is the one written (beside it, then renamed). Only a regular file is
 // replaced, or a missing one made: a name that leads to a folder, a FIFO, a socket or a
 // device gets nothing, and a FIFO is never opened. The new file takes the old one's mode
-// and, where this process may set them, its owner and group.
-//
-// With `look`, the first look is the one taken there (before the caller read the file it
-// replaces), and the temporary file goes into the folder that look holds open.
-class FirstLook;
-bool replace (const juce::File& target, const void* data, std::size_t size, const FirstLook* look = nullptr);
+// (where the file system keeps modes) and, where this process may set them, its owner and
+// group.
+bool replace (const juce::File& target, const void* data, std::size_t size);
 
 // The element in the given text form (the framework's default: UTF-8 declaration,
 // "\r\n" line ends, two-space indent, attribute wrap after 60 characters).
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& element,
-                     const juce::XmlElement::TextFormat& format = {}, const FirstLook* look = nullptr);
+                     const juce::XmlElement::TextFormat& format = {});
+
+// What a save whose first look its caller took came to.
+enum class Outcome
+{
+    done,    // the file holds the new bytes
+    failed,  // nothing was written (no room, no permission, no regular file ...)
+    changed  // another writer changed the file (or the folder) since the first look: nothing
+             // was written over it, and the caller reads it again before it saves anew
+};
+
+// The same, with the first look taken by the caller (before it read the file it replaces),
+// the temporary file going into the folder that look holds open. How the new file may take
+// the name from the old one:
+enum class Taking
+{
+    anyRename, // the caller holds the lock every writer of the file takes (or there is no
+               // such lock for anyone): where the file system cannot swap two names, a rename
+               // right after the last check
+    swapOnly   // another writer holds that lock and may rename meanwhile: only by swapping the
+               // two names, which leaves no gap between the check and the rename; `failed`
+               // where the file system cannot swap them, the old file left as it is
+};
+class FirstLook;
+Outcome replace (const FirstLook& look, const void* data, std::size_t size, Taking taking = Taking::anyRename);
+Outcome replaceWithXml (const FirstLook& look, const juce::XmlElement& element,
+                        const juce::XmlElement::TextFormat& format = {}, Taking taking = Taking::anyRename);
 
 // A save's first look at its target, taken before the caller reads what the save will
 // replace, so that a stand-in put in the file's place after that read is never replaced;
@@ -55,6 +82,9 @@ public:
 
     // The folder held open; -1 when it could not be opened.
     int folder() const noexcept { return folderFd; }
+    // The file the name led to (links followed as the system follows them); none when the
+    // name leads nowhere a file can be.
+    const juce::File& target() const noexcept { return landed; }
 
     // Looks at the name again, in the same folder: after the caller itself moved the file
     // aside (to keep a copy of a damaged one), say.
@@ -64,9 +94,10 @@ public:
     FirstLook& operator= (const FirstLook&) = delete;
 
 private:
-    friend bool replace (const juce::File&, const void*, std::size_t, const FirstLook*);
+    friend Outcome replaceAs (const juce::File&, const void*, std::size_t, const FirstLook*, Taking);
+    friend Outcome replace (const FirstLook&, const void*, std::size_t, Taking);
 
-    juce::File named, target; // the name given and the file it leads to
+    juce::File named, landed; // the name given and the file it leads to
     int folderFd = -1;
     bool replaceable = false; // a regular file or nothing, where the system itself lands
    #if ! JUCE_WINDOWS
@@ -89,21 +120,4 @@ bool createWhole (const juce::File& file, const void* data, std::size_t size, in
 // took the name meanwhile. True once it has the name.
 bool moveToFreeName (const juce::File& from, const juce::File& to);
 
-// Opens the stream a save writes its temporary file through. Tests put a stream in its
-// place that runs out of space part-way; the product always uses the file itself.
-using StreamOpener = std::function<std::unique_ptr<juce::OutputStream> (const juce::File& temporaryFile)>;
-
-// Puts an opener in place for the lifetime of the object (message thread, tests only).
-class ScopedStreamOpener
-{
-public:
-    explicit ScopedStreamOpener (StreamOpener opener);
-    ~ScopedStreamOpener();
-
-    ScopedStreamOpener (const ScopedStreamOpener&) = delete;
-    ScopedStreamOpener& operator= (const ScopedStreamOpener&) = delete;
-
-private:
-    StreamOpener previous;
-};
 } // namespace safesave

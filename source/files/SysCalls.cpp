@@ -4,6 +4,7 @@
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
  #include <unistd.h>
+ #include <sys/file.h>
  #include <cerrno>
  #include <cstdio>
 
@@ -30,12 +31,23 @@ int renameNoReplace (int fromFolder, const char* from, int toFolder, const char*
    #endif
 }
 
+int renameExchange (int fromFolder, const char* from, int toFolder, const char* to)
+{
+   #ifdef RENAME_EXCHANGE
+    return ::renameat2 (fromFolder, from, toFolder, to, RENAME_EXCHANGE);
+   #else
+    juce::ignoreUnused (fromFolder, from, toFolder, to);
+    errno = ENOSYS;
+    return -1;
+   #endif
+}
+
 int statOpen (int fd, struct stat* st) { return ::fstat (fd, st); }
 
 const Table kReal { openFile, openAt,   ::close,          ::read,   ::write,    ::fsync,
                     ::fchown, ::fchmod, statFile,         statOpen, ::fstatat,  ::renameat,
-                    renameNoReplace,    ::linkat,         ::unlinkat, ::dup,    ::fdopendir,
-                    ::readdir, ::closedir };
+                    renameNoReplace,    renameExchange,   ::linkat, ::unlinkat, ::dup,
+                    ::fdopendir,        ::readdir,        ::closedir, ::flock };
 
 std::atomic<const Table*>& inUse()
 {

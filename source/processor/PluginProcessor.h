@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -168,6 +169,19 @@ public:
     using Loader = SoundLoader<PianoData>;
     using SampleLoader = SoundLoader<SampleData>;
 
+    // What a loader decodes its file with: the file reader's load (PianoData::load,
+    // SampleData::load) unless a test stands in for it, to hold a load under way until
+    // it lets it go (it then calls the reader's own). Set on the message thread before
+    // the loads it stands in for start; read by their loader threads.
+    template <typename Data>
+    using Decode = std::function<std::unique_ptr<Data> (const juce::File& file, std::atomic<float>& progress,
+                                                        const std::function<bool()>& cancelled, juce::String& error)>;
+    struct DecodeSeams
+    {
+        Decode<PianoData> piano;
+        Decode<SampleData> sample;
+    };
+
     CorradoProcessor();
     ~CorradoProcessor() override;
 
@@ -268,12 +282,14 @@ public:
 
     // --- programs and sounds, message thread ---
     void startPianoLoad (const juce::File& file, int layer, bool deferred);
-    // The pianos and samples of the sound folders as they are now: the lists of the last
-    // walk while nothing they were made from has changed, else after a walk (waited for).
+    // The pianos and samples of the sound folders: the lists of the last walk while no check
+    // of their stamps has found a change (a change shows once the walk thread has seen it
+    // and walked), else after a walk, waited for.
     juce::Array<juce::File> findPianos() const;
     juce::Array<juce::File> findSamples() const;
     juce::Array<juce::File> getSoundFolders() const;
-    // The result of the settings file's save.
+    // Adds it to "soundFolders" and hands the save over; false for a folder the list cannot
+    // keep (a line break in its path), which is not added.
     bool addSoundFolder (const juce::File& folderOrBundle);
     static juce::String pianoCategory (const juce::File& file);
     void applyProgram (const juce::XmlElement& program);
@@ -321,8 +337,7 @@ public:
     // --- MIDI learn ---
     void setMidiLearn (bool on);
     std::vector<MidiAssignment> getMidiAssignments() const; // any thread
-    // The result of the settings file's save.
-    bool saveMidiMap();
+    void saveMidiMap();
     void pollMidiLearn();
     void handleLearnEvent (const LearnEvent& e);        // message thread
 
@@ -337,8 +352,8 @@ public:
     juce::StringArray getFavourites() const;
     static juce::File dataFolder();
 
-    // Writes the drone-pad folder and settings to the settings file; the save's result.
-    bool saveDroneSettings();
+    // Writes the drone-pad folder and settings to the settings file.
+    void saveDroneSettings();
 
     // Parameter index of an id, or -1.
     int indexOf (const juce::String& id) const { return paramIds.indexOf (id); }
@@ -430,6 +445,7 @@ public:
     // slot's loader is replaced or stopped: a loader publishes only while the count is
     // still the one it started with, checked under the same lock as the publish.
     int loadGeneration[5] {};
+    DecodeSeams decodeSeams; // empty: the file readers' own
     // A host-state restore's program state and sound paths, taken over on the message
     // thread by the asynchronous update (pathsLock).
     struct Restore
@@ -457,8 +473,8 @@ public:
     juce::Array<juce::File> knownPianos() const;
     juce::Array<juce::File> knownSamples() const;
     // The pianos, waiting at most waitMs for a walk; false (and `out` the last list) when
-    // the walk has not ended by then. With no wait, a list that nothing has changed since
-    // its walk counts, even one walked just after a change.
+    // the walk has not ended by then. A list that no check has found out of date counts,
+    // even one walked just after a change.
     bool pianosWithin (int waitMs, juce::Array<juce::File>& out) const;
     // Raised each time a walk ends, when the lists may have changed.
     unsigned soundWalks() const noexcept { return soundLists != nullptr ? soundLists->walksFinished() : 0; }
@@ -482,7 +498,6 @@ public:
     double learnTime = -1.0;
     juce::Array<int> learnValues;
     juce::String learnStatus;
-    bool midiMapUnsaved = false; // the last save of the MIDI-learn map failed (message thread)
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     StereoIir eqLow, eqMid, eqHigh;
     RoomReverb reverb;

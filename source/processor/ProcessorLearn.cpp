@@ -123,7 +123,7 @@ std::vector<CorradoProcessor::MidiAssignment> CorradoProcessor::getMidiAssignmen
     return result;
 }
 
-bool CorradoProcessor::saveMidiMap()
+void CorradoProcessor::saveMidiMap()
 {
     std::vector<tvlsettings::MidiMapEntry> entries;
     for (const auto& a : getMidiAssignments())
@@ -131,14 +131,9 @@ bool CorradoProcessor::saveMidiMap()
                              a.button });
     ccMapCount.store ((int) entries.size());
     if (settings == nullptr)
-    {
-        midiMapUnsaved = true;
-        return false;
-    }
+        return;
     const auto text = tvlsettings::formatMidiMap (entries);
-    const bool saved = tvlsettings::update (*settings, [&text] (juce::PropertySet& s) { s.setValue ("midiMap", text); });
-    midiMapUnsaved = ! saved;
-    return saved;
+    tvlsettings::update (*settings, [&text] (juce::PropertySet& s) { s.setValue ("midiMap", text); });
 }
 
 void CorradoProcessor::pollMidiLearn()
@@ -209,6 +204,5 @@ void CorradoProcessor::handleLearnEvent (const LearnEvent& e)
     const juce::String name = learnTarget < paramList.size() ? paramList.getUnchecked (learnTarget)->getName (64)
                                                              : juce::String();
     learnStatus = name + " " + arrow() + " CC " + juce::String (e.cc) + " (channel " + juce::String (e.channel + 1)
-                + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish."
-                + (midiMapUnsaved ? " The assignment couldn't be saved to the settings file." : "");
+                + (button ? ", button" : "") + "). Touch another control, or click MIDI LEARN to finish.";
 }

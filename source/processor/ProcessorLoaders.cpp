@@ -2,6 +2,7 @@
 // and the per-layer load status.
 #include "processor/PluginProcessor.h"
 
+#include "files/ThreadNames.h"
 #include "processor/SettingsFile.h"
 #include "processor/SoundFolders.h"
 #include "processor/SoundSlots.h"
@@ -81,9 +82,17 @@ CorradoProcessor::SoundLoader<Data>::~SoundLoader()
 template <typename Data>
 void CorradoProcessor::SoundLoader<Data>::run()
 {
+    threadnames::nameThisThread (std::is_same_v<Data, PianoData> ? threadnames::pianoLoader : threadnames::sampleLoader);
     const int slot = soundslots::slotOf<Data> (layer);
     juce::String error;
-    auto data = Data::load (file, progress, [this] { return threadShouldExit(); }, error);
+    const auto cancelled = [this] { return threadShouldExit(); };
+    const auto& seam = [this]() -> const Decode<Data>& {
+        if constexpr (std::is_same_v<Data, PianoData>)
+            return owner.decodeSeams.piano;
+        else
+            return owner.decodeSeams.sample;
+    }();
+    auto data = seam ? seam (file, progress, cancelled, error) : Data::load (file, progress, cancelled, error);
 
     bool wake = false;
     {
@@ -131,9 +140,10 @@ juce::String CorradoProcessor::pianoCategory (const juce::File& file)
     return soundfolders::pianoCategory (file);
 }
 
-bool CorradoProcessor::saveDroneSettings()
+void CorradoProcessor::saveDroneSettings()
 {
-    return settings != nullptr && tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
+    if (settings != nullptr)
+        tvlsettings::writePadSettings (*settings, dronePad.currentSettings());
 }
 
 void CorradoProcessor::startPianoLoad (const juce::File& file, int layer, bool isDeferred)

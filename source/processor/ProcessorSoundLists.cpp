@@ -5,9 +5,6 @@
 
 namespace
 {
-// A list with stamps within the clock's margin is taken as it is (waiting out the margin
-// would hold the window for seconds after every change): its folders' entries are
-// compared at every check, and it is walked again by the first look after the margin.
 juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind, int waitMs, bool* current = nullptr)
 {
     juce::Array<juce::File> out;
@@ -23,7 +20,8 @@ juce::Array<juce::File> listOf (const CorradoProcessor& p, SoundLists::Kind kind
 } // namespace
 
 // The finders serve the window (a menu opened, a preset recalled, a category stepped): they
-// wait for a walk when the list is out of date.
+// wait for a walk only when there is no list of the folders yet, or a check of its stamps
+// found it out of date; a change made a moment ago shows once the walk thread has seen it.
 juce::Array<juce::File> CorradoProcessor::findPianos() const { return listOf (*this, SoundLists::pianos, -1); }
 
 juce::Array<juce::File> CorradoProcessor::findSamples() const { return listOf (*this, SoundLists::samples, -1); }

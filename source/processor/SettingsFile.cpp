@@ -10,7 +10,10 @@
 #include "processor/UserFolder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace tvlsettings
 {
@@ -54,8 +57,19 @@ juce::File file() { return tvlpaths::userFolder().getChildFile ("Tavolin.setting
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 // Keys that hold a list, one entry per line, which two writers may change at once.
 bool isList (const juce::String& key) { return key == "favourites" || key == "soundFolders"; }
+
+// Sets the key, except that an empty list is no list: the key goes instead.
+void setOrDrop (juce::StringPairArray& keys, const juce::String& key, const juce::String& value)
+{
+    if (isList (key) && value.isEmpty())
+        keys.remove (juce::StringRef (key));
+    else
+        keys.set (key, value);
+}
 
 juce::StringArray entries (const juce::String& text)
 {
@@ -82,69 +96,18 @@ juce::String mergeList (const juce::String& theirs, const juce::String& base, co
     return merged.joinIntoString ("\n");
 }
 
-// How long the writer thread rests between tries of a lock another process holds: short
-// at first, so that a save waiting behind another process's save follows it closely.
-constexpr int kFirstRetryMs = 2;
-constexpr int kLongestRetryMs = 50;
-
-// What a test does to the file just after a save's re-read (ScopedAfterReRead).
-std::function<void()>& afterReRead()
+// What a read of the file found: its keys, or `whole` false for a file that is there but
+// cannot be read (told to the window, and kept as a copy).
+struct Read
 {
-    static std::function<void()> hook;
-    return hook;
-}
-} // namespace
-
-ScopedAfterReRead::ScopedAfterReRead (std::function<void()> hook) : previous (std::move (afterReRead()))
-{
-    afterReRead() = std::move (hook);
-}
-
-ScopedAfterReRead::~ScopedAfterReRead()
-{
-    afterReRead() = std::move (previous);
-}
-
-struct SettingsFile::Shared
-{
-    explicit Shared (SettingsFile& o) : owner (o) {}
-    SettingsFile& owner;
-    juce::ListenerList<Listener> listeners; // message thread
+    bool whole = true;
+    juce::StringPairArray keys;
 };
 
-SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Options& o, unreadablefiles::Kind k)
-    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), kind (k), baseline (o.ignoreCaseOfKeyNames),
-      notifier (std::make_shared<Shared> (*this))
+Read readFile (const juce::File& file, unreadablefiles::Kind kind, bool ignoreCase)
 {
-    reload();
-}
-
-SettingsFile::~SettingsFile()
-{
-    stopTimer();
-    if (! flush())
-        juce::Logger::writeToLog ("Tavolin: the settings in " + file.getFullPathName() + " could not be written");
-    {
-        const std::lock_guard<std::mutex> q (queueLock);
-        stopping = true;
-    }
-    queueChanged.notify_all();
-    if (writerThread.joinable())
-        writerThread.join();
-    notifier = nullptr;
-}
-
-bool SettingsFile::reload()
-{
-    const std::lock_guard<std::mutex> w (writer);
-    return reloadHoldingWriter();
-}
-
-bool SettingsFile::reloadHoldingWriter()
-{
-    juce::StringPairArray read (options.ignoreCaseOfKeyNames);
-    bool ok = true;
-
+    Read read;
+    read.keys = juce::StringPairArray (ignoreCase);
     if (regularfile::isRegular (file))
     {
         if (const auto xml = parseSettings (file))
@@ -156,16 +119,16 @@ bool SettingsFile::reloadHoldingWriter()
                     continue;
                 // The framework writes a value that looks like XML as a child element.
                 const auto* child = e->getFirstChildElement();
-                read.set (name, child != nullptr
-                                    ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                    : e->getStringAttribute ("val"));
+                setOrDrop (read.keys, name, child != nullptr
+                                                ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                                : e->getStringAttribute ("val"));
             }
         }
         else
         {
-            ok = false;
+            read.whole = false;
             // It holds the user's MIDI map and folders: keep it before a save replaces it.
-            // (Every reload keeps one: a file damaged again in other ways is kept again.)
+            // (Every read keeps one: a file damaged again in other ways is kept again.)
             unreadablefiles::foundKept (kind, file, tvlpaths::keepUnreadable (file, readsAsSettings));
         }
     }
@@ -173,205 +136,552 @@ bool SettingsFile::reloadHoldingWriter()
     {
         // A FIFO, a device or a folder, or a name the system refuses (too many levels of
         // links): never opened, nothing to keep.
-        ok = false;
+        read.whole = false;
         unreadablefiles::foundNotAFile (kind, file);
     }
+    return read;
+}
 
-    const juce::ScopedLock sl (getLock());
-    auto& props = getAllProperties();
-    if (! ok)
+// Takes what a read found into the keys an object holds (`keys`, with `baseline` what it
+// last read or wrote, and `changed` whether the file lacks a change of its own): what it
+// changed since stays changed; every other key is the file's now, removals included.
+void take (const Read& read, juce::StringPairArray& keys, juce::StringPairArray& baseline, bool& changed)
+{
+    if (! read.whole)
     {
         // Nothing can be told of the file now (another program may have damaged it after
-        // this object read it): every key this object knows stays, as its own, since the
-        // file no longer holds them (nor does a file made anew once this one is moved aside).
-        baseline.clear();
-        if (props.size() > 0)
-            needsWriting = true;
-        return false;
+        // this object read it): every key stays as it is, and the file no longer holds them
+        // (nor does a file made anew once this one is moved aside). The baseline stays what
+        // the file last held, so that a good file another writer saves meanwhile is still
+        // told from this object's own changes.
+        if (keys.size() > 0)
+            changed = true;
+        return;
     }
-
-    // What this object changed since it last read or wrote the file stays changed; every
-    // other key is the file's now, removals included.
-    auto merged = read;
+    auto merged = read.keys;
     bool edited = false;
-    for (int i = 0; i < props.size(); ++i)
+    for (int i = 0; i < keys.size(); ++i)
     {
-        const auto& key = props.getAllKeys()[i];
-        const auto& value = props.getAllValues()[i];
+        const auto& key = keys.getAllKeys()[i];
+        const auto& value = keys.getAllValues()[i];
         if (! baseline.containsKey (key) || baseline[key] != value)
         {
-            merged.set (key, isList (key) ? mergeList (read[key], baseline[key], value) : value);
+            setOrDrop (merged, key, isList (key) ? mergeList (read.keys[key], baseline[key], value) : value);
             edited = true;
         }
     }
     for (const auto& key : baseline.getAllKeys())
     {
-        if (! props.containsKey (key))
+        if (! keys.containsKey (key))
         {
             if (isList (key))
-                merged.set (key, mergeList (read[key], baseline[key], {}));
+                setOrDrop (merged, key, mergeList (read.keys[key], baseline[key], {}));
             else
                 merged.remove (juce::StringRef (key));
             edited = true;
         }
     }
-    for (const auto& key : merged.getAllKeys())
-        if (isList (key) && merged[key].isEmpty())
-            merged.remove (juce::StringRef (key));
-    baseline = read;
-    props = merged;
-    needsWriting = edited;
-    return true;
+    baseline = read.keys;
+    keys = merged;
+    changed = edited;
 }
 
-SettingsFile::Outcome SettingsFile::write (bool evenWhenBusy)
-{
-    // Another process (a host's instance, the Standalone) may save the same file: its
-    // keys are read again under a lock it takes too, so that neither writes over what
-    // the other saved between this re-read and this save. A lock the system refuses for
-    // any other reason than another writer leaves the save as saves were before the lock.
-    // The save's first look comes before the re-read, so that a stand-in put in the file's
-    // place after the read is not replaced; the lock and the rename are in the one folder
-    // that look holds open.
-    safesave::FirstLook look (file);
-    const folderlock::Scoped saving (look.folder());
-    if (saving.state() == folderlock::State::busy && ! evenWhenBusy)
-        return Outcome::busy;
-    look.lookAgain(); // under the lock: what another process saved before it let go is no stand-in
-    const bool readWhole = reloadHoldingWriter();
-    if (afterReRead())
-        afterReRead()();
-    if (! readWhole)
-        look.lookAgain(); // a damaged file far too large to copy was moved aside to keep it
+// How long the writer rests between tries of a lock another process holds: short at first,
+// so that a save waiting behind another process's save follows it closely.
+constexpr int kFirstRetryMs = 2;
+constexpr int kLongestRetryMs = 50;
+// Saves in a row that found the file changed by another writer since their re-read (each
+// then reads it again): past this, the save is told as failed.
+constexpr int kAttempts = 16;
+} // namespace
 
-    juce::XmlElement doc (kRootTag);
-    juce::StringPairArray written;
+// The one writer of a settings file: its thread makes every re-read and every save, in the
+// order they are handed over. It holds the keys of its object, or, once the object went
+// with something unwritten, the keys it left.
+struct SettingsFile::Writer : std::enable_shared_from_this<Writer>
+{
+    Writer (const juce::File& f, const juce::PropertiesFile::Options& o, unreadablefiles::Kind k, SettingsFile& object)
+        : file (f), options (o), kind (k), owner (&object), leftKeys (o.ignoreCaseOfKeyNames),
+          leftBaseline (o.ignoreCaseOfKeyNames)
     {
-        const juce::ScopedLock sl (getLock());
-        const auto& props = getAllProperties();
-        written = props;
-        for (int i = 0; i < props.size(); ++i)
+    }
+
+    ~Writer() { stop(); }
+
+    enum class Outcome { written, failed, busy };
+
+    const juce::File file;
+    const juce::PropertiesFile::Options options;
+    const unreadablefiles::Kind kind;
+
+    // --- The keys. Held by the writer thread while it takes a read into them or copies
+    // them out, and by an object as it leaves or takes the writer back; the object's own
+    // getLock() is taken inside it. Never held while the disk is touched.
+    std::mutex keysLock;
+    SettingsFile* owner; // keysLock
+    juce::StringPairArray leftKeys, leftBaseline; // keysLock, while there is no owner
+    bool leftChanged = false;                      // keysLock, while there is no owner
+
+    template <typename Use>
+    void withKeys (Use&& use)
+    {
+        const std::lock_guard<std::mutex> k (keysLock);
+        if (owner != nullptr)
         {
-            auto* e = doc.createNewChildElement (kValueTag);
-            e->setAttribute ("name", props.getAllKeys()[i]);
-            e->setAttribute ("val", props.getAllValues()[i]);
+            const juce::ScopedLock sl (owner->getLock());
+            use (owner->getAllProperties(), owner->baseline, owner->needsWriting);
+        }
+        else
+        {
+            use (leftKeys, leftBaseline, leftChanged);
         }
     }
 
-    // A file that does not read is written over only once its bytes are kept (the re-read
-    // just now, under the lock, tells a file that reads, or none).
-    if (! readWhole
-        && ! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
-        return Outcome::failed;
-    if (! safesave::replaceWithXml (file, doc, {}, &look))
-        return Outcome::failed;
-
-    const juce::ScopedLock sl (getLock());
-    baseline = written;
-    needsWriting = ! (getAllProperties() == written);
-    return Outcome::written;
-}
-
-bool SettingsFile::save()
-{
+    bool changedNow()
     {
-        const juce::ScopedLock sl (getLock());
-        stopTimer();
-        if (options.doNotSave)
-            return false;
+        bool result = false;
+        withKeys ([&] (juce::StringPairArray&, juce::StringPairArray&, bool& changed) { result = changed; });
+        return result;
     }
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
 
+    // --- The queue. Nothing else is locked while it is held.
+    mutable std::mutex queueLock;
+    std::condition_variable wake;
+    bool reReadAsked = false; // queueLock
+    bool saveAsked = false;   // queueLock: stands for every change made until it is written
+    bool delayed = false;     // queueLock: a save due at dueAt
+    Clock::time_point dueAt;  // queueLock
+    bool waitingForLock = false; // queueLock: the last try found another process's lock
+    Clock::time_point retryAt;   // queueLock
+    int restMs = kFirstRetryMs;  // queueLock
+    bool withoutLock = false; // queueLock: the next save goes ahead even while the lock is held elsewhere
+    bool working = false;     // queueLock: the thread is reading or writing
+    bool orphaned = false;    // queueLock: the object went; the thread ends once nothing is left
+    bool stopping = false;    // queueLock
+    bool ended = false;       // queueLock: the thread has left its loop
+    std::thread thread;       // started with the first thing handed over
+
+    // Nothing handed over is left to do (a delayed save not yet due is not handed over).
+    bool idleHoldingQueue() const { return ! working && ! saveAsked && ! reReadAsked; }
+
+    // Call with queueLock held.
+    void startHoldingQueue()
     {
-        // A save already waiting for the lock writes this change too.
+        if (ended)
+        {
+            // Left its loop (and unlocks nothing any more): gone at once.
+            thread.join();
+            ended = false;
+        }
+        if (! thread.joinable() && ! stopping)
+            thread = std::thread ([this] { run(); });
+        wake.notify_all();
+    }
+
+    void askSave()
+    {
         const std::lock_guard<std::mutex> q (queueLock);
-        if (queued)
-            return true;
+        saveAsked = true;
+        startHoldingQueue();
     }
-    Outcome outcome = Outcome::busy;
-    {
-        // The writer thread holds this only while it writes or tries the lock once.
-        const std::lock_guard<std::mutex> w (writer);
-        outcome = write (false);
-    }
-    if (outcome == Outcome::busy)
-    {
-        queue();
-        return true;
-    }
-    return outcome == Outcome::written;
-}
 
-void SettingsFile::queue()
-{
+    void askReRead()
     {
         const std::lock_guard<std::mutex> q (queueLock);
-        queued = true;
-        if (! writerThread.joinable() && ! stopping)
-            writerThread = std::thread ([this] { runWriter(); });
+        reReadAsked = true;
+        startHoldingQueue();
     }
-    queueChanged.notify_all();
-}
 
-void SettingsFile::runWriter()
-{
-    juce::Thread::setCurrentThreadName ("settings writer");
-    int restMs = kFirstRetryMs;
-    std::unique_lock<std::mutex> q (queueLock);
-    for (;;)
+    void saveAfter (int ms)
     {
-        queueChanged.wait (q, [this] { return queued || stopping; });
-        if (stopping)
-            return;
-        q.unlock();
-        Outcome outcome = Outcome::written;
-        {
-            const std::lock_guard<std::mutex> w (writer);
-            if (needsToBeSaved())
-                outcome = write (false);
-        }
-        q.lock();
-        if (outcome == Outcome::busy)
-        {
-            // Tried again by itself, with no further change needed.
-            queueChanged.wait_for (q, std::chrono::milliseconds (restMs), [this] { return stopping || ! queued; });
-            restMs = std::min (restMs * 2, kLongestRetryMs);
-            continue;
-        }
-        restMs = kFirstRetryMs;
-        // A change made while this one was written goes out next; a failed save waits for
-        // the next save asked for, so that a full disk is not tried over and over.
-        queued = outcome == Outcome::written && needsToBeSaved();
-        queueChanged.notify_all();
-        if (outcome == Outcome::failed)
-        {
-            q.unlock();
-            tellNotSaved();
-            q.lock();
-        }
+        const std::lock_guard<std::mutex> q (queueLock);
+        delayed = true;
+        dueAt = Clock::now() + std::chrono::milliseconds (ms);
+        startHoldingQueue();
     }
-}
 
-bool SettingsFile::flush (int waitMs)
-{
-    stopTimer();
-    if (needsToBeSaved() && ! isSaveQueued() && ! save())
-        return false;
+    // Waits up to `waitMs` until nothing handed over is left to do, or, with `orLocked`,
+    // until what is left waits for another process's lock (which no wait of ours frees).
+    bool waitIdle (int waitMs, bool orLocked = false)
     {
         std::unique_lock<std::mutex> q (queueLock);
-        queueChanged.wait_for (q, std::chrono::milliseconds (juce::jmax (0, waitMs)), [this] { return ! queued; });
-        // Waited long enough: the writer thread stops trying, and the rest is written here.
-        queued = false;
+        return wake.wait_for (q, std::chrono::milliseconds (juce::jmax (0, waitMs)),
+                              [this, orLocked] { return idleHoldingQueue() || (orLocked && waitingForLock && ! working); });
     }
-    queueChanged.notify_all();
-    const std::lock_guard<std::mutex> w (writer);
-    return ! needsToBeSaved() || write (true) == Outcome::written;
+
+    bool flush (int waitMs)
+    {
+        if (changedNow())
+            askSave();
+        if (! waitIdle (waitMs))
+        {
+            {
+                const std::lock_guard<std::mutex> q (queueLock);
+                withoutLock = true;
+            }
+            wake.notify_all();
+            waitIdle (SettingsFile::kHangMs);
+        }
+        return ! changedNow();
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> q (queueLock);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run()
+    {
+        // Within the 15 characters the system keeps of a thread's name.
+        juce::Thread::setCurrentThreadName ("Tavolin setting");
+        std::unique_lock<std::mutex> q (queueLock);
+        for (;;)
+        {
+            const auto now = Clock::now();
+            if (delayed && now >= dueAt)
+            {
+                delayed = false;
+                saveAsked = true;
+            }
+            const bool saveNow = saveAsked && (withoutLock || ! waitingForLock || now >= retryAt);
+            if (saveNow || reReadAsked)
+            {
+                const bool evenWhenBusy = withoutLock;
+                reReadAsked = false; // a save reads the file first
+                working = true;
+                q.unlock();
+                auto outcome = Outcome::written;
+                bool remains = false;
+                if (saveNow)
+                    outcome = write (evenWhenBusy, remains);
+                else
+                    reRead();
+                q.lock();
+                working = false;
+                if (saveNow)
+                {
+                    waitingForLock = outcome == Outcome::busy;
+                    if (waitingForLock)
+                    {
+                        // Tried again by itself, with no further change needed.
+                        retryAt = Clock::now() + std::chrono::milliseconds (restMs);
+                        restMs = std::min (restMs * 2, kLongestRetryMs);
+                    }
+                    else
+                    {
+                        restMs = kFirstRetryMs;
+                        withoutLock = false;
+                        // A change made while this one was written goes out next; a failed
+                        // save waits for the next save asked for, so that a full disk is not
+                        // tried over and over.
+                        saveAsked = outcome == Outcome::written && remains;
+                        if (! saveAsked)
+                            delayed = false;
+                    }
+                }
+                wake.notify_all();
+                if (outcome == Outcome::failed)
+                {
+                    q.unlock();
+                    tellNotSaved();
+                    q.lock();
+                }
+                continue;
+            }
+            // An orphan's thread ends once it has nothing left to try: what a failed save left
+            // waits (without a thread) for a new object of the file, or the module's end.
+            if (stopping || (orphaned && idleHoldingQueue() && ! delayed))
+            {
+                ended = true;
+                wake.notify_all();
+                return;
+            }
+            if (saveAsked && waitingForLock && (! delayed || retryAt < dueAt))
+                wake.wait_until (q, retryAt);
+            else if (delayed)
+                wake.wait_until (q, dueAt);
+            else
+                wake.wait (q);
+        }
+    }
+
+    void reRead()
+    {
+        const auto read = readFile (file, kind, options.ignoreCaseOfKeyNames);
+        withKeys ([&] (juce::StringPairArray& keys, juce::StringPairArray& baseline, bool& changed)
+        {
+            take (read, keys, baseline, changed);
+        });
+    }
+
+    Outcome write (bool evenWhenBusy, bool& remains)
+    {
+        if (options.doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+            return Outcome::failed;
+        juce::File firstTarget;
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+        {
+            // Another process (a host's instance, the Standalone) may save the same file: its
+            // keys are read again under a lock it takes too, so that neither writes over what
+            // the other saved between this re-read and this save. A lock the system refuses
+            // for any other reason than another writer leaves the save to go ahead without it.
+            // The save's first look comes before the re-read, so that a stand-in put in the
+            // file's place after the read is not replaced; the lock and the rename are in the
+            // one folder that look holds open.
+            safesave::FirstLook look (file);
+            // A save read anew replaces only the file its first try's name led to: a link put
+            // in the name meanwhile (or a folder on the way) is not followed to another file.
+            if (attempt == 0)
+                firstTarget = look.target();
+            else if (look.target() != firstTarget)
+                return Outcome::failed;
+            const folderlock::Scoped saving (look.folder());
+            const bool lockedElsewhere = saving.state() == folderlock::State::busy;
+            if (lockedElsewhere && ! evenWhenBusy)
+                return Outcome::busy;
+            look.lookAgain(); // under the lock: what another process saved before it let go is no stand-in
+            const auto read = readFile (file, kind, options.ignoreCaseOfKeyNames);
+            if (! read.whole)
+                look.lookAgain(); // a damaged file far too large to copy was moved aside to keep it
+
+            juce::StringPairArray written;
+            withKeys ([&] (juce::StringPairArray& keys, juce::StringPairArray& baseline, bool& changed)
+            {
+                take (read, keys, baseline, changed);
+                written = keys;
+            });
+            juce::XmlElement doc (kRootTag);
+            for (int i = 0; i < written.size(); ++i)
+            {
+                auto* e = doc.createNewChildElement (kValueTag);
+                e->setAttribute ("name", written.getAllKeys()[i]);
+                e->setAttribute ("val", written.getAllValues()[i]);
+            }
+
+            // A file that does not read is written over only once its bytes are kept (the
+            // re-read just now, under the lock, tells a file that reads, or none).
+            if (! read.whole
+                && ! unreadablefiles::mayWriteOver (kind, file, [] (const juce::File& f) { return parseSettings (f) != nullptr; }))
+                return Outcome::failed;
+            // Without the lock another writer holds, the new file takes the name only by a swap
+            // of the two names, which no other rename can fall between unseen.
+            const auto outcome = safesave::replaceWithXml (look, doc, {}, lockedElsewhere ? safesave::Taking::swapOnly
+                                                                                          : safesave::Taking::anyRename);
+            if (outcome == safesave::Outcome::changed)
+                continue; // another writer's save came between: read again, and save anew
+            if (outcome == safesave::Outcome::failed)
+                return Outcome::failed;
+
+            withKeys ([&] (juce::StringPairArray& keys, juce::StringPairArray& baseline, bool& changed)
+            {
+                baseline = written;
+                changed = ! (keys == written);
+                remains = changed;
+            });
+            return Outcome::written;
+        }
+        return Outcome::failed;
+    }
+
+    // --- Telling a failed save. The listeners are the message thread's; the writer only
+    // posts to them while there is one, so that nothing is posted to a message thread that
+    // a host has already shut down with its last window.
+    std::mutex tellLock;
+    int listening = 0;                      // tellLock
+    juce::ListenerList<Listener> listeners; // message thread
+
+    void tellNotSaved()
+    {
+        const std::lock_guard<std::mutex> t (tellLock);
+        if (listening == 0 || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+        juce::MessageManager::callAsync ([weak = weak_from_this()]
+        {
+            if (const auto w = weak.lock())
+                w->listeners.call ([&w] (Listener& l) { l.settingsNotSaved (w->file); });
+        });
+    }
+
+    // --- The object goes, or a new one of the same file comes.
+
+    // The object's keys become the writer's own; what is unwritten is handed over at once.
+    void leave (SettingsFile& object)
+    {
+        bool unwritten = false;
+        {
+            const std::lock_guard<std::mutex> k (keysLock);
+            const juce::ScopedLock sl (object.getLock());
+            leftKeys = object.getAllProperties();
+            leftBaseline = object.baseline;
+            // An object that never saves leaves nothing to write.
+            leftChanged = unwritten = object.needsWriting && ! options.doNotSave;
+            owner = nullptr;
+        }
+        const std::lock_guard<std::mutex> q (queueLock);
+        orphaned = true;
+        if (unwritten)
+        {
+            saveAsked = true;
+            delayed = false;
+            startHoldingQueue();
+        }
+        wake.notify_all();
+    }
+
+    // A new object of the file takes what the writer holds (its thread starts again with
+    // the re-read asked for here).
+    bool comeBack (SettingsFile& object)
+    {
+        {
+            const std::lock_guard<std::mutex> q (queueLock);
+            if (stopping)
+                return false;
+            orphaned = false;
+        }
+        {
+            const std::lock_guard<std::mutex> k (keysLock);
+            const juce::ScopedLock sl (object.getLock());
+            object.getAllProperties() = leftKeys;
+            object.baseline = leftBaseline;
+            object.needsWriting = leftChanged;
+            owner = &object;
+        }
+        askReRead();
+        return true;
+    }
+};
+
+namespace
+{
+// Writers whose objects went with something unwritten: each writes it on its own thread,
+// which ends once that is done. A new object of the same file takes its writer back; what
+// is left at the module's end is saved then, and every thread joined before the code goes.
+struct LeftWriters
+{
+    std::mutex lock;
+    std::vector<std::shared_ptr<SettingsFile::Writer>> writers; // lock
+
+    // What the last saves tell of a damaged file is made before this, so that it is still
+    // there when they run at the module's end.
+    LeftWriters() { unreadablefiles::reportCount(); }
+
+    ~LeftWriters()
+    {
+        for (auto& w : writers)
+        {
+            w->flush (SettingsFile::quitWaitMs);
+            w->stop();
+        }
+    }
+
+    // Those whose thread has ended are joined, and dropped once nothing of theirs is left
+    // unwritten. True when no thread of theirs runs. Call with the lock held.
+    bool reapHoldingLock()
+    {
+        bool allEnded = true;
+        for (auto it = writers.begin(); it != writers.end();)
+        {
+            bool ended = false;
+            {
+                const std::lock_guard<std::mutex> q ((*it)->queueLock);
+                ended = (*it)->ended;
+            }
+            allEnded = allEnded && ended;
+            if (ended && ! (*it)->changedNow())
+            {
+                (*it)->stop();
+                it = writers.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        return allEnded;
+    }
+};
+
+LeftWriters& leftWriters()
+{
+    static LeftWriters left;
+    return left;
+}
+} // namespace
+
+bool waitForLeftWriters (int waitMs)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds (waitMs);
+    auto& left = leftWriters();
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> l (left.lock);
+            if (left.reapHoldingLock())
+                return true;
+        }
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 }
 
-bool SettingsFile::saveIfNeeded()
+SettingsFile::SettingsFile (const juce::File& f, const juce::PropertiesFile::Options& o, unreadablefiles::Kind k)
+    : PropertySet (o.ignoreCaseOfKeyNames), file (f), options (o), baseline (o.ignoreCaseOfKeyNames)
 {
-    return ! needsToBeSaved() || save();
+    {
+        auto& left = leftWriters();
+        const std::lock_guard<std::mutex> l (left.lock);
+        left.reapHoldingLock();
+        for (auto it = left.writers.begin(); it != left.writers.end(); ++it)
+        {
+            if ((*it)->file == f && (*it)->comeBack (*this))
+            {
+                writer = *it;
+                left.writers.erase (it);
+                return;
+            }
+        }
+    }
+    writer = std::make_shared<Writer> (f, o, k, *this);
+    const auto read = readFile (file, k, o.ignoreCaseOfKeyNames);
+    const juce::ScopedLock sl (getLock());
+    take (read, getAllProperties(), baseline, needsWriting);
+}
+
+SettingsFile::~SettingsFile()
+{
+    writer->leave (*this);
+    // What is left goes with the writer: the thread that deletes this waits no longer than
+    // the hand-over, and not at all once the writer finds another process holding the lock.
+    if (writer->waitIdle (kHandOverMs, true) && ! writer->changedNow())
+    {
+        writer->stop();
+        return;
+    }
+    auto& left = leftWriters();
+    const std::lock_guard<std::mutex> l (left.lock);
+    left.reapHoldingLock();
+    left.writers.push_back (std::move (writer));
+}
+
+void SettingsFile::reload() { writer->askReRead(); }
+
+void SettingsFile::save()
+{
+    if (! options.doNotSave)
+        writer->askSave();
+}
+
+void SettingsFile::saveIfNeeded()
+{
+    if (needsToBeSaved())
+        save();
 }
 
 bool SettingsFile::needsToBeSaved() const
@@ -380,49 +690,36 @@ bool SettingsFile::needsToBeSaved() const
     return needsWriting;
 }
 
-bool SettingsFile::isSaveQueued() const
+bool SettingsFile::isSaving() const
 {
-    const std::lock_guard<std::mutex> q (queueLock);
-    return queued;
+    const std::lock_guard<std::mutex> q (writer->queueLock);
+    return ! writer->idleHoldingQueue();
 }
 
-void SettingsFile::addListener (Listener* listener) { notifier->listeners.add (listener); }
+bool SettingsFile::waitForWriter (int waitMs) { return writer->waitIdle (waitMs); }
 
-void SettingsFile::removeListener (Listener* listener) { notifier->listeners.remove (listener); }
+bool SettingsFile::flush (int waitMs) { return options.doNotSave ? ! needsToBeSaved() : writer->flush (waitMs); }
 
-void SettingsFile::tellNotSaved()
+void SettingsFile::addListener (Listener* listener)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr)
-        return;
-    const auto tell = [weak = std::weak_ptr<Shared> (notifier)]
-    {
-        if (const auto s = weak.lock())
-            s->listeners.call ([&s] (Listener& l) { l.settingsNotSaved (s->owner); });
-    };
-    if (mm->isThisTheMessageThread())
-        tell();
-    else
-        juce::MessageManager::callAsync (tell);
+    const std::lock_guard<std::mutex> t (writer->tellLock);
+    ++writer->listening;
+    writer->listeners.add (listener);
+}
+
+void SettingsFile::removeListener (Listener* listener)
+{
+    const std::lock_guard<std::mutex> t (writer->tellLock);
+    if (writer->listeners.contains (listener))
+        --writer->listening;
+    writer->listeners.remove (listener);
 }
 
 void SettingsFile::propertyChanged()
 {
-    {
-        const juce::ScopedLock sl (getLock());
-        needsWriting = true;
-    }
-    // Even "at once" waits for the timer: this runs inside the lock that setValue holds,
-    // and a save takes the writer, which the writer thread holds while it waits for that lock.
-    if (options.millisecondsBeforeSaving >= 0)
-        startTimer (juce::jmax (1, options.millisecondsBeforeSaving));
-}
-
-void SettingsFile::timerCallback()
-{
-    // Nobody waits on this save: a failure is told, and the change goes out with the next.
-    if (! saveIfNeeded())
-        tellNotSaved();
+    needsWriting = true;
+    if (options.millisecondsBeforeSaving >= 0 && ! options.doNotSave)
+        writer->saveAfter (options.millisecondsBeforeSaving);
 }
 
 std::shared_ptr<SettingsFile> shared()

@@ -7,19 +7,16 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // The per-user settings file "Tavolin.settings" in the user folder: MIDI-learn map,
 // sound folders, drone-pad folder and settings, favourites, skin, lit keys.
-// Every plug-in instance of a process shares one file object; every writer re-reads
-// the file, changes only its own keys and saves at once, so instances in this or
-// another process never undo each other's changes. Message thread only.
+// Every plug-in instance of a process shares one file object; every writer changes only
+// its own keys and hands the save over at once, so instances in this or another process
+// never undo each other's changes.
 namespace tvlsettings
 {
 juce::PropertiesFile::Options options();
@@ -31,129 +28,129 @@ juce::File file();
 // "VALUE" per key, "name" and "val"), read through the guarded XML reader and written
 // through a save that either replaces the file whole or leaves it alone.
 //
-// A re-read takes every key as the file holds it now, except those this object changed
-// itself and has not saved yet: a key that another process removed is gone here too,
-// and a later save of this object does not bring it back. A list of entries
-// ("favourites", "soundFolders") merges per entry: entries this object added or removed
-// since it last read stay so, every other entry is the file's. A file that is there but
-// cannot be read leaves what this object knew as it was (a first read of it is an empty
-// set of keys); it is first copied to "Tavolin.settings.unreadable" (once: a copy of the
-// same bytes is not made again), and a save writes every key this object knows over it
-// only once such a copy is kept. A FIFO, a device or a folder in its place is never
-// opened nor written.
+// One writer. The file is read once as the object is made, on the thread that makes it;
+// from then on every re-read and every save of it is made by this object's writer thread,
+// fed by a queue: reload(), save() and every change of a key only hand over what is to be
+// done and return at once, whatever the disk or another process does. The keys may be read
+// and changed from any thread; a re-read or a save changes them only between two calls.
+// A failed save is told to the Listeners, on the message thread, and nowhere else: the
+// change is still held and goes out with the next save. A change goes out after
+// `millisecondsBeforeSaving` (the options) by itself, or with the next save asked for.
 //
-// Saves never hold the calling thread waiting for another process: while another process
-// holds the lock of the file's folder, a save is handed to this file's writer thread,
-// which writes it (with every change made meanwhile) as soon as the lock frees. Every
-// save of this object, on either thread, is made by one writer at a time.
-class SettingsFile : public juce::PropertySet, private juce::Timer
+// A save re-reads the file under a lock that every process saving a file in its folder
+// takes, so that keys another process saved meanwhile are kept, and writes it only when
+// the file is still the version it re-read (inode, size, and times of the last write and
+// change to the nanosecond, in a folder that still has its name); otherwise it reads it
+// again and saves anew, but only the file its first try's name led to (a link put in the
+// name meanwhile is not followed). While another process holds that lock, the writer tries
+// it again, by itself, until it frees; a save that goes ahead without it (quitting) takes
+// the name only by a swap of the two names, and is not done where the file system has none.
+// A re-read takes every key as the file holds it now, except those this object changed
+// itself and has not saved yet: a key that another process removed is gone here
+// too, and a later save of this object does not bring it back. A list of entries
+// ("favourites", "soundFolders") merges per entry: entries this object added or removed
+// since it last read stay so, every other entry is the file's; an empty list is no list.
+// A file that is there but cannot be read leaves what this object knew as it was (a first
+// read of it is an empty set of keys), and what it last read stays the measure of its own
+// changes, so a good file another writer saves next is taken as that writer's; the damaged
+// one is first copied to "Tavolin.settings.unreadable" (once: a copy of the same bytes is
+// not made again), and a save writes every key this object knows over it only once such a
+// copy is kept. A FIFO, a device or a folder in its place is never opened nor written.
+//
+// When the object goes with something still to write, it holds the thread that deletes it
+// at most kHandOverMs, and no longer once the writer finds the lock held elsewhere: what
+// the writer has not written by then it writes on its own, however long another process
+// holds the lock, and a new object on the same file takes the
+// writer and its keys back. Such a writer is joined when the module unloads (at the
+// latest, after quitWaitMs for the lock and one save without it).
+class SettingsFile : public juce::PropertySet
 {
 public:
     // `kind` names the file in what the window is told of it when it cannot be read.
     SettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options,
                   unreadablefiles::Kind kind = unreadablefiles::Kind::settings);
-    // Writes what is still waiting (flush with its bounded wait).
     ~SettingsFile() override;
 
     const juce::File& getFile() const noexcept { return file; }
 
-    // True when the file was read, or is absent.
-    bool reload();
-    // Re-reads the file (as reload does) and writes it, both under a lock that every
-    // process saving a file in its folder takes, so that keys another process saved
-    // meanwhile are kept. When another process holds that lock, the save is queued for
-    // the writer thread and this returns true at once; a queued save that later fails is
-    // told to the listeners. False when the file could not be written whole (it is then
-    // left as it was, and the change stays to be written by the next save).
-    bool save();
-    bool saveIfNeeded();
+    // Hands a re-read of the file to the writer.
+    void reload();
+    // Hands a save to the writer: the file is re-read and written with every key this
+    // object changed, now and until the writer gets to it.
+    void save();
+    void saveIfNeeded();
+    // True while a change of this object is not yet in the file.
     bool needsToBeSaved() const;
-    // True while a save waits for another process to let go of the lock.
-    bool isSaveQueued() const;
+    // True while the writer has something handed to it to do (a save waiting for another
+    // process's lock included).
+    bool isSaving() const;
 
-    // What quitting does: waits up to `waitMs` for a queued save, then writes what this
-    // object holds, without the lock if another process still holds it (as saves did
-    // before there was a lock). True when nothing is left unwritten. Message thread.
+    // Waits up to `waitMs` until the writer has done what was handed to it, and returns
+    // whether it has (tests, benchmarks).
+    bool waitForWriter (int waitMs = kHangMs);
+
+    // What quitting does: hands over a save of what is still unwritten, waits up to
+    // `waitMs` for it, then has it written even while another process still holds the lock
+    // (without that lock, the file swapped in place only while it is still the version
+    // re-read). True when nothing is left unwritten.
     static constexpr int quitWaitMs = 2000;
     bool flush (int waitMs = quitWaitMs);
 
-    // Told on the message thread when a save that no caller waits on (a queued one, the
-    // delayed one after a change) could not write the file. The change is still held and
-    // goes out with the next save.
+    // The longest a deletion waits for the writer.
+    static constexpr int kHandOverMs = 90; // within the 100 ms a deletion may hold the thread
+    // A bound that only a hang reaches.
+    static constexpr int kHangMs = 10 * 60 * 1000;
+
+    // Told on the message thread when a save could not write the file. The change is still
+    // held and goes out with the next save.
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void settingsNotSaved (SettingsFile&) = 0;
+        virtual void settingsNotSaved (const juce::File& file) = 0;
     };
+    // Message thread.
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
+    // The one writer of a file (SettingsFile.cpp).
+    struct Writer;
+
 protected:
+    // Inside the lock of the keys, on the thread that changed one.
     void propertyChanged() override;
 
 private:
-    enum class Outcome { written, failed, busy };
-    struct Shared;
-
-    void timerCallback() override;
-    bool reloadHoldingWriter();
-    Outcome write (bool evenWhenBusy);
-    void queue();
-    void runWriter();
-    void tellNotSaved();
+    friend struct Writer;
 
     const juce::File file;
     const juce::PropertiesFile::Options options;
-    const unreadablefiles::Kind kind;
     // The keys as the file held them when this object last read or wrote it, so that a
-    // re-read can tell this object's own changes from other writers'. getLock().
+    // re-read can tell this object's own changes from other writers'. getLock(); written
+    // by the writer thread (and by the first read).
     juce::StringPairArray baseline;
-    bool needsWriting = false; // guarded by getLock()
-
-    // Held by whichever thread re-reads or writes the file, so that this process has one
-    // writer of it. Never held while waiting for another process.
-    std::mutex writer;
-    // The writer thread's queue: one save waiting for the lock stands for every change
-    // made until it is written.
-    mutable std::mutex queueLock;
-    std::condition_variable queueChanged;
-    bool queued = false;   // queueLock
-    bool stopping = false; // queueLock
-    std::thread writerThread; // started with the first queued save
-    // The listeners, shared with calls on their way to the message thread.
-    std::shared_ptr<Shared> notifier;
+    bool needsWriting = false; // getLock()
+    std::shared_ptr<Writer> writer;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
-};
-
-// Runs `hook` in every save just after its re-read, while the save holds the lock, for
-// the lifetime of the object (tests only: what another program does to the file or its
-// folder at that moment).
-class ScopedAfterReRead
-{
-public:
-    explicit ScopedAfterReRead (std::function<void()> hook);
-    ~ScopedAfterReRead();
-
-    ScopedAfterReRead (const ScopedAfterReRead&) = delete;
-    ScopedAfterReRead& operator= (const ScopedAfterReRead&) = delete;
-
-private:
-    std::function<void()> previous;
 };
 
 // The settings file shared by every instance in this process, opened on first use at
 // the explicit path above.
 std::shared_ptr<SettingsFile> shared();
 
-// Re-reads the file, lets `change` set its own keys, and saves at once.
-// Returns the result of the save.
+// Waits up to `waitMs` until every writer whose object went with something unwritten has
+// written it (or found it cannot) and ended its thread (tests: what a deletion left behind
+// is done).
+bool waitForLeftWriters (int waitMs = SettingsFile::kHangMs);
+
+// Re-reads the file, lets `change` set its own keys, and saves at once (for the settings
+// file: hands both over to its writer).
 template <typename Settings>
-bool update (Settings& settings, const std::function<void (juce::PropertySet&)>& change)
+void update (Settings& settings, const std::function<void (juce::PropertySet&)>& change)
 {
     settings.reload();
     change (settings);
-    return settings.save();
+    settings.save();
 }
 
 // Numbers of the settings file: a value that is not a number, or one outside what the
@@ -170,11 +167,11 @@ PadSettings readPadSettings (const juce::PropertySet& settings);
 // their key already exists.
 void applyPadSettings (juce::PropertySet& settings, const PadSettings& pads);
 
-// Writes the pad settings (re-read, set, save). Returns the result of the save.
+// Writes the pad settings (re-read, set, save).
 template <typename Settings>
-bool writePadSettings (Settings& settings, const PadSettings& pads)
+void writePadSettings (Settings& settings, const PadSettings& pads)
 {
-    return update (settings, [&pads] (juce::PropertySet& s) { applyPadSettings (s, pads); });
+    update (settings, [&pads] (juce::PropertySet& s) { applyPadSettings (s, pads); });
 }
 
 // "favourites": one key per line ("piano:<name>" or "sample:<name>"), blank lines dropped.
@@ -187,37 +184,32 @@ void starFavourite (juce::PropertySet& settings, const juce::String& key, bool o
 // starFavourite, to the state the key is not in now.
 void flipFavourite (juce::PropertySet& settings, const juce::String& key);
 
-// flipFavourite, re-read and saved. Nothing for an empty key (true). The save's result.
+// flipFavourite, re-read and saved. Nothing for an empty key.
 template <typename Settings>
-bool toggleFavourite (Settings& settings, const juce::String& key)
+void toggleFavourite (Settings& settings, const juce::String& key)
 {
-    if (key.isEmpty())
-        return true;
-    return update (settings, [&key] (juce::PropertySet& s) { flipFavourite (s, key); });
+    if (key.isNotEmpty())
+        update (settings, [&key] (juce::PropertySet& s) { flipFavourite (s, key); });
 }
 
 // "skin" 0..2, clamped.
 int skin (const juce::PropertySet& settings);
 
-// The save's result.
 template <typename Settings>
-bool setSkin (Settings& settings, int skinIndex)
+void setSkin (Settings& settings, int skinIndex)
 {
-    return update (settings, [skinIndex] (juce::PropertySet& s) { s.setValue ("skin", skinIndex); });
+    update (settings, [skinIndex] (juce::PropertySet& s) { s.setValue ("skin", skinIndex); });
 }
 
 // "litKeys", default true.
 bool litKeys (const juce::PropertySet& settings);
 
-// Flips "litKeys" and returns the value read back; `saved`, when given, receives the
-// result of the save.
+// Flips "litKeys" and returns the value read back.
 template <typename Settings>
-bool toggleLitKeys (Settings& settings, bool* saved = nullptr)
+bool toggleLitKeys (Settings& settings)
 {
     const bool was = litKeys (settings);
-    const bool ok = update (settings, [was] (juce::PropertySet& s) { s.setValue ("litKeys", ! was); });
-    if (saved != nullptr)
-        *saved = ok;
+    update (settings, [was] (juce::PropertySet& s) { s.setValue ("litKeys", ! was); });
     return litKeys (settings);
 }
 

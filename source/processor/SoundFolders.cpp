@@ -206,7 +206,7 @@ bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& fold
 {
     if (! canBeStored (folderOrBundle))
         return false;
-    return tvlsettings::update (settings, [&folderOrBundle] (juce::PropertySet& s)
+    tvlsettings::update (settings, [&folderOrBundle] (juce::PropertySet& s)
     {
         auto folders = getSoundFolders (s);
         if (! containsPathIgnoringCase (folders, folderOrBundle))
@@ -217,6 +217,7 @@ bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& fold
             paths.add (folders[i].getFullPathName());
         s.setValue ("soundFolders", paths.joinIntoString ("\n"));
     });
+    return true;
 }
 
 juce::Array<juce::File> sampleFolders (const juce::PropertySet& settings)

@@ -49,8 +49,9 @@ juce::Array<juce::File> getSoundFolders (const juce::PropertySet& settings);
 bool canBeStored (const juce::File& folderOrBundle);
 
 // Adds a folder or bundle to "soundFolders" (unless listed) and writes the cleaned
-// list back: relative lines, duplicates and the user Pianos folder disappear. The
-// result of the save; false, and nothing changed, for a folder that cannot be stored.
+// list back (the save handed to the file's writer): relative lines, duplicates and the
+// user Pianos folder disappear. False, and nothing changed, for a folder that cannot be
+// stored.
 bool addSoundFolder (tvlsettings::SettingsFile& settings, const juce::File& folderOrBundle);
 
 // Every .npno below the sound folders plus the .npno entries of their bundles,

@@ -1,5 +1,6 @@
 // The lists of pianos and samples as last found, walked again on a thread of their own.
 #include "processor/SoundLists.h"
+#include "files/ThreadNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +50,7 @@ juce::Array<juce::File> findSounds (SoundLists::Kind kind, const juce::Array<juc
 
 SoundLists::SoundLists() : SoundLists (Seams {}) {}
 
-SoundLists::SoundLists (Walk w) : SoundLists (Seams { std::move (w), {}, {}, {} }) {}
+SoundLists::SoundLists (Walk w) : SoundLists (Seams { std::move (w), {}, {}, {}, {} }) {}
 
 SoundLists::SoundLists (Seams s) : juce::Thread ("Tavolin sound walk"), seams ([&s]
 {
@@ -57,6 +58,8 @@ SoundLists::SoundLists (Seams s) : juce::Thread ("Tavolin sound walk"), seams ([
         s.walk = findSounds;
     if (! s.stampOf)
         s.stampOf = folderwalk::stampOf;
+    if (! s.entriesOf)
+        s.entriesOf = folderwalk::entriesOf;
     if (! s.steadyNs)
         s.steadyNs = steadyClockNs;
     if (! s.wallNs)
@@ -79,7 +82,7 @@ SoundLists::~SoundLists()
     stopThread (10000);
 }
 
-bool SoundLists::unchanged (const std::vector<folderwalk::Stamp>& stamps, const std::vector<std::size_t>& compared,
+bool SoundLists::unchanged (const std::vector<folderwalk::Stamp>& stamps, const std::vector<Doubt>& compared,
                             bool stoppable) const
 {
     for (const auto& stamp : stamps)
@@ -89,60 +92,104 @@ bool SoundLists::unchanged (const std::vector<folderwalk::Stamp>& stamps, const 
         if (seams.stampOf (stamp.path) != stamp)
             return false;
     }
-    for (const auto i : compared)
+    for (const auto& doubt : compared)
     {
         if (stoppable && threadShouldExit())
             return false;
-        if (folderwalk::entriesOf (stamps[i].path) != stamps[i].entries)
+        const auto& stamp = stamps[doubt.stamp];
+        if (seams.entriesOf (stamp.path) != stamp.entries)
             return false;
     }
     return true;
 }
 
-void SoundLists::place (Listing& made, const Listing& previous, juce::int64 wallBegan, juce::int64 steadyBegan)
+namespace
+{
+// The tick of the clock that wrote a time: a time on an even second may come from a
+// two-second clock, one on a whole second from a one-second clock; a finer time from a
+// clock whose steps (a few milliseconds) the slack covers.
+juce::int64 tickOf (juce::int64 t)
+{
+    if (t % SoundLists::twoSecondTickNs == 0)
+        return SoundLists::twoSecondTickNs;
+    if (t % SoundLists::secondTickNs == 0)
+        return SoundLists::secondTickNs;
+    return 0;
+}
+} // namespace
+
+juce::int64 SoundLists::doubtOf (const folderwalk::Stamp& stamp, juce::int64 wallBegan, juce::int64 wallEnded,
+                                 bool stoodStill)
+{
+    if (stoodStill)
+        return never;
+    juce::int64 doubt = 0;
+    bool told = false;
+    for (const auto t : { stamp.modifiedNs, stamp.changedNs })
+    {
+        // Before any date a change carries (or nothing there): this time tells nothing,
+        // the other may.
+        if (t < earliestTrustedNs)
+            continue;
+        told = true;
+        // Ahead of every clock that read within the walk: a change made now carries an
+        // earlier time, so it moves this one.
+        if (t > wallEnded + clockSlackNs)
+            continue;
+        // A change is stamped at the start of its tick, by a clock up to the slack behind
+        // the process's: until then it may carry this time.
+        doubt = std::max (doubt, t + tickOf (t) + clockSlackNs - wallBegan);
+    }
+    return told ? doubt : never;
+}
+
+void SoundLists::place (Listing& made, const Listing& previous, Kind kind, juce::int64 steadyBegan)
 {
     const auto& stamps = *made.stamps;
 
-    // A folder whose entries changed while its stamp stayed the same: its stamps tell
-    // nothing, now and later.
+    // A folder whose names changed while a stamp its previous walk trusted stayed as it
+    // was: its stamps tell nothing, now and later (as long as it is walked).
+    std::unordered_map<juce::String, const folderwalk::Stamp*, PathHash> before;
     if (previous.made && previous.stamps != nullptr)
     {
-        std::unordered_map<juce::String, const folderwalk::Stamp*, PathHash> before;
         before.reserve (previous.stamps->size());
         for (const auto& stamp : *previous.stamps)
             if (stamp.folder && stamp.entries != 0)
                 before.emplace (stamp.path, &stamp);
-        for (const auto& stamp : stamps)
-        {
-            if (! stamp.folder || stamp.entries == 0)
-                continue;
-            const auto found = before.find (stamp.path);
-            if (found != before.end() && *found->second == stamp && found->second->entries != stamp.entries)
-                distrusted.insert (stamp.path);
-        }
     }
+    std::set<juce::String> still;
+    for (const auto& stamp : stamps)
+    {
+        if (! stamp.folder || stamp.entries == 0)
+            continue;
+        bool stood = stoodStill[kind].count (stamp.path) != 0;
+        if (! stood)
+        {
+            const auto found = before.find (stamp.path);
+            stood = found != before.end() && *found->second == stamp && found->second->entries != stamp.entries
+                 && doubtOf (*found->second, previous.wallBegan, previous.wallEnded, false) == 0;
+        }
+        if (stood)
+            still.insert (stamp.path);
+    }
+    stoodStill[kind] = std::move (still);
 
-    auto compared = std::make_shared<std::vector<std::size_t>>();
-    juce::int64 doubtUntil = 0;
+    auto compared = std::make_shared<std::vector<Doubt>>();
+    juce::int64 walkAgain = 0;
     for (std::size_t i = 0; i < stamps.size(); ++i)
     {
         const auto& stamp = stamps[i];
-        bool blind = false;
-        for (const auto t : { stamp.modifiedNs, stamp.changedNs })
-        {
-            if (t < earliestTrustedNs || t > wallBegan)
-                blind = true; // cannot be placed by the clock
-            else if (t >= wallBegan - settleMarginNs)
-            {
-                blind = true;
-                doubtUntil = std::max (doubtUntil, steadyBegan + (t + settleMarginNs + 1 - wallBegan));
-            }
-        }
-        if (stamp.folder && stamp.entries != 0 && (blind || distrusted.count (stamp.path) != 0))
-            compared->push_back (i);
+        const auto doubt = doubtOf (stamp, made.wallBegan, made.wallEnded, stoodStill[kind].count (stamp.path) != 0);
+        if (doubt == 0)
+            continue;
+        const auto until = doubt == never ? never : steadyBegan + doubt;
+        if (stamp.folder && stamp.entries != 0)
+            compared->push_back ({ i, until });
+        else if (doubt != never)
+            walkAgain = std::max (walkAgain, until);
     }
     made.compared = std::move (compared);
-    made.doubtUntilNs = doubtUntil;
+    made.walkAgainNs = walkAgain;
 }
 
 unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<juce::File>& folders)
@@ -155,6 +202,7 @@ unsigned SoundLists::ask (Kind kind, const juce::String& key, const juce::Array<
             // A check queued becomes the walk asked for, at once.
             request.checkOnly = false;
             request.notBeforeNs = 0;
+            walked.notify_all();
             return serial;
         }
 
@@ -196,41 +244,23 @@ bool SoundLists::get (Kind kind, const juce::Array<juce::File>& folders, int wai
     const auto key = keyOf (folders);
     std::unique_lock<std::mutex> guard (lock);
     auto& list = lists[kind];
-    const bool ofThese = list.made && list.key == key;
-    // A list with stamps within the margin before its walk may lack what neither its
-    // stamps nor its folders' names tell. Past the margin it is walked again, for everyone:
-    // only now can a walk see it. Before that it stands: the folders those stamps belong to
-    // have their entries compared at every check, so a sound added within the same tick is
-    // seen without walking at every look.
-    const bool doubtPassed = ofThese && list.doubtUntilNs != 0 && steadyNow() >= list.doubtUntilNs;
-    const bool usable = ofThese && ! list.stale && ! doubtPassed;
-
-    if (waitMs == 0 && usable)
+    if (list.made && list.key == key && ! list.stale)
     {
-        askCheck (kind, key, folders);
+        // What neither stamps nor names could tell just after its walk is seen by a walk
+        // begun after that, for everyone; meanwhile the list stands.
+        if (list.walkAgainNs != 0 && steadyNow() >= list.walkAgainNs)
+        {
+            if (! (walking && walkingKind == kind && walkingKey == key))
+                ask (kind, key, folders);
+        }
+        else
+        {
+            askCheck (kind, key, folders);
+        }
         const auto files = list.files;
         guard.unlock();
         out = *files;
         return true;
-    }
-    if (usable)
-    {
-        // The stamps are read with the lock let go, so that nobody else waits for them.
-        const auto stamps = list.stamps;
-        const auto compared = list.compared;
-        const auto files = list.files;
-        const auto generation = list.generation;
-        guard.unlock();
-        const bool same = unchanged (*stamps, *compared, false);
-        guard.lock();
-        if (same)
-        {
-            guard.unlock();
-            out = *files;
-            return true;
-        }
-        if (list.generation == generation)
-            list.stale = true;
     }
 
     Waiter waiter;
@@ -292,6 +322,12 @@ void SoundLists::answerWaiters (const Listing& made, Kind kind, bool unchangedSi
     }
 }
 
+bool SoundLists::idle() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return queue.empty() && ! working;
+}
+
 juce::Array<juce::File> SoundLists::takeCutShort()
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -305,6 +341,7 @@ juce::Array<juce::File> SoundLists::takeCutShort()
 
 void SoundLists::run()
 {
+    threadnames::nameThisThread (threadnames::soundWalk);
     while (! threadShouldExit())
     {
         Request request;
@@ -342,10 +379,11 @@ void SoundLists::run()
                 if (! list.made || list.key != request.key || list.stale)
                     continue;
                 previous = list;
+                working = true;
             }
             else
             {
-                walking = true;
+                walking = working = true;
                 walkingKind = request.kind;
                 walkingKey = request.key;
                 walkingSerial = request.serial;
@@ -360,16 +398,37 @@ void SoundLists::run()
             const bool same = unchanged (*previous.stamps, *previous.compared, true);
             if (threadShouldExit())
                 return;
+            // The folders whose doubt had ended when this check began, and whose names it
+            // found as they were: from now on a change moves their stamps.
+            Doubts settled;
+            if (same)
+            {
+                std::vector<Doubt> left;
+                for (const auto& doubt : *previous.compared)
+                    if (doubt.untilNs > began)
+                        left.push_back (doubt);
+                if (left.size() != previous.compared->size())
+                    settled = std::make_shared<const std::vector<Doubt>> (std::move (left));
+            }
             {
                 const std::lock_guard<std::mutex> guard (lock);
                 lastCheckEndNs[request.kind] = steadyNow();
                 lastCheckCostNs[request.kind] = lastCheckEndNs[request.kind] - began;
                 auto& list = lists[request.kind];
-                if (! same && list.generation == previous.generation)
+                if (list.generation == previous.generation)
                 {
-                    list.stale = true;
-                    ask (request.kind, request.key, request.folders);
+                    if (! same)
+                    {
+                        list.stale = true;
+                        ask (request.kind, request.key, request.folders);
+                    }
+                    else if (settled != nullptr)
+                    {
+                        list.compared = std::move (settled);
+                    }
                 }
+                working = false;
+                checked.fetch_add (1, std::memory_order_release);
             }
             continue;
         }
@@ -378,7 +437,7 @@ void SoundLists::run()
         made.made = true;
         made.key = request.key;
         made.serial = request.serial;
-        const auto wallBegan = seams.wallNs();
+        made.wallBegan = seams.wallNs();
         const auto steadyBegan = steadyNow();
         auto stamps = std::make_shared<std::vector<folderwalk::Stamp>>();
         soundfolders::WalkRecord record;
@@ -386,10 +445,11 @@ void SoundLists::run()
         record.cutShort = &made.cutShort;
         record.stop = [this] { return threadShouldExit(); };
         made.files = std::make_shared<const juce::Array<juce::File>> (seams.walk (request.kind, request.folders, record));
+        made.wallEnded = seams.wallNs();
         made.stamps = std::move (stamps);
         if (threadShouldExit())
             return;
-        place (made, previous, wallBegan, steadyBegan);
+        place (made, previous, request.kind, steadyBegan);
 
         // From here on a caller asks for a walk of its own rather than join this one, so
         // that whoever joined it is known now, and the stamps are read again for them
@@ -412,6 +472,7 @@ void SoundLists::run()
             list = std::move (made);
             finished.fetch_add (1, std::memory_order_release);
             answerWaiters (list, request.kind, unchangedSince);
+            working = false;
         }
         walked.notify_all();
     }

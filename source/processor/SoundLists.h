@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,29 +18,29 @@
 
 // The pianos and the samples of the sound folders as the last walk of them found them,
 // with the stamps of every folder, bundle and dangling link that walk looked at. A list
-// stays in use while it was made for the same folders and none of those stamps has
-// changed; otherwise the folders are walked again, on a thread of this object's, so a
-// library of thousands of files never holds the message thread unless a caller asks to
-// wait for it. A caller that asks while a walk of the same folders is under way is
-// answered by that walk; every caller that waits is answered by a walk of its own folders.
+// stays in use while it was made for the same folders and nothing it was made from is
+// known to have changed. A look never reads the file system, whether it waits or not: it
+// takes the list and leaves the check of its stamps to the walk thread, which walks again
+// when one changed, so a library of tens of thousands of folders never holds the window. A
+// caller that waits does so only for a list of its folders that is not there yet or that a
+// check found out of date; one that asks while a walk of the same folders is under way is
+// answered by that walk, and every caller that waits by a walk of its own folders.
 //
-// Some stamps cannot tell every change. One within a short margin before its walk began
-// may hide a change made in the same tick of the file system's clock (whole seconds on
-// some, two on others); one dated in the future (another machine's clock) or before any
-// date a real change carries (the root of some sticks reads 1970 whatever is added), or
-// one that stayed the same across a change its folder's entries showed, tells nothing. A
-// folder with such a stamp has its entries compared at every check as well. A list with
-// stamps within the margin is walked once more after the clock has passed it, by the first
-// look after that: only a walk begun then sees what neither stamps nor names tell (a link
-// re-targeted to a folder of the same names, a bundle rewritten within the tick).
+// Whether a stamp tells every change made after its walk is decided in one place
+// (doubtOf). A change is stamped by the file system's clock, in ticks of its own (two
+// seconds on FAT, one on some, a few milliseconds where stamps carry finer times), and
+// that clock may run a little behind or ahead of the process's. So a stamp within a tick
+// of its walk may be left as it is by a change made just after; a folder so stamped has
+// its names compared at the checks until one begun after that tick has passed finds them
+// as they were, and anything else so stamped (a bundle) has its list walked once more, by
+// the first look after the tick. A stamp dated before any real change (the root of some
+// sticks reads 1970 whatever is added), and one that stood still across a change its
+// folder's names showed, tell nothing: those folders have their names compared at every
+// check. A stamp dated ahead of every clock a change could carry now (another machine's
+// clock, a clock stepped back) is moved by the next change.
 //
-// A look that does not wait never reads the file system: it takes the last list and
-// leaves the check of its stamps to the walk thread, which walks again when one changed,
-// so a library of tens of thousands of folders never holds the window. A look that waits
-// checks the stamps itself and waits for a walk only when one changed.
-//
-// Time rules (when a check may run, when the margin has passed) keep to a clock that
-// never steps; the file system's clock is read only to place the stamps a walk saw.
+// Time rules (when a check may run, when a doubt ends) keep to a clock that never steps;
+// the file system's clock is read only to place the stamps a walk saw.
 //
 // Any thread; callers that wait are woken by the walk they wait for.
 class SoundLists : private juce::Thread
@@ -61,6 +62,7 @@ public:
     {
         Walk walk;                                                           // the sound-folder search
         std::function<folderwalk::Stamp (const juce::String& path)> stampOf; // folderwalk::stampOf
+        std::function<juce::int64 (const juce::String& path)> entriesOf;     // folderwalk::entriesOf
         std::function<juce::int64()> steadyNs;                               // a clock that never steps
         std::function<juce::int64()> wallNs;                                 // the file system's clock
     };
@@ -71,52 +73,77 @@ public:
     explicit SoundLists (Seams seams);
     ~SoundLists() override;
 
-    // The list of that kind for the folders, into `out`.
-    //   waitMs < 0: waits for a walk when the list is not current; the result is fresh.
-    //   waitMs = 0: never waits nor reads the file system; a list not known to be out of
-    //               date is taken and its stamps are checked on the walk thread (which
-    //               walks again when one changed); otherwise a walk starts (unless one of
-    //               these folders is under way). `out` gets the last list of these
-    //               folders (empty when there is none).
-    //   waitMs > 0: waits that long at most.
-    // A list with stamps within the margin before its walk is current until the clock has
-    // passed that margin. True when `out` is current (as far as the last check of its
-    // stamps tells, without waiting).
+    // The list of that kind for the folders, into `out`. No call reads the file system: a
+    // list not known to be out of date is taken at once, and its stamps are checked on the
+    // walk thread (which walks again when one changed), so a change shows within a check
+    // and a walk of its being made. Otherwise a walk starts (unless one of these folders is
+    // under way) and
+    //   waitMs < 0: the call waits for it;
+    //   waitMs = 0: the call does not wait; `out` gets the last list of these folders
+    //               (empty when there is none);
+    //   waitMs > 0: the call waits that long at most.
+    // True when `out` is current, as far as the last check of its stamps tells.
     bool get (Kind kind, const juce::Array<juce::File>& folders, int waitMs, juce::Array<juce::File>& out);
 
     // The number of walks finished so far: a change tells that a list may have changed.
     unsigned walksFinished() const noexcept { return finished.load (std::memory_order_acquire); }
+    // The number of checks of a list's stamps finished so far.
+    unsigned checksFinished() const noexcept { return checked.load (std::memory_order_acquire); }
+    // True when no walk or check is under way or asked for.
+    bool idle() const;
 
     // The sound folders whose last walk stopped at the entry bound, so that some of their
     // sounds are missing; each is given once in the lifetime of these lists.
     juce::Array<juce::File> takeCutShort();
 
-    // How long before a walk a stamp must lie for the walk to have seen every change it
-    // stands for (the coarsest clock of the file systems in use: two seconds on some).
-    static constexpr juce::int64 settleMarginNs = 2000000000;
+    // The coarse ticks of file systems' clocks: two seconds (FAT) and one second.
+    static constexpr juce::int64 twoSecondTickNs = 2000000000;
+    static constexpr juce::int64 secondTickNs = 1000000000;
+    // How far a file system's clock may run behind or ahead of the process's (a driver's
+    // clock lags by a few milliseconds, a server's may run ahead), and the steps of a few
+    // milliseconds by which the system's coarse clock, which stamps finer times, moves.
+    static constexpr juce::int64 clockSlackNs = 100000000;
     // Stamps before 1980 (which no FAT volume can even store) tell nothing.
     static constexpr juce::int64 earliestTrustedNs = (juce::int64) 315532800 * 1000000000;
+    static constexpr juce::int64 never = std::numeric_limits<juce::int64>::max();
 
 private:
+    // How long after a walk began (ns) a change may leave a stamp that walk took as it
+    // was: 0 when every change moves it, `never` when it tells nothing (nor does a path
+    // with nothing there, whose stamp whatever comes there moves). `wallBegan` and
+    // `wallEnded` are the file system's clock as the walk began and ended; `stoodStill`:
+    // the stamp of this folder stayed the same across a change its names showed.
+    static juce::int64 doubtOf (const folderwalk::Stamp& stamp, juce::int64 wallBegan, juce::int64 wallEnded,
+                                bool stoodStill);
+
     using Files = std::shared_ptr<const juce::Array<juce::File>>;
     using Stamps = std::shared_ptr<const std::vector<folderwalk::Stamp>>;
-    using Indexes = std::shared_ptr<const std::vector<std::size_t>>;
+    // A folder stamp in doubt: its names are compared at the checks until one begun at or
+    // after `untilNs` (steady clock; `never`: at every check) finds them as they were.
+    struct Doubt
+    {
+        std::size_t stamp = 0;
+        juce::int64 untilNs = never;
+    };
+    using Doubts = std::shared_ptr<const std::vector<Doubt>>;
 
-    // Written by the walk thread only (`stale` also by a caller that saw a stamp change);
-    // files and stamps are never changed once made, so they are read outside the lock.
+    // Written by the walk thread, under the lock (`stale` and `compared` by its checks
+    // too); files, stamps and doubts are never changed once made, so they are read outside
+    // the lock.
     struct Listing
     {
         bool made = false;
         juce::String key;  // the folders it was made for
         unsigned serial = 0; // of the newest request it answers
         unsigned generation = 0; // tells one listing from the next
-        // Steady clock (ns) after which this list is walked again, for what the walk could
-        // not see of stamps within the margin; 0: nothing in doubt.
-        juce::int64 doubtUntilNs = 0;
-        bool stale = false; // a stamp was seen changed since the walk
+        juce::int64 wallBegan = 0, wallEnded = 0; // the file system's clock around its walk
+        // Steady clock (ns) from which the first look walks it again, for what neither
+        // stamps nor names can tell within the tick after its walk (a bundle); 0: nothing.
+        juce::int64 walkAgainNs = 0;
+        bool stale = false; // a check saw a stamp or the names of a folder changed
         Files files;
         Stamps stamps;
-        Indexes compared; // the folder stamps whose entries are compared too
+        Doubts compared; // the folders whose names are compared too
         juce::Array<juce::File> cutShort; // sound folders the walk could not search whole
     };
     struct Request
@@ -144,12 +171,12 @@ private:
 
     void run() override;
     // Reads the file system: never with the lock held.
-    bool unchanged (const std::vector<folderwalk::Stamp>& stamps, const std::vector<std::size_t>& compared,
+    bool unchanged (const std::vector<folderwalk::Stamp>& stamps, const std::vector<Doubt>& compared,
                     bool stoppable) const;
-    // The folders of a walk begun then whose entries are compared, and when its list is
+    // The folders of a walk begun then whose names are compared, and when its list is
     // walked again (0: never); learns the folders whose stamps stood still across a change.
     // Walk thread.
-    void place (Listing& made, const Listing& previous, juce::int64 wallBegan, juce::int64 steadyBegan);
+    void place (Listing& made, const Listing& previous, Kind kind, juce::int64 steadyBegan);
     juce::int64 steadyNow() const;
     // Queues a walk (or joins a queued one of the same folders) and returns its serial;
     // 0 when no thread can be had. Lock held.
@@ -170,19 +197,23 @@ private:
     std::deque<Request> queue;       // distinct (kind, folders), oldest first
     std::vector<Waiter*> waiters;
     bool walking = false;            // a walk of `walkingKind` for `walkingKey` is under way
+    bool working = false;            // a walk or a check taken from the queue is not done yet
     Kind walkingKind = pianos;
     juce::String walkingKey;
     unsigned walkingSerial = 0;
     unsigned serials = 0;
     unsigned generations = 0;
-    // Of the last check of each kind's stamps (steady clock, ns): checks asked without
-    // waiting keep four times their own length apart, so a large library looked at
-    // often keeps the walk thread mostly idle.
+    // Of the last check of each kind's stamps (steady clock, ns): checks asked keep four
+    // times their own length apart, so a large library looked at often keeps the walk
+    // thread mostly idle.
     juce::int64 lastCheckEndNs[2] {};
     juce::int64 lastCheckCostNs[2] {};
     std::set<juce::String> cutShortGiven; // full paths
-    std::set<juce::String> distrusted;    // folders whose stamps stood still across a change; walk thread
+    // Per kind, the folders of its last walk whose stamps stood still across a change their
+    // names showed. Walk thread.
+    std::set<juce::String> stoodStill[2];
     std::atomic<unsigned> finished { 0 };
+    std::atomic<unsigned> checked { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundLists)
 };

@@ -369,9 +369,7 @@ TEST (EditorNotices, ASoundFolderSearchedOnlyInPartIsToldOnce)
     }
     write (small.file ("Grand.npno"), "x");
     Window w ([&] { tvlsettings::shared()->setValue ("soundFolders", big.folder().getFullPathName() + "\n" + small.folder().getFullPathName()); });
-    for (int i = 0; i < 20000 && w.processor->soundWalks() < 2; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_GE (w.processor->soundWalks(), 2u);
+    ASSERT_TRUE (testsupport::pollUntil ([&] { return w.processor->soundWalks() >= 2; }));
     EXPECT_LT (w.processor->knownPianos().size(), 50002);
     w.editor->tick();
 
@@ -408,16 +406,13 @@ TEST (EditorNotices, TheWindowOpensWithoutWaitingForAWalkAndFollowsItsEnd)
 {
     testsupport::TempHome home;
     auto processor = std::make_unique<CorradoProcessor>();
-    for (int i = 0; i < 2000 && processor->soundWalks() < 2; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_GE (processor->soundWalks(), 2u) << "the walks asked for ahead have ended";
+    ASSERT_TRUE (testsupport::pollUntil ([&] { return processor->soundWalks() >= 2; })) << "the walks asked for ahead end";
     write (tvlpaths::userFolder().getChildFile ("Pianos/Grand.npno"), "x");
 
     const auto walks = processor->soundWalks();
     auto editor = std::make_unique<CorradoEditor> (*processor);
     EXPECT_TRUE (editor->pianoScreen.items.empty()) << "the list of the walk before, not waited for";
-    for (int i = 0; i < 5000 && processor->soundWalks() == walks; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (testsupport::pollUntil ([&] { return processor->soundWalks() != walks; }));
     editor->tick();
     ASSERT_EQ (editor->pianoScreen.items.size(), 1u);
     EXPECT_EQ (editor->pianoScreen.items[0].name, "Grand");

@@ -25,7 +25,11 @@ struct Desk : editortest::Rig
     Desk()
     {
         auto& s = editor->seams;
-        s.showMessageBox = [this] (const juce::MessageBoxOptions& o, std::function<void (int)>) { boxes.push_back (o); };
+        s.showMessageBox = [this] (const juce::MessageBoxOptions& o, std::function<void (int)> done)
+        {
+            boxes.push_back (o);
+            answers.push_back (std::move (done));
+        };
         s.showMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done)
         {
             chooseItem = std::move (done);
@@ -69,6 +73,7 @@ struct Desk : editortest::Rig
 
     testsupport::TempFolder folder;
     std::vector<juce::MessageBoxOptions> boxes;
+    std::vector<std::function<void (int)>> answers; // of each box, in order
     std::function<void (int)> chooseItem;
     std::function<void (const juce::String&)> giveName;
     std::function<void (const juce::File&)> chooseFolder;
@@ -145,13 +150,20 @@ TEST (EditorSaveFailures, EveryChangeThatCannotBeWrittenIsToldOnce)
             Desk d;
             if (c.prepare)
                 c.prepare (d);
+            SCOPED_TRACE (juce::String (c.what) + (full ? ", disk full" : ", room on the disk"));
             {
                 std::optional<testsupport::FullDisk> disk;
                 if (full)
                     disk.emplace (0);
                 c.change (d);
+                // The settings file's writer tells a failed save later, on the message thread.
+                EXPECT_TRUE (d.processor->settings->waitForWriter());
+                if (full)
+                {
+                    EXPECT_TRUE (testsupport::waitFor ([&] { return ! d.boxes.empty(); }));
+                }
             }
-            SCOPED_TRACE (juce::String (c.what) + (full ? ", disk full" : ", room on the disk"));
+            testsupport::pumpMessages (20);
             if (! full)
             {
                 EXPECT_TRUE (d.boxes.empty()) << d.boxes.front().getTitle();
@@ -230,7 +242,7 @@ TEST (EditorSaveFailures, ASaveQueuedBehindAnotherProcessThatFailsIsTold)
     ASSERT_TRUE (other.holds);
     d.editor->chooseSkin (1);
     EXPECT_TRUE (d.boxes.empty()) << "a save waiting for the lock is no failure";
-    ASSERT_TRUE (d.processor->settings->isSaveQueued());
+    ASSERT_TRUE (d.processor->settings->isSaving());
     {
         testsupport::FullDisk disk (0);
         other.release();
@@ -239,6 +251,55 @@ TEST (EditorSaveFailures, ASaveQueuedBehindAnotherProcessThatFailsIsTold)
     testsupport::pumpMessages (50);
     ASSERT_EQ (d.boxes.size(), 1u);
     EXPECT_EQ (d.boxes.front().getTitle(), juce::String ("Settings not saved"));
+    EXPECT_TRUE (d.boxes.front().getMessage().contains ("\"" + tvlsettings::file().getFullPathName() + "\""))
+        << "the box names the file";
     EXPECT_EQ (d.boxes.front().getIconType(), juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (CorradoLookAndFeel::currentSkin, 1);
+}
+
+// Failed saves in a row (a slider dragged on a full disk saves at every step) are told by
+// one box; once it is answered, the next failure is told again.
+TEST (EditorSaveFailures, FailedSavesInARowAreToldOnceUntilTheBoxIsAnswered)
+{
+    Desk d;
+    {
+        testsupport::FullDisk disk (0);
+        for (const int skin : { 1, 0, 1 })
+        {
+            d.editor->chooseSkin (skin);
+            ASSERT_TRUE (d.processor->settings->waitForWriter());
+        }
+        EXPECT_TRUE (testsupport::waitFor ([&] { return ! d.boxes.empty(); }));
+        testsupport::pumpMessages (20);
+        ASSERT_EQ (d.boxes.size(), 1u);
+
+        d.answers.front() (1);
+        d.editor->chooseSkin (0);
+        ASSERT_TRUE (d.processor->settings->waitForWriter());
+        EXPECT_TRUE (testsupport::waitFor ([&] { return d.boxes.size() == 2; }));
+    }
+    EXPECT_EQ (d.boxes.size(), 2u);
+}
+
+// A window closed hears no more of the settings file: a save that fails afterwards is told
+// to the window open then, once, and to no window that has gone.
+TEST (EditorSaveFailures, AClosedWindowIsToldNothingAndTheOneOpenIs)
+{
+    Desk d;
+    // The next window opens before the first closes, so that it cannot take the first one's
+    // place in memory (and so in the file's listeners).
+    auto next = std::make_unique<CorradoEditor> (*d.processor);
+    std::vector<juce::MessageBoxOptions> told;
+    next->seams.showMessageBox = [&told] (const juce::MessageBoxOptions& o, std::function<void (int)>) { told.push_back (o); };
+    next->shareSeams();
+    d.editor = std::move (next);
+    {
+        testsupport::FullDisk disk (0);
+        tvlsettings::setSkin (*d.processor->settings, 2);
+        ASSERT_TRUE (d.processor->settings->waitForWriter());
+        EXPECT_TRUE (testsupport::waitFor ([&] { return ! told.empty(); }));
+    }
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (told.size(), 1u);
+    EXPECT_TRUE (d.boxes.empty()) << "told to the window that closed";
 }

@@ -1,6 +1,7 @@
 // Choosing skins, back and forth between the flat window and the resizable panel, and the
 // hooks through which the panel drives the window.
 #include "EditorRig.h"
+#include "processor/ProcessorRig.h"
 
 #include "editor/CorradoEditorDetail.h"
 #include "panel/PerformanceWheels.h"
@@ -215,6 +216,7 @@ TEST (EditorSkins, PianoCategoryKeysWalkThroughThePianosOfTheCategory)
     const auto pianos = CorradoProcessor::dataFolder().getChildFile ("Pianos");
     for (const char* name : { "Bright Grand.npno", "Felt Grand.npno", "Rhodes Mk1.npno" })
         pianos.getChildFile (name).replaceWithText ("x");
+    ASSERT_TRUE (processortest::soundsListed (p, true, true, { "Bright Grand.npno", "Felt Grand.npno", "Rhodes Mk1.npno" }));
     const auto path = [&] (const char* name) { return pianos.getChildFile (name).getFullPathName(); };
     // What the focused layer plays, and whether a pick is still loading (the picks' own
     // loads of these unreadable files are stopped first).

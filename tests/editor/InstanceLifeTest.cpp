@@ -11,6 +11,7 @@
 #include "support/LifeRounds.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <atomic>
 #include <functional>
@@ -122,7 +123,8 @@ TEST (InstanceLife, MadePlayedAndDeletedOverAndOverWhileItsThreadsWork)
     {
         // The panel skin stored: every window opens in it.
         auto settings = tvlsettings::shared();
-        ASSERT_TRUE (tvlsettings::setSkin (*settings, 2));
+        tvlsettings::setSkin (*settings, 2);
+        ASSERT_TRUE (testsupport::written (*settings));
     }
     const testsupport::BusyLibrary library;
 
@@ -139,7 +141,10 @@ TEST (InstanceLife, MadePlayedAndDeletedOverAndOverWhileItsThreadsWork)
         deleteInstance (second, round + 1);
         testsupport::pumpMessages (1);
 
-        ASSERT_EQ (testsupport::instanceThreads(), 0) << "round " << round;
+        // A deletion hands what it has not written to the settings file's writer, which
+        // writes it on its own and then ends: done, no thread of theirs is left.
+        ASSERT_TRUE (tvlsettings::waitForLeftWriters()) << "round " << round;
+        ASSERT_EQ (testsupport::instanceThreadsLeft(), juce::String()) << "round " << round;
     }
 
     // The last change of the folders list was written when the last instance went.

@@ -3,12 +3,14 @@
 // that meets a parked program switch, favourites, the sound-folder chooser and the
 // entries that open choosers and folders.
 #include "EditorRig.h"
+#include "processor/ProcessorRig.h"
 #include "ScreenTestTools.h"
 #include "editor/screens/ScreenProviders.h"
 #include "processor/LoadFixtures.h"
 #include "processor/UserFolder.h"
 #include "support/MenuText.h"
 #include "support/ZipWriter.h"
+#include "support/SettingsWrites.h"
 
 #include <cmath>
 
@@ -117,6 +119,7 @@ TEST (ScreenEditor, APianoPickedFromTheMenuLoadsAndTheScreenFollowsItsLoads)
     auto& e = *rig.editor;
     const auto good = loadtest::writePiano (pianosFolder().getChildFile ("Felt Grand.npno"));
     const auto broken = garbage (pianosFolder().getChildFile ("Broken Upright.npno"));
+    ASSERT_TRUE (processortest::soundsListed (*rig.processor, true, true, { "Broken Upright.npno", "Felt Grand.npno" }));
     rig.set ("pianoOn", 0.0f);
 
     EXPECT_EQ (rig.openMenu (e.pianoScreen),
@@ -163,6 +166,7 @@ TEST (ScreenEditor, APianoPickedFromTheMenuPlays)
     ScreenRig rig;
     auto& e = *rig.editor;
     loadtest::writePiano (pianosFolder().getChildFile ("Felt Grand.npno"));
+    ASSERT_TRUE (processortest::soundsListed (*rig.processor, true, true, { "Felt Grand.npno" }));
     rig.openMenu (e.pianoScreen);
     rig.choose (1);
     ASSERT_TRUE (rig.refreshUntil ([&] { return rig.pianoStatus().name.isNotEmpty() && ! rig.pianoStatus().loading; }));
@@ -191,6 +195,7 @@ TEST (ScreenEditor, APickMeetsAParkedProgramSwitch)
     auto& e = *rig.editor;
     const auto theirs = loadtest::writePiano (pianosFolder().getChildFile ("Their Grand.npno"));
     const auto mine = loadtest::writePiano (pianosFolder().getChildFile ("My Grand.npno"));
+    ASSERT_TRUE (processortest::soundsListed (*rig.processor, true, true, { "My Grand.npno", "Their Grand.npno" }));
     e.pianoScreen.refresh (true);
 
     auto program = std::make_unique<juce::XmlElement> ("CorradoProgram");
@@ -297,6 +302,7 @@ TEST (ScreenEditor, SynthPicksWavesAndSamples)
     auto& e = *rig.editor;
     const auto choir = loadtest::writeSample (samplesFolder().getChildFile ("Choir.nsmp4"), "Choir");
     garbage (samplesFolder().getChildFile ("Pads/Broken Pad.nsmp"));
+    ASSERT_TRUE (processortest::soundsListed (*rig.processor, false, true, { "Broken Pad.nsmp", "Choir.nsmp4" }));
     rig.processor->focusedLayer[2] = 2;
     rig.set ("synthOn", 0.0f);
     e.synthScreen.refresh (true);
@@ -420,6 +426,7 @@ TEST (ScreenEditor, FavouritesAreKeptInTheSettingsFile)
     EXPECT_EQ (rig.processor->getFavourites(), juce::StringArray ({ "piano:Felt Grand", "wave:Saw" }));
     EXPECT_EQ (e.organScreen.getFavourites(), e.pianoScreen.getFavourites()) << "one list for all three";
 
+    ASSERT_TRUE (testsupport::written (*rig.processor->settings));
     juce::PropertiesFile fromDisk (tvlsettings::file(), tvlsettings::options());
     EXPECT_EQ (fromDisk.getValue ("favourites"), "piano:Felt Grand\nwave:Saw");
 
@@ -468,6 +475,7 @@ TEST (ScreenEditor, TheSoundFolderChooserAddsFoldersAndBundles)
     rig.answer (lib.file ("Folder"));
     const auto stored = rig.processor->settings->getValue ("soundFolders");
     loadtest::writePiano (lib.file ("Folder/Late Grand.npno"));
+    ASSERT_TRUE (processortest::soundsListed (*rig.processor, true, true, { "Folder Grand.npno", "Late Grand.npno" }));
     rig.editor->chooseSoundFolder();
     rig.answer (lib.file ("Folder"));
     EXPECT_EQ (rig.processor->settings->getValue ("soundFolders"), stored);

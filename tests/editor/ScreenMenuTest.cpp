@@ -541,15 +541,32 @@ TEST (ScreenMenu, GroupsOfOneLevelNeverShareAName)
             groupName ("Concert Grand Extended Stereo Close 51", "Concert Grand Extended Stereo Close 99") } },
         { "the same ends twice are numbered", { { "Grand", "Grand" }, { "Grand", "Grand" }, { "Organ", "Organ" } },
           { "Grand" + dash + "Grand (1)", "Grand" + dash + "Grand (2)", "Organ" + dash + "Organ" } },
+        { "groups named alike with another between them keep the words where they differ",
+          { { "Concert Grand Close Mics Layer 1", "Concert Grand Close Mics Layer 47" },
+            { "Concert Grand Hall 1", "Concert Grand Hall 9" },
+            { "Concert Grand Room Mics Layer 1", "Concert Grand Room Mics Layer 47" } },
+          { cut + "Close Mics Layer 1" + dash + cut + "Close Mics Layer 47", "Concert Grand Hall 1" + dash + "Concert Grand Hall 9",
+            cut + "Room Mics Layer 1" + dash + cut + "Room Mics Layer 47" } },
+        { "names that differ only inside one long word are given whole",
+          { { "Steinway-D-Concert-Hall-Close-Stereo-Layer 1", "Steinway-D-Concert-Hall-Close-Stereo-Layer 9" },
+            { "Steinway-D-Concert-Hall-Room-Stereo-Layer 1", "Steinway-D-Concert-Hall-Room-Stereo-Layer 9" } },
+          { "Steinway-D-Concert-Hall-Close-Stereo-Layer 1" + dash + "Steinway-D-Concert-Hall-Close-Stereo-Layer 9",
+            "Steinway-D-Concert-Hall-Room-Stereo-Layer 1" + dash + "Steinway-D-Concert-Hall-Room-Stereo-Layer 9" } },
     };
     for (const auto& c : cases)
     {
         const auto names = groupNames (c.ends);
         EXPECT_EQ (names, c.names) << c.what;
         EXPECT_EQ (std::set<juce::String> (names.begin(), names.end()).size(), names.size()) << c.what;
-        for (const auto& name : names)
-            for (const auto& end : juce::StringArray::fromTokens (name.upToFirstOccurrenceOf (" (", false, false), dash, ""))
-                EXPECT_LE (end.length(), kGroupNameEnd) << c.what << ": " << name;
+        for (size_t g = 0; g < names.size() && g < c.ends.size(); ++g)
+        {
+            // Each end is shortened, unless the name is given whole.
+            const auto name = names[g].upToFirstOccurrenceOf (" (", false, false);
+            if (name == c.ends[g].first + dash + c.ends[g].second)
+                continue;
+            for (const auto& end : juce::StringArray::fromTokens (name, dash, ""))
+                EXPECT_LE (end.length(), kGroupNameEnd) << c.what << ": " << names[g];
+        }
     }
 
     // Through the menu: 94 sounds in levels of 47 rows.

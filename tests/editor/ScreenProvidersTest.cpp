@@ -1,9 +1,11 @@
 // The screens' sound lists from real folders, their current items, the display contents
 // of every load state, and the favourites in the settings file.
 #include "editor/screens/ScreenProviders.h"
+#include "processor/ProcessorRig.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,7 @@ TEST (ScreenProviders, SynthListsWavesThenSamples)
     touch (userSamples.getChildFile ("Pads/Warm 10.nsmp"));
     touch (userSamples.getChildFile ("Warm 9.nsmp4"));
     touch (userSamples.getChildFile ("Other/Warm 9.nsmp"));
+    ASSERT_TRUE (processortest::soundsListed (p, false, true, { "Warm 9.nsmp", "Warm 9.nsmp4", "Warm 10.nsmp" }));
     items = synthItems (p.findSamples(), folders, {}, [&picked] (const juce::File& f) { picked = f; });
     ASSERT_EQ (items.size(), 9u);
     EXPECT_EQ (items[6].name, "Warm 9");
@@ -293,9 +296,13 @@ TEST (ScreenFavourites, StarringKeepsOneEntryAndTheLastUnstarRemovesTheKey)
     testsupport::TempHome home;
     auto settings = tvlsettings::shared();
     setFavourite (*settings, "piano:Grand", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "piano:Grand", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "wave:Saw", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_EQ (tvlsettings::favourites (*settings), juce::StringArray ({ "piano:Grand", "wave:Saw" }));
 
     // Read back by a file object of its own, as the next session would.
@@ -303,7 +310,10 @@ TEST (ScreenFavourites, StarringKeepsOneEntryAndTheLastUnstarRemovesTheKey)
     EXPECT_EQ (fromDisk.getValue ("favourites"), "piano:Grand\nwave:Saw");
 
     setFavourite (*settings, "piano:Grand", false);
+
+    ASSERT_TRUE (testsupport::written (*settings));
     setFavourite (*settings, "wave:Saw", false);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_FALSE (juce::PropertiesFile (tvlsettings::file(), tvlsettings::options()).containsKey ("favourites"));
     EXPECT_FALSE (settings->containsKey ("favourites"));
 }
@@ -313,6 +323,7 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
     testsupport::TempHome home;
     auto settings = tvlsettings::shared();
     setFavourite (*settings, "piano:Grand", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     auto otherInstanceWrites = [] (const char* favourites)
     {
         juce::PropertiesFile other (tvlsettings::file(), tvlsettings::options());
@@ -327,6 +338,7 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
 
     ASSERT_TRUE (otherInstanceWrites ("piano:Grand\nsample:Choir"));
     setFavourite (*settings, "wave:Saw", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_EQ (onDisk(), juce::StringArray ({ "piano:Grand", "sample:Choir", "wave:Saw" }));
 
     // Now this process has a change waiting for its delayed save as well.
@@ -334,6 +346,7 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
     settings->setValue ("litKeys", false);
     ASSERT_TRUE (settings->needsToBeSaved());
     setFavourite (*settings, "wave:Sine", true);
+    ASSERT_TRUE (testsupport::written (*settings));
 
     EXPECT_FALSE (settings->needsToBeSaved());
     EXPECT_FALSE (settings->getBoolValue ("litKeys", true));
@@ -348,5 +361,6 @@ TEST (ScreenFavourites, NeitherAnotherInstancesChangeNorAWaitingSaveIsLost)
         ASSERT_TRUE (other.save());
     }
     setFavourite (*settings, "piano:Upright", true);
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_EQ (onDisk(), juce::StringArray ({ "piano:Upright" }));
 }

@@ -1,6 +1,7 @@
 // Showing a folder: the desktop's opener gets the folder as one argument, and a folder
 // name written like shell code runs nothing.
 #include "panel/UiSeams.h"
+#include "support/HangGuard.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,12 @@ struct FakeOpener
     }
     ~FakeOpener() { ::setenv ("PATH", oldPath.toRawUTF8(), 1); }
 
-    // The log once the opener has finished, or empty after a few seconds.
+    // The log once the opener has finished, or empty at the hang guard.
     juce::String waitForLog() const
     {
-        for (int i = 0; i < 500; ++i)
-        {
-            const auto text = log.loadFileAsString();
-            if (text.endsWith ("done\n"))
-                return text;
-            juce::Thread::sleep (10);
-        }
-        return {};
+        testsupport::pollUntil ([this] { return log.loadFileAsString().endsWith ("done\n"); });
+        const auto text = log.loadFileAsString();
+        return text.endsWith ("done\n") ? text : juce::String();
     }
 
     juce::File bin, log;

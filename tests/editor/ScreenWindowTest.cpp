@@ -1,6 +1,7 @@
 // The screens' menus and browser opened for real on the (virtual) desktop, and closed
 // with their screen or window while they are open.
 #include "EditorRig.h"
+#include "processor/ProcessorRig.h"
 #include "ScreenTestTools.h"
 #include "panel/screens/SectionScreenDetail.h"
 #include "processor/LoadFixtures.h"
@@ -102,8 +103,13 @@ TEST (ScreenWindow, TheWindowsScreensShowTheirContentAndOpenMenusAndTheBrowser)
     editortest::Rig rig;
     auto& e = *rig.editor;
     const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
+    juce::StringArray grands;
     for (int i = 1; i <= 14; ++i)
+    {
         loadtest::writePiano (pianos.getChildFile ("Grand " + juce::String (i) + ".npno"));
+        grands.add ("Grand " + juce::String (i) + ".npno");
+    }
+    ASSERT_TRUE (processortest::soundsListed (*rig.processor, true, true, grands));
     e.pianoScreen.refresh (true);
     e.pianoScreen.items[2].action();
     ASSERT_TRUE (loadtest::waitFor (*rig.processor, [&] { e.tick(); return e.pianoScreen.content.title.isNotEmpty()

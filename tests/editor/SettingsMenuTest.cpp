@@ -5,6 +5,7 @@
 #include "editor/popups/SettingsMenu.h"
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
+#include "support/SettingsWrites.h"
 
 using popupstest::menuText;
 using popupstest::Rig;
@@ -81,6 +82,7 @@ TEST (SettingsMenu, SoundFoldersCanBeShownAndRemoved)
     EXPECT_EQ (rig.p->getSoundFolders()[1], outside);
     EXPECT_EQ (rec.refreshes, 1);
     // Written at once: the file on disk holds the shorter list.
+    ASSERT_TRUE (testsupport::written (*rig.p->settings));
     juce::PropertiesFile reread (rig.p->settings->getFile(), tvlsettings::options());
     EXPECT_EQ (reread.getValue ("soundFolders"), outside.getFullPathName());
 

@@ -5,6 +5,7 @@
 #include "processor/UnreadableFiles.h"
 #include "support/Fifo.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST (StandaloneFileNotices, AFifoOrALinkLoopInTheAppsFilesPlaceIsToldWithItsOwn
         unreadablefiles::takeNew();
 
         std::unique_ptr<tvlsettings::SettingsFile> settings;
-        ASSERT_TRUE (testsupport::runWithin (5000.0, c.fifo ? file : juce::File(),
+        ASSERT_TRUE (testsupport::returnsByItself (c.fifo ? file : juce::File(),
                                              [&] { settings = standalonesettings::open ("Tavolin"); }))
             << c.what;
         const auto reports = unreadablefiles::takeNew();
@@ -53,8 +54,8 @@ TEST (StandaloneFileNotices, AFifoOrALinkLoopInTheAppsFilesPlaceIsToldWithItsOwn
 
         settings->setValue ("windowX", 80);
         bool saved = true;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, c.fifo ? file : juce::File(), [&] {
-            saved = settings->save();
+        EXPECT_TRUE (testsupport::returnsByItself (c.fifo ? file : juce::File(), [&] {
+            saved = testsupport::saved (*settings);
             settings.reset(); // as the app quits
         })) << c.what;
         EXPECT_FALSE (saved) << c.what;

@@ -7,6 +7,7 @@
 #include "support/OtherWriter.h"
 #include "support/SavingRace.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ struct AppSettings
     juce::PropertySet& operator*() { return *file; }
     juce::PropertySet* operator->() { return file.get(); }
     std::unique_ptr<tvlsettings::SettingsFile> file = standalonesettings::open ("Tavolin");
+    // As the app quits.
+    ~AppSettings()
+    {
+        if (file != nullptr)
+            standalonesettings::flushAtQuit (*file);
+    }
 };
 
 } // namespace
@@ -89,7 +96,7 @@ TEST (StandaloneSettings, AKeyAnotherProcessWroteWhileTheAppRanIsKeptAtQuit)
         {
             auto other = standalonesettings::open ("Tavolin");
             other->setValue ("shouldMuteInput", true);
-            ASSERT_TRUE (other->save());
+            ASSERT_TRUE (testsupport::saved (*other));
         }
         app->setValue ("windowX", 80);
     } // saved as the app quits

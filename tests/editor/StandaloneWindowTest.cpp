@@ -7,14 +7,19 @@
 #include "processor/PluginProcessor.h"
 #include "support/ComputerKeys.h"
 #include "support/FindChild.h"
+#include "support/FullDisk.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 #include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
+using testsupport::waitFor;
 using testsupport::waitUntil;
 namespace keysym = testsupport::keysym;
+
+// The app itself, as its executable makes it.
+juce::JUCEApplicationBase* juce_CreateApplication();
 
 namespace
 {
@@ -722,4 +727,48 @@ TEST (StandaloneWindow, UnderAWindowManagerThatFocusesNoNewWindowTheKeysPlayFrom
     ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     EXPECT_TRUE (hasTheKeys (app));
     EXPECT_TRUE (playsA (keys, app.processor().keyboardState, *app.window));
+}
+
+// The app's window closed by its own button (the window manager's close) with the disk full:
+// the quit writes the app's settings, and the box "Settings not saved" names the file that
+// could not be written, rather than the app quitting without a word.
+TEST (StandaloneWindow, ClosedByItsButtonWithTheDiskFullItTellsWhichFileWasNotSaved)
+{
+    testsupport::TempHome home;
+    testsupport::tolerateMissingWindowManager();
+    CorradoLookAndFeel::setSkin (0);
+    std::unique_ptr<juce::JUCEApplicationBase> app (juce_CreateApplication());
+    app->initialise ({});
+    ScalingWindow* window = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && window == nullptr; ++i)
+        window = dynamic_cast<ScalingWindow*> (juce::Desktop::getInstance().getComponent (i));
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return window->getPeer() != nullptr; }));
+
+    juce::AlertWindow* box = nullptr;
+    const auto findBox = [&box]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
+            box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+        return box != nullptr;
+    };
+    {
+        testsupport::FullDisk disk (0);
+        window->getPeer()->handleUserClosingWindow();
+        EXPECT_TRUE (waitFor ([&] { return findBox() || juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
+        EXPECT_GT (disk.failures(), 0);
+    }
+    const auto file = standalonesettings::options ("Tavolin").getDefaultFile();
+    ASSERT_NE (box, nullptr) << "the app quit without telling";
+    EXPECT_EQ (box->getName(), "Settings not saved");
+    EXPECT_TRUE (box->getDescription().contains ("\"" + file.getFullPathName() + "\"")) << box->getDescription();
+
+    // The box's answer quits the app; with the app gone first, it quits nothing here.
+    juce::Component::SafePointer<juce::AlertWindow> open (box);
+    app->shutdown();
+    app.reset();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    EXPECT_TRUE (waitFor ([&] { return open == nullptr; }));
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    CorradoLookAndFeel::setSkin (0);
 }

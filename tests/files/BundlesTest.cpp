@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "files/Bundles.h"
+#include "support/Fifo.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,25 +351,15 @@ TEST (Bundles, FifosAreNeverOpened)
         const auto fifo = tmp.file (name);
         ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-        // Opening a FIFO for reading waits for a writer; run the calls aside so a
+        // Opening a FIFO for reading waits for a writer; the calls run aside so a
         // regression fails here instead of hanging the test run.
-        auto calls = std::async (std::launch::async, [fifo]
+        bool refused = false;
+        EXPECT_TRUE (testsupport::returnsByItself (fifo, [&]
         {
-            return bundles::map (fifo).empty() && ! bundles::isBundle (fifo) && bundles::entries (fifo).empty()
-                   && bundles::map (inside (fifo, "x.npno")).empty();
-        });
-
-        if (calls.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
-        {
-            // Release the blocked reader so the test can end.
-            const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-            ADD_FAILURE() << name << " was opened";
-            calls.wait();
-            if (fd >= 0)
-                ::close (fd);
-            continue;
-        }
-        EXPECT_TRUE (calls.get()) << name;
+            refused = bundles::map (fifo).empty() && ! bundles::isBundle (fifo) && bundles::entries (fifo).empty()
+                      && bundles::map (inside (fifo, "x.npno")).empty();
+        })) << name << " was opened";
+        EXPECT_TRUE (refused) << name;
     }
 }
 

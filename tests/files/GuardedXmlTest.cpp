@@ -62,7 +62,7 @@ TEST (GuardedXml, RefusesHostileDocumentsQuicklyAndReadsNothingTheyName)
         const auto file = tmp.file ("doc.xml");
         ASSERT_TRUE (file.replaceWithText (doc.text));
         EXPECT_EQ (guardedxml::parseFile (file), nullptr) << doc.what;
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs) << doc.what;
     }
 }
 
@@ -100,7 +100,7 @@ TEST (GuardedXml, AFifoOrADeviceIsNeverOpened)
     const auto fifo = tmp.file ("Song List.xml");
     ASSERT_TRUE (testsupport::makeFifo (fifo));
     std::unique_ptr<juce::XmlElement> xml;
-    EXPECT_TRUE (testsupport::runWithin (2000.0, fifo, [&] { xml = guardedxml::parseFile (fifo); }));
+    EXPECT_TRUE (testsupport::returnsByItself (fifo, [&] { xml = guardedxml::parseFile (fifo); }));
     EXPECT_EQ (xml, nullptr);
     EXPECT_FALSE (regularfile::isRegular (fifo));
 

@@ -4,20 +4,37 @@
 #include <gtest/gtest.h>
 
 #include "files/SafeSave.h"
+#include "files/SysCalls.h"
 #include "support/InChild.h"
 #include "support/LinkChain.h"
 #include "support/TempHome.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <utility>
 
 namespace
 {
 using testsupport::namesIn;
 
+} // namespace
+
+namespace
+{
+// What another program does as a save starts writing its new bytes (its hidden temporary
+// file opened), on the saving thread, through the table of system calls.
+std::function<void()> asTheSaveWrites;
+int openAndStandIn (int folder, const char* name, int flags, mode_t mode)
+{
+    if ((flags & O_CREAT) != 0 && asTheSaveWrites)
+        std::exchange (asTheSaveWrites, nullptr)();
+    return syscalls::real().openat (folder, name, flags, mode);
+}
 } // namespace
 
 // Something put in the file's place while the new bytes are written (another program's
@@ -35,13 +52,16 @@ TEST (SafeSaveLastSteps, AStandInPutInTheFilesPlaceMeanwhileIsNotReplaced)
         {
             ASSERT_TRUE (target.replaceWithText ("the old list")) << c.what;
         }
-        const safesave::ScopedStreamOpener standIn ([&] (const juce::File& temporary) {
+        asTheSaveWrites = [&]
+        {
             if (c.oldFileThere)
                 target.moveFileTo (tmp.file ("list.xml.moved"));
             target.replaceWithText ("the stand-in");
-            return std::unique_ptr<juce::OutputStream> (std::make_unique<juce::FileOutputStream> (temporary));
-        });
-        EXPECT_FALSE (safesave::replace (target, "the new list", 12)) << c.what;
+        };
+        {
+            const syscalls::ScopedTable standIn ([] (syscalls::Table& t) { t.openat = openAndStandIn; });
+            EXPECT_FALSE (safesave::replace (target, "the new list", 12)) << c.what;
+        }
         EXPECT_EQ (target.loadFileAsString(), "the stand-in") << c.what;
         EXPECT_EQ (namesIn (tmp.folder()), c.oldFileThere ? juce::StringArray ({ "list.xml", "list.xml.moved" })
                                                           : juce::StringArray ({ "list.xml" }))
@@ -52,9 +72,6 @@ TEST (SafeSaveLastSteps, AStandInPutInTheFilesPlaceMeanwhileIsNotReplaced)
     testsupport::TempFolder tmp;
     const auto target = tmp.file ("list.xml");
     ASSERT_TRUE (target.replaceWithText ("the old list"));
-    const safesave::ScopedStreamOpener plain ([] (const juce::File& temporary) {
-        return std::unique_ptr<juce::OutputStream> (std::make_unique<juce::FileOutputStream> (temporary));
-    });
     EXPECT_TRUE (safesave::replace (target, "the new list", 12));
     EXPECT_EQ (target.loadFileAsString(), "the new list");
 }

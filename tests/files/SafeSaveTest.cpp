@@ -222,8 +222,16 @@ TEST (SafeSave, AFifoASocketOrADeviceIsNeverReplaced)
             ASSERT_TRUE (relativeLink (named, c.link)) << c.what;
 
         bool saved = true;
-        EXPECT_TRUE (testsupport::runWithin (2000.0, node, [&] { saved = safesave::replace (named, "new", 3); })) << c.what;
+        EXPECT_TRUE (testsupport::returnsByItself (node, [&] { saved = safesave::replace (named, "new", 3); })) << c.what;
         EXPECT_FALSE (saved) << c.what;
+        // A save whose caller looked first is refused by what that look found, and is no
+        // save to read anew and try again.
+        auto outcome = safesave::Outcome::done;
+        EXPECT_TRUE (testsupport::returnsByItself (node, [&] {
+            const safesave::FirstLook look (named);
+            outcome = safesave::replace (look, "new", 3);
+        })) << c.what;
+        EXPECT_EQ (outcome, safesave::Outcome::failed) << c.what << ", looked at first";
         EXPECT_EQ (testsupport::typeOf (node), (mode_t) c.kind) << c.what << ": still what it was";
         if (c.link != nullptr)
             EXPECT_EQ (testsupport::typeOf (named), S_IFLNK) << c.what;

@@ -52,13 +52,28 @@ TEST (SaveGuards, AChainOfLinksIsSavedAsFarAsTheSystemOpensIt)
             ::close (fd);
         ASSERT_EQ (openError, c.saved ? 0 : ELOOP) << c.links << " links";
 
-        EXPECT_EQ (safesave::replace (named, "new", 3), c.saved) << c.links << " links";
-        EXPECT_EQ (real.loadFileAsString(), c.saved ? "new" : "old") << c.links << " links";
-        EXPECT_EQ (namesIn (tmp.folder()), before) << c.links << " links: no temporary file left, no link replaced";
-        for (int i = 0; i < c.links; ++i)
+        // A save that looks first (as the settings file's does, before it re-reads the file)
+        // goes by what that look found, as a save that looks at its last step does.
+        for (const bool looksFirst : { false, true })
         {
-            EXPECT_TRUE (tmp.file (juce::String (i) + ".lnk").isSymbolicLink()) << c.links << " links: link " << i;
+            ASSERT_TRUE (real.replaceWithText ("old"));
+            const auto how = juce::String (c.links) + " links" + (looksFirst ? ", looked at first" : "");
+            if (looksFirst)
+            {
+                const safesave::FirstLook look (named);
+                EXPECT_EQ (safesave::replace (look, "new", 3) == safesave::Outcome::done, c.saved) << how;
+            }
+            else
+            {
+                EXPECT_EQ (safesave::replace (named, "new", 3), c.saved) << how;
+            }
+            EXPECT_EQ (real.loadFileAsString(), c.saved ? "new" : "old") << how;
+            EXPECT_EQ (namesIn (tmp.folder()), before) << how << ": no temporary file left, no link replaced";
+            for (int i = 0; i < c.links; ++i)
+            {
+                EXPECT_TRUE (tmp.file (juce::String (i) + ".lnk").isSymbolicLink()) << how << ": link " << i;
+            }
+            EXPECT_FALSE (real.isSymbolicLink()) << how;
         }
-        EXPECT_FALSE (real.isSymbolicLink()) << c.links << " links";
     }
 }

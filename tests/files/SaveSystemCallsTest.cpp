@@ -271,3 +271,125 @@ TEST (SaveSystemCalls, StaleTemporariesOfKeptCopiesAreRemoved)
         }
     }
 }
+
+namespace
+{
+// The error every fchmod gives, and the calls made of it.
+int modeRefusal = 0;
+int modeCalls = 0;
+int refusedMode (int, mode_t)
+{
+    ++modeCalls;
+    errno = modeRefusal;
+    return -1;
+}
+} // namespace
+
+// A file system that keeps no modes (FAT, some network and FUSE ones) refuses to set one:
+// the save is still done, with what that file system gives every file. Any other failure
+// of the call fails the save and leaves the old file.
+TEST (SaveSystemCalls, AFileSystemThatKeepsNoModesStillTakesTheSave)
+{
+    struct Case { const char* what; int error; bool done; };
+    const Case cases[] = {
+        { "no such call (ENOSYS)", ENOSYS, true },
+        { "not permitted (EPERM)", EPERM, true },
+        { "not supported (ENOTSUP)", ENOTSUP, true },
+        { "an input/output error", EIO, false },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto target = tmp.file ("list.xml");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        modeRefusal = c.error;
+        modeCalls = 0;
+        {
+            const syscalls::ScopedTable refused ([] (syscalls::Table& t) { t.fchmod = refusedMode; });
+            EXPECT_EQ (save (target, "new"), c.done) << c.what;
+        }
+        EXPECT_EQ (modeCalls, 1) << c.what;
+        EXPECT_EQ (target.loadFileAsString(), c.done ? "new" : "old") << c.what;
+        EXPECT_EQ (namesIn (tmp.folder()), juce::StringArray ("list.xml")) << c.what << ": no temporary file is left";
+    }
+}
+
+namespace
+{
+// A file system without a swap of two names, and one (FAT) without a rename that never
+// replaces and without hard links either.
+int noExchange (int, const char*, int, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+int noHardLinks (int, const char*, int, const char*, int)
+{
+    errno = EPERM;
+    return -1;
+}
+} // namespace
+
+// While another writer may rename without the lock, the new file takes the name only by a
+// swap of the two names (or, for a name that was free, by a rename that never replaces):
+// where the file system has neither, the save is not done and the old file stays. A save
+// whose writer holds the lock renames right after its last check there.
+TEST (SaveSystemCalls, WithoutTheLockTheNameIsTakenOnlyByASwap)
+{
+    struct Case { const char* what; bool existing, swaps; safesave::Taking taking; safesave::Outcome outcome; };
+    const Case cases[] = {
+        { "a swap, another writer holding the lock", true, true, safesave::Taking::swapOnly, safesave::Outcome::done },
+        { "no swap, another writer holding the lock", true, false, safesave::Taking::swapOnly, safesave::Outcome::failed },
+        { "no swap, the lock held by this writer", true, false, safesave::Taking::anyRename, safesave::Outcome::done },
+        { "a new file, another writer holding the lock", false, true, safesave::Taking::swapOnly, safesave::Outcome::done },
+        { "a new file, no rename that never replaces nor hard link, another writer holding the lock", false, false,
+          safesave::Taking::swapOnly, safesave::Outcome::failed },
+        { "a new file, no rename that never replaces nor hard link, the lock held by this writer", false, false,
+          safesave::Taking::anyRename, safesave::Outcome::done },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto target = tmp.file ("list.xml");
+        if (c.existing)
+            ASSERT_TRUE (target.replaceWithText ("old"));
+        const safesave::FirstLook look (target);
+        const juce::String text ("new");
+        {
+            const bool swaps = c.swaps;
+            const syscalls::ScopedTable table ([swaps] (syscalls::Table& t) {
+                if (! swaps)
+                {
+                    t.renameExchange = noExchange;
+                    t.renameNoReplace = noExchange;
+                    t.linkat = noHardLinks;
+                }
+            });
+            EXPECT_EQ (safesave::replace (look, text.toRawUTF8(), text.getNumBytesAsUTF8(), c.taking), c.outcome) << c.what;
+        }
+        const bool done = c.outcome == safesave::Outcome::done;
+        EXPECT_EQ (target.loadFileAsString(), done ? "new" : (c.existing ? "old" : "")) << c.what;
+        EXPECT_EQ (namesIn (tmp.folder()), done || c.existing ? juce::StringArray ("list.xml") : juce::StringArray())
+            << c.what << ": no temporary file is left";
+    }
+}
+
+// A file moved aside (a damaged one far too large to copy) is in its new place after a
+// power loss too: the folder it went to and the one it left are both synced once it has
+// its new name.
+TEST (SaveSystemCalls, BothFoldersAreSyncedAfterAFileIsMovedAside)
+{
+    testsupport::TempFolder from, to;
+    const auto file = from.file ("list.xml");
+    ASSERT_TRUE (file.replaceWithText ("far too large"));
+    trace().clear();
+    {
+        const syscalls::ScopedTable traced ([] (syscalls::Table& t) {
+            t.fsync = tracedFsync;
+            t.renameNoReplace = tracedNoReplace;
+        });
+        ASSERT_TRUE (safesave::moveToFreeName (file, to.file ("list.xml2.unreadable")));
+    }
+    EXPECT_EQ (trace(), (std::vector<std::string> { "rename to list.xml2.unreadable", "sync folder", "sync folder" }));
+    EXPECT_EQ (to.file ("list.xml2.unreadable").loadFileAsString(), "far too large");
+}

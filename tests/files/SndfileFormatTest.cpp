@@ -166,7 +166,7 @@ TEST (SndfileFormat, HostileFilesAreRefusedOrReadSafely)
                 for (int i = 0; i < 48000; i += 53)
                     ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << c.what;
         }
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << c.what;
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs) << c.what;
     }
 }
 

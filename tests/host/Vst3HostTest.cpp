@@ -3,9 +3,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/HangGuard.h"
+
 // What a VST3 host sees of the built module: its factory, its class, its buses.
 namespace
 {
+// Runs the host's message loop until `done` holds (what the module tells its host is
+// taken up there), up to the hang guard; whether it held.
+bool dispatchUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + testsupport::kHangGuardMs;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+
 struct LoadedPlugin
 {
     juce::VST3PluginFormat format;
@@ -120,7 +132,7 @@ TEST (Vst3Host, ReportsTheLimiterLatencyAfterPrepare)
         plugin.instance->prepareToPlay (c.rate, 256);
         // The module tells its host of a new latency; the host takes it up on its
         // message thread.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        dispatchUntil ([&] { return plugin.instance->getLatencySamples() == c.latency; });
         EXPECT_EQ (plugin.instance->getLatencySamples(), c.latency) << c.rate;
         plugin.instance->releaseResources();
     }
@@ -188,7 +200,7 @@ TEST (Vst3Host, SavesAndRestoresItsState)
     ASSERT_NE (cutoff, nullptr);
     EXPECT_NE (cutoff->getValue(), saved);
     plugin.instance->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    dispatchUntil ([&] { return std::abs (cutoff->getValue() - saved) <= 1.0e-4f; });
     EXPECT_NEAR (cutoff->getValue(), saved, 1.0e-4f);
 }
 
@@ -211,11 +223,13 @@ std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& p)
     return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 
-// Runs blocks and the message loop until the instance's state satisfies the test.
+// Runs blocks and the message loop until the instance's state satisfies the test, up to
+// the hang guard.
 bool playUntil (juce::AudioPluginInstance& p, const std::function<bool (const juce::XmlElement&)>& done)
 {
     juce::AudioBuffer<float> buffer (2, 256);
-    for (int i = 0; i < 400; ++i)
+    const auto end = juce::Time::getMillisecondCounterHiRes() + testsupport::kHangGuardMs;
+    for (int i = 0; juce::Time::getMillisecondCounterHiRes() < end; ++i)
     {
         juce::MidiBuffer midi;
         if (i % 20 == 5)
@@ -385,7 +399,7 @@ TEST (Vst3Host, PlaysAcrossARestInLongBlocksAndComesBackFromItsState)
         ASSERT_NE (b.instance, nullptr) << b.error;
         b.instance->prepareToPlay (48000.0, block);
         b.instance->setStateInformation (state.getData(), (int) state.getSize());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        dispatchUntil ([&] { return parameterNamed (*b.instance, "Organ On")->getValue() == 1.0f; });
         EXPECT_EQ (parameterNamed (*b.instance, "Organ On")->getValue(), 1.0f) << block;
         const HostTake second = playAcrossARest (*b.instance, block);
         b.instance->releaseResources();

@@ -72,7 +72,9 @@ std::unique_ptr<juce::AudioPluginInstance> live (juce::VST3PluginFormat& format,
         p->getStateInformation (state);
         p->setStateInformation (state.getData(), (int) state.getSize());
         pump (5);
-        for (int i = 0; i < 1000 && (host.blocks.load() < 5 || host.changes.load() < 5); ++i)
+        // Blocks and automation ran beside the window and the state's round trip.
+        const auto end = juce::Time::getMillisecondCounterHiRes() + testsupport::kHangGuardMs;
+        while ((host.blocks.load() < 5 || host.changes.load() < 5) && juce::Time::getMillisecondCounterHiRes() < end)
             pump (5);
     }
     // The program with the slow piano, just before the deletion: its load is under way.
@@ -90,7 +92,16 @@ std::unique_ptr<juce::AudioPluginInstance> live (juce::VST3PluginFormat& format,
 // Two instances at once, by turns the older and the newer deleted first, each with its
 // window opened and closed in the panel skin, played and automated from other threads,
 // saved and restored, and deleted with a piano decoding and a walk under way. None aborts,
-// and once both are gone none of the module's threads is left.
+// and once both are gone none of the module's threads is left, kind by kind.
+//
+// What this guards is the module's whole life as a host lives it through the framework's
+// VST3 wrapper, with the module's own message thread beside the host's: its construction
+// and deletion there, every thread it starts ended by the deletion, and (under the address
+// sanitizer, in scripts/sanitize.sh) no memory of it used after it is gone. It does not
+// reach, except by chance, a deletion while the module's message thread is in the middle
+// of a tick of the instance: the host has no way to hold a tick under way, so that path
+// (the teardown holding the message thread) is held through a seam, in
+// ProcessorTeardown.ADeletionFromAHostThreadWaitsForATickUnderWay.
 TEST (Vst3Life, InstancesMadePlayedAndDeletedOverAndOver)
 {
     const UserFolder user;
@@ -110,6 +121,6 @@ TEST (Vst3Life, InstancesMadePlayedAndDeletedOverAndOver)
         pump (1);
         first.reset();
         second.reset();
-        EXPECT_EQ (testsupport::instanceThreads(), 0) << "round " << round;
+        EXPECT_EQ (testsupport::instanceThreadsLeft(), juce::String()) << "round " << round;
     }
 }

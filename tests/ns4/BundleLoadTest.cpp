@@ -150,19 +150,11 @@ TEST (BundleLoad, ABundlePresetLoadsInTheProcessorWithItsSoundsAndReport)
     rig.p->presetNotes = loaded.notes;
     rig.p->presetMissing = loaded.missing;
     rig.p->recallProgram (std::move (loaded.program));
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-    for (;;)
+    loadtest::waitFor (*rig.p, [&]
     {
-        bool parked;
-        {
-            const juce::ScopedLock sl (rig.p->pathsLock);
-            parked = rig.p->deferred.active;
-        }
-        if (! parked || juce::Time::getMillisecondCounter() > end)
-            break;
-        rig.p->handleUpdateNowIfNeeded();
-        juce::Thread::sleep (2);
-    }
+        const juce::ScopedLock sl (rig.p->pathsLock);
+        return ! rig.p->deferred.active;
+    });
     {
         const juce::ScopedLock sl (rig.p->pathsLock);
         EXPECT_FALSE (rig.p->deferred.active);

@@ -77,13 +77,7 @@ TEST (Ns4InProcessor, ANamedPianoLoadsThroughTheProgramSwitch)
     t.program->setAttribute ("piano", piano.getFullPathName());
 
     rig.p->recallProgram (std::move (t.program));
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-    while (parked (*rig.p) && juce::Time::getMillisecondCounter() < end)
-    {
-        rig.p->handleUpdateNowIfNeeded();
-        juce::Thread::sleep (2);
-    }
-    ASSERT_FALSE (parked (*rig.p));
+    ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! parked (*rig.p); }));
     {
         const juce::ScopedLock sl (rig.p->pathsLock);
         EXPECT_EQ (rig.p->pianoPaths[0], piano.getFullPathName());

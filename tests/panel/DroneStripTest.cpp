@@ -6,10 +6,12 @@
 #include "panel/hw/StripLook.h"
 #include "panel/strips/DroneStrip.h"
 #include "processor/ProcessorRig.h"
+#include "processor/SettingsFile.h"
 #include "support/ComponentImage.h"
 #include "support/PadFiles.h"
 
 #include "support/PadRig.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -485,4 +487,51 @@ TEST (DroneStrip, AKeyClickWithNoPadFolderChoosesTheKey)
     EXPECT_EQ (r.pad.key, 4);
     EXPECT_TRUE (r.strip->notice.isEmpty()) << r.strip->notice;
     EXPECT_EQ (r.saved ("padKey"), "4");
+}
+
+// A stored pad folder that is away when the instrument starts (on a stick not plugged in)
+// stays in the settings when the strip saves them, after a key click and after a start
+// and a key click; the folder the user chooses replaces it.
+TEST (DroneStrip, AStoredFolderThatIsAwayStaysInTheSettingsUntilAnotherIsChosen)
+{
+    for (const bool startFirst : { false, true })
+    {
+        const char* what = startFirst ? "a start, then a key click" : "a key click";
+        testsupport::TempHome home;
+        const auto stick = home.folder().getChildFile ("Stick/Pads");
+        {
+            const auto file = tvlsettings::file();
+            file.getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (file, tvlsettings::options());
+            settings.setValue ("padFolder", stick.getFullPathName());
+            ASSERT_TRUE (settings.save()) << what;
+        }
+        auto p = std::make_unique<CorradoProcessor>();
+        p->stopTimer();
+        ASSERT_NE (p->dronePad.padSet.folderPath, stick.getFullPathName()) << what << ": a default stands in";
+        DroneStrip strip (*p);
+        strip.setSize (DroneStrip::neededWidth, 26);
+        if (startFirst)
+        {
+            strip.mouseDown (mouseAt (strip, DroneRig::droneKey()));
+            ASSERT_FALSE (p->dronePad.playing) << what;
+        }
+        strip.mouseDown (mouseAt (strip, DroneRig::cell (4)));
+        ASSERT_EQ (p->settings->getValue ("padKey"), "4") << what << ": saved";
+        ASSERT_TRUE (testsupport::written (*p->settings)) << what;
+        juce::PropertiesFile onDisk (tvlsettings::file(), tvlsettings::options());
+        EXPECT_EQ (onDisk.getValue ("padFolder"), stick.getFullPathName()) << what;
+
+        std::function<void (const juce::File&)> chosen;
+        strip.seams.chooseFolder = [&chosen] (const juce::String&, const juce::File&, std::function<void (const juce::File&)> done)
+        { chosen = std::move (done); };
+        strip.chooseFolder();
+        ASSERT_TRUE (chosen != nullptr) << what;
+        const auto other = home.folder().getChildFile ("Other Pads");
+        ASSERT_TRUE (other.createDirectory()) << what;
+        chosen (other);
+        ASSERT_TRUE (testsupport::written (*p->settings)) << what;
+        juce::PropertiesFile afterChoice (tvlsettings::file(), tvlsettings::options());
+        EXPECT_EQ (afterChoice.getValue ("padFolder"), other.getFullPathName()) << what;
+    }
 }

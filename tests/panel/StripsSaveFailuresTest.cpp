@@ -1,12 +1,13 @@
-// What the drone and MIDI-learn strips tell when a change cannot be written to the
-// settings file: one warning box per change on a full disk, none with room, and the
-// change kept in the session.
+// What the drone and MIDI-learn strips do when a change cannot be written to the settings
+// file: the file's listener is told, the strip opens no box of its own, and the change is
+// kept in the session.
 #include "PanelTestKit.h"
 
 #include "panel/strips/DroneStrip.h"
 #include "panel/strips/MidiLearnStrip.h"
 #include "processor/ProcessorRig.h"
 #include "support/FullDisk.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,16 @@ struct Strips
 };
 } // namespace
 
-TEST (StripsSaveFailures, EveryChangeThatCannotBeWrittenIsToldOnce)
+// What the window shows for a failed save (one box at a time) listens to the settings file.
+struct Told : tvlsettings::SettingsFile::Listener
+{
+    int times = 0;
+    void settingsNotSaved (const juce::File&) override { ++times; }
+};
+
+// A change a strip makes that cannot be written is told to the settings file's listener,
+// not by a box of the strip's own, and holds in the session.
+TEST (StripsSaveFailures, EveryChangeThatCannotBeWrittenIsToldToTheListener)
 {
     struct Case
     {
@@ -135,36 +145,27 @@ TEST (StripsSaveFailures, EveryChangeThatCannotBeWrittenIsToldOnce)
             Strips s;
             if (c.prepare)
                 c.prepare (s);
+            ASSERT_TRUE (s.p.settings->waitForWriter());
+            Told told;
+            s.p.settings->addListener (&told);
             {
                 std::optional<testsupport::FullDisk> disk;
                 if (full)
                     disk.emplace (0);
                 c.change (s);
-            }
-            SCOPED_TRACE (juce::String (c.what) + (full ? ", disk full" : ", room on the disk"));
-            EXPECT_EQ (s.warnings(), full ? 1 : 0);
-            EXPECT_TRUE (c.held (s));
-            for (const auto& box : s.boxes)
-                if (box.options.getIconType() == juce::MessageBoxIconType::WarningIcon)
+                EXPECT_TRUE (s.p.settings->waitForWriter());
+                if (full)
                 {
-                    EXPECT_EQ (box.options.getNumButtons(), 1);
-                    EXPECT_EQ (box.options.getButtonText (0), juce::String ("OK"));
-                    EXPECT_TRUE (box.options.getTitle().contains ("not saved")) << box.options.getTitle();
+                    EXPECT_TRUE (testsupport::waitFor ([&] { return told.times > 0; }));
                 }
+            }
+            testsupport::pumpMessages (20);
+            SCOPED_TRACE (juce::String (c.what) + (full ? ", disk full" : ", room on the disk"));
+            EXPECT_EQ (told.times > 0, full) << "told through the settings file's listener";
+            EXPECT_EQ (s.warnings(), 0) << "the strip tells nothing itself";
+            EXPECT_TRUE (c.held (s));
+            EXPECT_EQ (s.p.settings->needsToBeSaved(), full) << "the change waits for the next save";
+            s.p.settings->removeListener (&told);
         }
     }
-}
-
-TEST (StripsSaveFailures, ADragOnAFullDiskIsToldOnceUntilTheBoxIsAnswered)
-{
-    // The volume saves at every step of a drag.
-    Strips s;
-    testsupport::FullDisk disk (0);
-    for (double db : { -10.0, -11.0, -12.0, -13.0 })
-        s.drone.volumeSlider.setValue (db, juce::sendNotificationSync);
-    ASSERT_EQ (s.warnings(), 1);
-
-    s.boxes.front().done (0);
-    s.drone.volumeSlider.setValue (-14.0, juce::sendNotificationSync);
-    EXPECT_EQ (s.warnings(), 2);
 }

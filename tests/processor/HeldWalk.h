@@ -3,6 +3,7 @@
 
 #include "processor/SoundFolders.h"
 #include "processor/SoundLists.h"
+#include "support/HangGuard.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -44,7 +45,7 @@ struct HeldWalk
     bool waitStarted (int count)
     {
         std::unique_lock<std::mutex> guard (m);
-        return cv.wait_for (guard, std::chrono::seconds (10), [&] { return started >= count; });
+        return cv.wait_for (guard, std::chrono::milliseconds (testsupport::kHangGuardMs), [&] { return started >= count; });
     }
     // Holds the walks that start from now on.
     void hold()

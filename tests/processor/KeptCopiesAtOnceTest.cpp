@@ -11,6 +11,7 @@
 #include "processor/UserFolder.h"
 #include "support/InChild.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,7 +156,7 @@ TEST (KeptCopiesAtOnce, EightProcessesOpeningOneDamagedFileAreEachToldOfTheOneCo
                      + ", copy " + (reports[0].copy == juce::File() ? std::string ("none")
                                                                       : reports[0].copy.getFileName().toStdString());
             settings.setValue ("key" + juce::String (process), process);
-            return told + (settings.save() ? "; saved" : "; not saved");
+            return told + (testsupport::saved (settings) ? "; saved" : "; not saved");
         });
 
         int damaged = 0;

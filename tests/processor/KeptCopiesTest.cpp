@@ -7,7 +7,9 @@
 #include "processor/UserFolder.h"
 #include "support/InChild.h"
 #include "support/LinkChain.h"
+#include "support/MessagePump.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +57,7 @@ TEST (KeptCopies, TheCopyTakesTheFilesOwnerAndGroup)
 
     tvlsettings::SettingsFile settings (file, tvlsettings::options());
     settings.setValue ("skin", 1);
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (testsupport::saved (settings));
     const auto reports = unreadablefiles::takeNew();
     ASSERT_EQ (reports.size(), 1u);
     struct stat copy {}, saved {};
@@ -83,7 +85,7 @@ TEST (KeptCopies, ANameTheSystemRefusesIsToldAndNotWrittenThrough)
     {
         tvlsettings::SettingsFile real (end, tvlsettings::options());
         real.setValue ("midiMap", "0:7:volume:0");
-        ASSERT_TRUE (real.save());
+        ASSERT_TRUE (testsupport::saved (real));
     }
     const auto before = end.loadFileAsString();
     const auto name = testsupport::linkChainThroughLinkedFolders (tmp.folder(), 25, end);
@@ -97,7 +99,41 @@ TEST (KeptCopies, ANameTheSystemRefusesIsToldAndNotWrittenThrough)
     EXPECT_EQ (reports[0].file, name);
     EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::unreachable);
 
+    // The save is told failed, and does not wait for a lock of a folder it cannot reach.
+    struct Told : tvlsettings::SettingsFile::Listener
+    {
+        int count = 0;
+        void settingsNotSaved (const juce::File&) override { ++count; }
+    } told;
+    settings.addListener (&told);
     settings.setValue ("skin", 2);
-    EXPECT_FALSE (settings.save());
+    settings.save();
+    EXPECT_TRUE (testsupport::waitFor ([&] { return told.count > 0; }));
+    settings.removeListener (&told);
+    EXPECT_FALSE (settings.isSaving());
+    EXPECT_TRUE (settings.needsToBeSaved());
     EXPECT_EQ (end.loadFileAsString(), before) << "the MIDI map is still there";
+}
+
+// Copies of the same bytes that processes found at the same time: every process names the
+// same one, the first by name (a shorter number before a longer, then the lower).
+TEST (KeptCopies, OfTwinCopiesTheFirstByNameIsNamed)
+{
+    struct Case { const char* what; const char* copies[2]; const char* named; };
+    const Case cases[] = {
+        { "two numbers of one length", { "Tavolin.settings3.unreadable", "Tavolin.settings2.unreadable" }, "Tavolin.settings2.unreadable" },
+        { "a shorter number before a longer", { "Tavolin.settings10.unreadable", "Tavolin.settings9.unreadable" }, "Tavolin.settings9.unreadable" },
+        { "no number before one", { "Tavolin.settings2.unreadable", "Tavolin.settings.unreadable" }, "Tavolin.settings.unreadable" },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto file = tmp.file ("Tavolin.settings");
+        const juce::String damaged ("<PROPERTIES><VALUE name=\"midiMap\" val=\"0:7:vol");
+        ASSERT_TRUE (file.replaceWithText (damaged)) << c.what;
+        for (const auto* copy : c.copies)
+            ASSERT_TRUE (tmp.file (copy).replaceWithText (damaged)) << c.what;
+        EXPECT_EQ (tvlpaths::keepUnreadable (file).at, tmp.file (c.named)) << c.what;
+        EXPECT_EQ (testsupport::namesIn (tmp.folder()).size(), 3) << c.what << ": no third copy";
+    }
 }

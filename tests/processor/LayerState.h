@@ -19,6 +19,18 @@ inline juce::String pathOf (CorradoProcessor& p, int slot)
     return slot < 2 ? p.pianoPaths[slot] : p.samplePaths[slot - 2];
 }
 
+// Runs `work` with the processor's lock held. A load asked for meanwhile is held at its
+// "Loading ..." state, however fast the machine decodes: its loader takes the lock to hand
+// over what it decoded, or its failure. The lock is recursive, so reads of the status in
+// `work` take it too. Loads replaced in `work` must have handed over already (the loader
+// being replaced is waited for, and it might be waiting for the lock).
+template <typename Work>
+void withLoadsHeld (CorradoProcessor& p, Work work)
+{
+    const juce::ScopedLock held (p.pathsLock);
+    work();
+}
+
 inline void startLoad (CorradoProcessor& p, int slot, const juce::File& f)
 {
     if (slot < 2)

@@ -1,6 +1,7 @@
 // Small synthesized pianos and samples for loading, program and state tests.
 #pragma once
 
+#include "support/HangGuard.h"
 #include "support/NpnoWriter.h"
 #include "support/MessagePump.h"
 #include "support/NsmpWriter.h"
@@ -118,10 +119,10 @@ namespace loadtest
 using testsupport::pumpMessages;
 
 // Waits until the condition holds, delivering the asynchronous update of the
-// updater (the processor) as the message loop would; false after the time-out.
-inline bool waitFor (juce::AsyncUpdater& updater, const std::function<bool()>& condition, int timeoutMs = 20000)
+// updater (the processor) as the message loop would; false only at the hang guard.
+inline bool waitFor (juce::AsyncUpdater& updater, const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::kHangGuardMs;
     for (;;)
     {
         updater.handleUpdateNowIfNeeded();

@@ -2,6 +2,7 @@
 #include "ProcessorRig.h"
 
 #include "processor/SettingsFile.h"
+#include "support/SettingsWrites.h"
 #include "support/AllocationProbe.h"
 #include "support/FullDisk.h"
 
@@ -38,6 +39,8 @@ std::vector<Entry> entries (const CorradoProcessor& p)
 // The settings file as another reader finds it on disk.
 juce::String storedMidiMap()
 {
+    // What the processor handed to the settings file's writer is written first.
+    tvlsettings::shared()->waitForWriter();
     juce::PropertiesFile file (tvlsettings::file(), tvlsettings::options());
     return file.getValue ("midiMap");
 }
@@ -459,7 +462,9 @@ TEST (CorradoProcessorLearn, AControllerForgottenWhileLearningComesBackAsAKnob)
     EXPECT_EQ (storedMidiMap(), "0:74:cutoff:0");
 }
 
-TEST (CorradoProcessorLearn, AnAssignmentThatCannotBeSavedSaysSo)
+// An assignment that cannot be written works for the session, and goes out with the next
+// save once there is room; what the user is told of it is the settings file's one notice.
+TEST (CorradoProcessorLearn, AnAssignmentThatCannotBeSavedHoldsAndGoesOutWithTheNextSave)
 {
     Rig rig (48000.0, 512, false);
     auto& p = *rig.p;
@@ -467,11 +472,9 @@ TEST (CorradoProcessorLearn, AnAssignmentThatCannotBeSavedSaysSo)
     {
         testsupport::FullDisk disk (10);
         learn (p, "cutoff", 0, 74);
-        EXPECT_TRUE (p.learnStatus.endsWith ("The assignment couldn't be saved to the settings file.")) << p.learnStatus;
-        EXPECT_FALSE (p.saveMidiMap());
+        EXPECT_FALSE (testsupport::written (*p.settings));
     }
     EXPECT_EQ (entries (p).size(), 1u) << "the assignment works for this session";
-    EXPECT_TRUE (p.saveMidiMap());
-    learn (p, "reso", 0, 71);
-    EXPECT_FALSE (p.learnStatus.contains ("couldn't"));
+    p.saveMidiMap();
+    EXPECT_EQ (storedMidiMap(), "0:74:cutoff:0");
 }

@@ -1,9 +1,11 @@
 // Piano and sample loaders: progress, texts, cancel, replacement, publishing.
+#include "HeldDecode.h"
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
 
 #include "processor/UserFolder.h"
+#include "support/HangGuard.h"
 #include "support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +71,14 @@ TEST (CorradoProcessorLoaders, SoundsLoadIntoTheirLayersWithTheirTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        loadtest::startLoad (*rig.p, c.slot, c.file);
+        loadtest::withLoadsHeld (*rig.p, [&]
         {
+            loadtest::startLoad (*rig.p, c.slot, c.file);
             const auto s = statusOf (*rig.p, c.slot);
             EXPECT_TRUE (s.loading);
             EXPECT_FALSE (s.failed);
             EXPECT_EQ (s.message, c.loadingText);
-        }
+        });
         ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
         const auto s = statusOf (*rig.p, c.slot);
         EXPECT_FALSE (s.failed) << s.message;
@@ -113,8 +116,11 @@ TEST (CorradoProcessorLoaders, FocusedPianoStatusAndLayerB)
     EXPECT_EQ (rig.p->getSampleStatus (1).message, "No sample loaded. Choose one from the screen, or drop a .nsmp file here.");
 
     const auto f = loadtest::writePiano (rig.home.folder().getChildFile ("B.npno"));
-    rig.p->startPianoLoad (f, 1, false);
-    EXPECT_EQ (rig.p->getStatus().message, "Loading B...");
+    loadtest::withLoadsHeld (*rig.p, [&]
+    {
+        rig.p->startPianoLoad (f, 1, false);
+        EXPECT_EQ (rig.p->getStatus().message, "Loading B...");
+    });
     ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, 1); }));
     EXPECT_EQ (rig.p->getStatus().message, "Loaded B.npno");
 }
@@ -135,11 +141,16 @@ TEST (CorradoProcessorLoaders, ProgressGrowsWhileAPianoDecodes)
     // Holding the processor's lock keeps the finished piano from being published (the
     // loader takes the lock to publish), so every reading below is of a load that still
     // runs, however the threads are scheduled; the lock is recursive, so the status
-    // readings take it here too.
+    // readings take it here too. The first reading is taken while the decode is held
+    // before it begins.
+    loadtest::HeldDecode decode (*rig.p, [] (const juce::File&) { return true; });
     std::vector<float> seen;
     {
         const juce::ScopedLock held (rig.p->pathsLock);
         rig.p->startPianoLoad (f, 0, false);
+        ASSERT_TRUE (decode.waitBegun (1));
+        seen.push_back (rig.p->getStatus().progress);
+        decode.release();
         for (;;)
         {
             const auto s = rig.p->getStatus();
@@ -153,7 +164,7 @@ TEST (CorradoProcessorLoaders, ProgressGrowsWhileAPianoDecodes)
     ASSERT_GE (seen.size(), 2u);
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GE (seen[i], seen[i - 1]) << "reading " << i;
-    EXPECT_LT (seen.front(), 1.0f) << "the first reading, taken as the decode starts, is not yet complete";
+    EXPECT_EQ (seen.front(), 0.0f) << "the first reading, taken before the decode begins";
     EXPECT_EQ (seen.back(), 1.0f);
 
     ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, 0); }));
@@ -161,24 +172,9 @@ TEST (CorradoProcessorLoaders, ProgressGrowsWhileAPianoDecodes)
     EXPECT_EQ (statusOf (*rig.p, 0).message, "Loaded Big.npno");
 }
 
-namespace
-{
-// How far the decode of the slot's running loader has come; 1 when none runs.
-float runningProgress (CorradoProcessor& p, int slot)
-{
-    const juce::ScopedLock sl (p.pathsLock);
-    if (slot < 2)
-        return p.pianoLoaders[(size_t) slot] != nullptr ? p.pianoLoaders[(size_t) slot]->progress.load() : 1.0f;
-    const auto& loader = p.sampleLoaders[(size_t) (slot - 2)];
-    return loader != nullptr ? loader->progress.load() : 1.0f;
-}
-} // namespace
-
-// Three loads asked for one after the other, each before the one before it has decoded:
-// only the last is handed over. A load that finished before the next was asked may
-// rightly publish, so a run where the machine stalled the test that long (the earlier
-// decode already past half way when the next load is asked) is run again on a fresh
-// processor rather than counted.
+// Three loads asked for one after the other, each before the one before it has decoded
+// (the first two are held under way): only the last is handed over, and the two before
+// it are asked to stop as the next one is asked for.
 TEST (CorradoProcessorLoaders, QuickSuccessiveLoadsPublishOnlyTheLast)
 {
     struct Case
@@ -187,59 +183,42 @@ TEST (CorradoProcessorLoaders, QuickSuccessiveLoadsPublishOnlyTheLast)
         int slot;
     };
     const Case cases[] = { { "piano layer A", 0 }, { "piano layer B", 1 }, { "synth layer C", 4 } };
-    constexpr int kAttempts = 8;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        bool checked = false;
-        for (int attempt = 0; attempt < kAttempts && ! checked; ++attempt)
+        Rig rig;
+        rig.p->stopTimer();
+        const auto& home = rig.home.folder();
+        juce::File files[3];
+        for (int i = 0; i < 3; ++i)
         {
-            Rig rig;
-            rig.p->stopTimer();
-            const auto& home = rig.home.folder();
-            juce::File files[3];
-            for (int i = 0; i < 3; ++i)
-            {
-                const auto name = juce::String ("Sound ") + juce::String (i);
-                if (c.slot < 2)
-                {
-                    loadtest::PianoSpec spec;
-                    spec.blocksPerStroke = i < 2 ? 400 : 1;
-                    files[i] = loadtest::writePiano (home.getChildFile (name + ".npno"), spec);
-                }
-                else
-                    files[i] = loadtest::writeSample (home.getChildFile (name + ".nsmp4"), name.toStdString(),
-                                                      i < 2 ? 200 : 1, i < 2 ? 8192 : 2048);
-            }
-            bool stillDecoding = true;
-            for (int i = 0; i < 3; ++i)
-            {
-                if (i > 0 && runningProgress (*rig.p, c.slot) >= 0.5f)
-                    stillDecoding = false;
-                loadtest::startLoad (*rig.p, c.slot, files[i]);
-            }
-            ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
-            juce::Thread::sleep (100);
-            rig.p->handleUpdateNowIfNeeded();
-            if (! stillDecoding)
-                continue;
-            checked = true;
-
-            EXPECT_EQ (rig.p->publishedCount.load(), 1);
-            EXPECT_EQ (statusOf (*rig.p, c.slot).message, "Loaded " + files[2].getFileName());
-            EXPECT_EQ (pathOf (*rig.p, c.slot), files[2].getFullPathName());
-            if (c.slot < 2)
-            {
-                ASSERT_NE (rig.p->pendingPianos[c.slot], nullptr);
-                EXPECT_EQ (rig.p->pendingPianos[c.slot]->file, files[2]);
-            }
-            else
-            {
-                ASSERT_NE (rig.p->pendingSamples[c.slot - 2], nullptr);
-                EXPECT_EQ (rig.p->pendingSamples[c.slot - 2]->file, files[2]);
-            }
+            const auto name = juce::String ("Sound ") + juce::String (i);
+            files[i] = c.slot < 2 ? loadtest::writePiano (home.getChildFile (name + ".npno"))
+                                  : loadtest::writeSample (home.getChildFile (name + ".nsmp4"), name.toStdString());
         }
-        EXPECT_TRUE (checked) << "no run asked for each load before the one before it had decoded half way";
+        const loadtest::HeldDecode held (*rig.p, [&] (const juce::File& f) { return f != files[2]; });
+        for (int i = 0; i < 3; ++i)
+        {
+            loadtest::startLoad (*rig.p, c.slot, files[i]);
+            if (i < 2)
+                ASSERT_TRUE (held.waitBegun (i + 1));
+        }
+        ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, c.slot); }));
+
+        EXPECT_EQ (held.stopped(), 2);
+        EXPECT_EQ (rig.p->publishedCount.load(), 1);
+        EXPECT_EQ (statusOf (*rig.p, c.slot).message, "Loaded " + files[2].getFileName());
+        EXPECT_EQ (pathOf (*rig.p, c.slot), files[2].getFullPathName());
+        if (c.slot < 2)
+        {
+            ASSERT_NE (rig.p->pendingPianos[c.slot], nullptr);
+            EXPECT_EQ (rig.p->pendingPianos[c.slot]->file, files[2]);
+        }
+        else
+        {
+            ASSERT_NE (rig.p->pendingSamples[c.slot - 2], nullptr);
+            EXPECT_EQ (rig.p->pendingSamples[c.slot - 2]->file, files[2]);
+        }
     }
 }
 
@@ -262,8 +241,8 @@ TEST (CorradoProcessorLoaders, AStaleLoaderNeverPublishes)
     CorradoProcessor::SampleLoader sampleLoader (*rig.p, sample, 1, false, 6);
     pianoLoader.startThread();
     sampleLoader.startThread();
-    ASSERT_TRUE (pianoLoader.waitForThreadToExit (20000));
-    ASSERT_TRUE (sampleLoader.waitForThreadToExit (20000));
+    ASSERT_TRUE (pianoLoader.waitForThreadToExit (testsupport::kHangGuardMs));
+    ASSERT_TRUE (sampleLoader.waitForThreadToExit (testsupport::kHangGuardMs));
     EXPECT_EQ (pianoLoader.progress.load(), 1.0f) << "the decode itself ran";
     EXPECT_EQ (rig.p->publishedCount.load(), 0);
     EXPECT_EQ (rig.p->pendingPianos[1], nullptr);
@@ -330,14 +309,19 @@ TEST (CorradoProcessorLoaders, TheFirstPianoOfTheSoundFoldersLoadsOnTheThirdTick
     const auto user = tvlpaths::userFolder().getChildFile ("Pianos");
     loadtest::writePiano (user.getChildFile ("B Second.npno"));
     const auto first = loadtest::writePiano (user.getChildFile ("A First.npno"));
+    // As they are when the instrument starts: in the lists.
+    ASSERT_TRUE (processortest::soundsListed (*rig.p, true, true, { "A First.npno", "B Second.npno" }));
 
     rig.p->timerCallback();
     rig.p->timerCallback();
     EXPECT_FALSE (rig.p->pianoLoadStarted);
     EXPECT_EQ (rig.p->pianoLoaders[0], nullptr);
-    rig.p->timerCallback();
-    EXPECT_TRUE (rig.p->pianoLoadStarted);
-    EXPECT_EQ (statusOf (*rig.p, 0).message, "Loading A First...");
+    loadtest::withLoadsHeld (*rig.p, [&]
+    {
+        rig.p->timerCallback();
+        EXPECT_TRUE (rig.p->pianoLoadStarted);
+        EXPECT_EQ (statusOf (*rig.p, 0).message, "Loading A First...");
+    });
     ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! loading (*rig.p, 0); }));
     EXPECT_EQ (pathOf (*rig.p, 0), first.getFullPathName());
 
@@ -347,31 +331,21 @@ TEST (CorradoProcessorLoaders, TheFirstPianoOfTheSoundFoldersLoadsOnTheThirdTick
     EXPECT_EQ (statusOf (*rig.p, 0).message, "Loaded A First.npno");
 }
 
-TEST (CorradoProcessorLoaders, DestroyingTheProcessorDuringADecodeReturnsPromptly)
+// Deleting the processor while a piano and a sample decode asks both loads to stop; it
+// does not wait for them to end by themselves. (How soon the decoders heed the request is
+// theirs to show, and how long a deletion takes is a benchmark's figure.)
+TEST (CorradoProcessorLoaders, DestroyingTheProcessorAsksTheDecodesUnderWayToStop)
 {
     testsupport::TempHome home;
-    loadtest::PianoSpec big;
-    big.zones = 7;
-    big.normalPerZone = 14;
-    big.releasePerZone = 0;
-    big.blocksPerStroke = 1200; // a decode long enough that "promptly" is far from "after the whole decode"
-    const auto f = loadtest::writePiano (home.folder().getChildFile ("Huge.npno"), big);
-    const auto s = loadtest::writeSample (home.folder().getChildFile ("Huge.nsmp4"), "Huge", 200, 44100);
-
-    // The whole decode, for comparison.
-    std::atomic<float> progress { 0.0f };
-    juce::String error;
-    auto t0 = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_NE (PianoData::load (f, progress, {}, error), nullptr) << error;
-    const double whole = juce::Time::getMillisecondCounterHiRes() - t0;
+    const auto f = loadtest::writePiano (home.folder().getChildFile ("Held.npno"));
+    const auto s = loadtest::writeSample (home.folder().getChildFile ("Held.nsmp4"), "Held");
 
     auto p = std::make_unique<CorradoProcessor>();
     p->stopTimer();
+    const loadtest::HeldDecode held (*p, [] (const juce::File&) { return true; });
     p->startPianoLoad (f, 0, false);
     p->startSampleLoad (s, 0, false);
-    ASSERT_TRUE (loadtest::waitFor (*p, [&] { return p->pianoLoaders[0]->progress.load() > 0.0f; }));
-    t0 = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (held.waitBegun (2));
     p.reset();
-    const double destroy = juce::Time::getMillisecondCounterHiRes() - t0;
-    EXPECT_LT (destroy, whole) << "whole decode " << whole << " ms, destroy " << destroy << " ms";
+    EXPECT_EQ (held.stopped(), 2);
 }

@@ -1,4 +1,5 @@
 // Program selection, recall, store, init and the parked switch.
+#include "HeldDecode.h"
 #include "LayerState.h"
 #include "LoadFixtures.h"
 #include "ProcessorRig.h"
@@ -104,13 +105,15 @@ struct ProgramRig : Rig
     // A piano that takes long enough to decode that a test can act while it loads.
     juce::File slowSample (const juce::String& name) { return loadtest::writeSample (file (name), "Slow", 400, 44100); }
 
-    // Stores a program at `at` naming a piano that arrives at once and a sample that
-    // takes seconds, with cutoff 880, and selects it; returns once the piano is parked.
+    // Stores a program at `at` naming a piano that arrives at once and a sample whose
+    // load is held under way (until heldSlow is let go), with cutoff 880, and selects it;
+    // returns once the piano is parked.
     void parkOnQuickAndSlow (ProgramLocation at, int quickSlot, int slowSlot, juce::File& quick, juce::File& slow,
                              std::vector<std::tuple<int, juce::String, double>> morphs = {})
     {
         quick = piano ("Quick.npno");
-        slow = slowSample ("Slow.nsmp4");
+        slow = sample ("Slow.nsmp4");
+        heldSlow = std::make_unique<loadtest::HeldDecode> (*p, [s = slow] (const juce::File& f) { return f == s; });
         Program prog;
         prog.sounds[quickSlot] = quick.getFullPathName();
         prog.sounds[slowSlot] = slow.getFullPathName();
@@ -120,8 +123,10 @@ struct ProgramRig : Rig
         set ("cutoff", 500.0f);
         p->selectProgram (at);
         ASSERT_TRUE (loadtest::waitFor (*p, [&] { return ! pending (*p, quickSlot); }));
-        ASSERT_TRUE (pending (*p, slowSlot)) << "the slow sample must still be loading";
+        ASSERT_TRUE (heldSlow->waitBegun (1));
+        ASSERT_TRUE (pending (*p, slowSlot)) << "the slow sample is still loading";
     }
+    std::unique_ptr<loadtest::HeldDecode> heldSlow;
 
     void loadNow (int slot, const juce::File& f)
     {
@@ -388,7 +393,8 @@ TEST (CorradoProcessorPrograms, StoringWhileParkedStoresTheSwitchAndItsSounds)
     EXPECT_EQ (morphs->getChildElement (0)->getStringAttribute ("id"), "reso");
 
     // The slow sample still arrives, now as a plain load.
-    ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! statusOf (*rig.p, 2).loading; }, 60000));
+    rig.heldSlow->release();
+    ASSERT_TRUE (loadtest::waitFor (*rig.p, [&] { return ! statusOf (*rig.p, 2).loading; }));
     EXPECT_EQ (pathOf (*rig.p, 2), slow.getFullPathName());
 }
 
@@ -517,7 +523,7 @@ TEST (CorradoProcessorPrograms, AFifoInPlaceOfAProgramIsAnEmptySlot)
     fifo.getParentDirectory().createDirectory();
     ASSERT_TRUE (testsupport::makeFifo (fifo));
     rig.p->programName = "Before";
-    EXPECT_TRUE (testsupport::runWithin (2000.0, fifo, [&] { rig.p->selectProgram ({ 1, 2, 3 }); }));
+    EXPECT_TRUE (testsupport::returnsByItself (fifo, [&] { rig.p->selectProgram ({ 1, 2, 3 }); }));
     EXPECT_TRUE (rig.p->programName.isEmpty());
     EXPECT_FALSE (rig.p->programStored);
 }
@@ -551,9 +557,13 @@ TEST (CorradoProcessorPrograms, StoringWhileAPickedSoundLoadsStoresThatSound)
     const auto old = rig.sample ("Old.nsmp4");
     rig.loadNow (2, old);
     const auto picked = rig.slowSample ("Picked.nsmp4");
-    loadtest::startLoad (*rig.p, 2, picked);
-    ASSERT_TRUE (statusOf (*rig.p, 2).loading);
-    ASSERT_TRUE (rig.p->storeProgram ({ 1, 1, 1 }, "Picked"));
+    loadtest::withLoadsHeld (*rig.p, [&]
+    {
+        loadtest::startLoad (*rig.p, 2, picked);
+        ASSERT_TRUE (statusOf (*rig.p, 2).loading);
+        ASSERT_TRUE (rig.p->storeProgram ({ 1, 1, 1 }, "Picked"));
+    });
+    ASSERT_FALSE (HasFatalFailure());
     auto stored = ProgramStore::load ({ 1, 1, 1 });
     ASSERT_NE (stored, nullptr);
     EXPECT_EQ (stored->getStringAttribute ("sample"), picked.getFullPathName()) << "the sound the user just picked";

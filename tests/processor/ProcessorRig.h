@@ -5,7 +5,9 @@
 #include "support/PlainValue.h"
 #include "support/TempHome.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,6 +95,25 @@ struct Rig
     static juce::MidiMessage off (int key) { return juce::MidiMessage::noteOff (1, key, (juce::uint8) 0); }
     static juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
 };
+
+// The finders (waiting ones when `waits`) looked at as the window does until they list the
+// files named `names`, in their order: a file made a moment ago shows once the walk thread
+// has seen it. False when they never do; the bound only ends a run that would never see
+// them (a loaded machine may give the walk thread its turn seconds late).
+inline bool soundsListed (const CorradoProcessor& p, bool pianos, bool waits, const juce::StringArray& names)
+{
+    for (int i = 0; i < 30000; ++i)
+    {
+        const auto found = pianos ? (waits ? p.findPianos() : p.knownPianos()) : (waits ? p.findSamples() : p.knownSamples());
+        juce::StringArray listed;
+        for (const auto& f : found)
+            listed.add (f.getFileName());
+        if (listed == names)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return false;
+}
 
 // The first sample index whose magnitude exceeds the threshold on either channel, or -1.
 inline int firstSound (const juce::AudioBuffer<float>& b, float threshold = 1.0e-6f)

@@ -425,7 +425,7 @@ TEST (CorradoProcessorState, HostileChunksAreIgnoredOrTheirValuesAbsent)
         restore (*rig.p, chunk);
         EXPECT_EQ (rig.p->programName, "Mine");
         EXPECT_EQ (rig.p->applyCount.load(), count);
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0);
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs);
     }
 
     // Values: numbers out of an int's reach and non-numbers are absent, duplicates keep
@@ -461,7 +461,7 @@ TEST (CorradoProcessorState, HostileChunksAreIgnoredOrTheirValuesAbsent)
         EXPECT_EQ (rig.p->transpose.load(), c.transpose);
         EXPECT_EQ (rig.p->songIndex, c.song);
         EXPECT_EQ (rig.p->pianoLoaders[0], nullptr) << "no load of a path that names no file";
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0);
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs);
     }
 
     juce::XmlElement twice ("Corrado");

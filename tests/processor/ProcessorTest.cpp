@@ -3,6 +3,8 @@
 
 #include "processor/SettingsFile.h"
 #include "processor/UserFolder.h"
+#include "support/HangGuard.h"
+#include "support/SettingsWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +184,7 @@ TEST (CorradoProcessor, DestroyingWithARunningLoaderWaitsForIt)
     p->pianoLoaders[0] = std::make_unique<CorradoProcessor::Loader> (*p, missing, 0, false);
     p->pianoLoaders[0]->startThread();
     auto* thread = p->pianoLoaders[0].get();
-    p->pianoLoaders[0]->waitForThreadToExit (5000);
+    p->pianoLoaders[0]->waitForThreadToExit (testsupport::kHangGuardMs);
     EXPECT_FALSE (thread->isThreadRunning());
     {
         const juce::ScopedLock sl (p->pathsLock);
@@ -252,9 +254,8 @@ TEST (CorradoProcessor, SoundFolderAndDroneSettingMembersReachTheSettingsFile)
 
     const auto samples = tvlpaths::userFolder().getChildFile ("Samples/Strings.nsmp3");
     ASSERT_TRUE (samples.create());
-    const auto found = p->findSamples();
-    ASSERT_EQ (found.size(), 1);
-    EXPECT_EQ (found[0], samples);
+    ASSERT_TRUE (processortest::soundsListed (*p, false, true, { "Strings.nsmp3" }));
+    EXPECT_EQ (p->findSamples()[0], samples);
 
     const auto extra = home.folder().getChildFile ("Library");
     p->addSoundFolder (extra);
@@ -264,7 +265,8 @@ TEST (CorradoProcessor, SoundFolderAndDroneSettingMembersReachTheSettingsFile)
 
     EXPECT_EQ (CorradoProcessor::pianoCategory (juce::File ("/x/Suitcase.npno")), juce::String ("Electric"));
 
-    ASSERT_TRUE (p->saveDroneSettings());
+    p->saveDroneSettings();
+    ASSERT_TRUE (testsupport::written (*p->settings));
     juce::PropertiesFile reread (tvlsettings::file(), tvlsettings::options());
     EXPECT_TRUE (reread.containsKey ("padKey"));
     EXPECT_TRUE (reread.containsKey ("padVolume"));

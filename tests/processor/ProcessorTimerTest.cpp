@@ -98,6 +98,9 @@ TEST (CorradoProcessorTimer, FirstPianoStepRunsOnTheThirdTickOnly)
         {
             ASSERT_TRUE (piano.replaceWithText ("not a piano"));
         }
+        // As the folder is when the instrument starts: in the lists.
+        ASSERT_TRUE (processortest::soundsListed (*rig.p, true, true, c.pianoInFolder ? juce::StringArray { "Grand One.npno" }
+                                                                                        : juce::StringArray())) << c.what;
         if (c.parkedSwitch)
         {
             const juce::ScopedLock sl (rig.p->pathsLock);

@@ -131,7 +131,7 @@ TEST (ProgramStore, HostileProgramFilesAreNoPrograms)
         const auto names = ProgramStore::names();
         ASSERT_EQ (names.count (0u), 1u) << doc.what;
         EXPECT_EQ (names.at (0u), "Program") << doc.what << ": listed as a file that does not parse";
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs) << doc.what;
     }
 }
 
@@ -144,7 +144,7 @@ TEST (ProgramStore, AFifoInPlaceOfAProgramIsNeitherOpenedNorListed)
     write ("A/12.crprog", "<CorradoProgram name=\"Beside\"/>");
     std::unique_ptr<juce::XmlElement> program;
     std::map<unsigned int, juce::String> names;
-    EXPECT_TRUE (testsupport::runWithin (2000.0, fifo, [&] {
+    EXPECT_TRUE (testsupport::returnsByItself (fifo, [&] {
         program = ProgramStore::load ({ 0, 0, 0 });
         names = ProgramStore::names();
     }));
@@ -197,7 +197,7 @@ TEST (ProgramStore, FilesThatDoNotReadAsProgramsAreMarked)
             file.replaceWithText (c.text);
     }
     std::map<unsigned int, juce::String> names;
-    EXPECT_TRUE (testsupport::runWithin (2000.0, ProgramStore::fileFor ({ 0, 0, 5 }), [&] {
+    EXPECT_TRUE (testsupport::returnsByItself (ProgramStore::fileFor ({ 0, 0, 5 }), [&] {
         names = ProgramStore::names();
         for (const auto& c : cases)
         {

@@ -10,6 +10,7 @@
 #include "processor/UnreadableFiles.h"
 #include "support/InChild.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ TEST (RefusedNames, AFolderOnTheWayThatMayNotBeSearchedIsToldAndNotWrittenThroug
             tvlsettings::SettingsFile settings (file, options);
             seen += ", " + describe (unreadablefiles::takeNew());
             settings.setValue ("skin", 2);
-            seen += settings.save() ? ", settings saved" : ", settings not saved";
+            seen += testsupport::saved (settings) ? ", settings saved" : ", settings not saved";
         }
         seen += safesave::replace (file, "new", 3) ? ", file saved" : ", file not saved";
         return seen;

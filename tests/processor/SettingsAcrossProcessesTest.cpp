@@ -6,6 +6,7 @@
 #include "support/InChild.h"
 #include "support/SavingRace.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <iostream>
 
@@ -58,7 +59,7 @@ TEST (SettingsAcrossProcesses, TwoProcessesStarringAtOnceKeepEveryStar)
         for (int process = 0; process < 2; ++process)
             for (int n = 0; n < kUnstars; ++n)
                 tvlsettings::starFavourite (seed, old (process, n), true);
-        ASSERT_TRUE (seed.save());
+        ASSERT_TRUE (testsupport::saved (seed));
     }
 
     constexpr int kHangMs = 10 * 60 * 1000; // only a child that hangs is caught
@@ -67,9 +68,13 @@ TEST (SettingsAcrossProcesses, TwoProcessesStarringAtOnceKeepEveryStar)
         int saved = 0;
         for (int n = 0; n < kStars; ++n)
         {
-            saved += tvlsettings::toggleFavourite (settings, star (process, n)) ? 1 : 0;
+            tvlsettings::toggleFavourite (settings, star (process, n));
+            saved += testsupport::written (settings) ? 1 : 0;
             if (n < kUnstars)
-                saved += tvlsettings::toggleFavourite (settings, old (process, n)) ? 1 : 0;
+            {
+                tvlsettings::toggleFavourite (settings, old (process, n));
+                saved += testsupport::written (settings) ? 1 : 0;
+            }
         }
         if (! settings.flush (kHangMs))
             return "child: the queued saves were not written";

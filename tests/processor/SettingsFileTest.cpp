@@ -4,11 +4,13 @@
 #include "processor/ProgramStore.h"
 #include "processor/SettingsFile.h"
 #include "processor/SongStore.h"
+#include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
 #include "support/FullDisk.h"
 #include "support/HostileXml.h"
 #include "support/InChild.h"
+#include "support/SettingsWrites.h"
 #include "support/TempHome.h"
 
 #include <sys/stat.h>
@@ -30,7 +32,7 @@ TEST (SettingsFile, IsTavolinSettingsInTheUserFolderAsXml)
     auto settings = tvlsettings::shared();
     EXPECT_EQ (settings->getFile(), tvlpaths::userFolder().getChildFile ("Tavolin.settings"));
     settings->setValue ("skin", 1);
-    ASSERT_TRUE (settings->save());
+    ASSERT_TRUE (testsupport::saved (*settings));
     auto xml = juce::parseXML (tvlsettings::file());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), juce::String ("PROPERTIES"));
@@ -84,7 +86,8 @@ TEST (SettingsFile, CutsAreWrittenOnlyAwayFromDefaultsOrWhenPresent)
     auto settings = tvlsettings::shared();
     tvlsettings::PadSettings pads;
     pads.folder = "/pads";
-    ASSERT_TRUE (tvlsettings::writePadSettings (*settings, pads));
+    tvlsettings::writePadSettings (*settings, pads);
+    ASSERT_TRUE (testsupport::written (*settings));
     auto other = openSecondObject();
     EXPECT_EQ (other->getValue ("padFolder"), juce::String ("/pads"));
     EXPECT_TRUE (other->containsKey ("padKey"));
@@ -94,8 +97,10 @@ TEST (SettingsFile, CutsAreWrittenOnlyAwayFromDefaultsOrWhenPresent)
 
     pads.lowCutHz = 120.0;
     tvlsettings::writePadSettings (*settings, pads);
+    ASSERT_TRUE (testsupport::written (*settings));
     pads.lowCutHz = 20.0; // back at the default: the key exists now, so it is written
     tvlsettings::writePadSettings (*settings, pads);
+    ASSERT_TRUE (testsupport::written (*settings));
     other->reload();
     EXPECT_EQ (other->getDoubleValue ("padLowCut"), 20.0);
     EXPECT_FALSE (other->containsKey ("padHighCut"));
@@ -110,8 +115,10 @@ TEST (SettingsFile, WritersKeepEachOthersKeys)
     // Each writer re-reads before it sets its own key, so neither undoes the other.
     tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); });
     tvlsettings::toggleFavourite (*mine, "piano:Grand");
+    ASSERT_TRUE (testsupport::written (*mine));
     tvlsettings::update (*theirs, [] (juce::PropertySet& s) { s.setValue ("soundFolders", "/lib"); });
     tvlsettings::setSkin (*mine, 2);
+    ASSERT_TRUE (testsupport::written (*mine));
 
     auto reader = openSecondObject();
     EXPECT_EQ (reader->getValue ("midiMap"), juce::String ("0:7:volume:0"));
@@ -133,6 +140,7 @@ TEST (SettingsFile, FavouritesToggleAndTheLastOneRemovesTheKey)
     tvlsettings::toggleFavourite (*settings, "piano:Grand"); // removes every copy; blank lines dropped
     EXPECT_EQ (tvlsettings::favourites (*settings), juce::StringArray ({ "sample:Strings" }));
     tvlsettings::toggleFavourite (*settings, "sample:Strings");
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_FALSE (openSecondObject()->containsKey ("favourites"));
 }
 
@@ -148,6 +156,7 @@ TEST (SettingsFile, SkinAndLitKeys)
 
     EXPECT_TRUE (tvlsettings::litKeys (*settings));
     EXPECT_FALSE (tvlsettings::toggleLitKeys (*settings));
+    ASSERT_TRUE (testsupport::written (*settings));
     EXPECT_FALSE (openSecondObject()->getBoolValue ("litKeys", true));
     EXPECT_TRUE (tvlsettings::toggleLitKeys (*settings));
 }
@@ -187,11 +196,33 @@ TEST (SettingsFile, UnreadableFileIsKeptBeforeItIsWrittenOver)
 
     auto settings = tvlsettings::shared();
     settings->setValue ("skin", 1);
-    settings->save();
+    ASSERT_TRUE (testsupport::saved (*settings));
 
     const auto backup = tvlsettings::file().getSiblingFile ("Tavolin.settings.unreadable");
     ASSERT_TRUE (backup.existsAsFile());
     EXPECT_TRUE (backup.loadFileAsString().startsWith ("<PROPERTIES><VALUE name=\"midiMap\""));
+}
+
+// Well-formed XML of another root is no settings file: none of its keys is taken, it is kept
+// as the copy of an unreadable file as soon as it is read, and a save then replaces it.
+TEST (SettingsFile, AFileOfAnotherRootIsKeptAsUnreadable)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE (tvlsettings::file().getParentDirectory().createDirectory());
+    const juce::String other ("<OTHER><VALUE name=\"skin\" val=\"2\"/></OTHER>");
+    ASSERT_TRUE (tvlsettings::file().replaceWithText (other));
+    unreadablefiles::takeNew();
+
+    tvlsettings::SettingsFile settings (tvlsettings::file(), tvlsettings::options());
+    EXPECT_FALSE (settings.containsKey ("skin"));
+    const auto reports = unreadablefiles::takeNew();
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::damaged);
+    EXPECT_EQ (reports[0].copy.loadFileAsString(), other) << "kept as it is read";
+
+    settings.setValue ("litKeys", false);
+    ASSERT_TRUE (testsupport::saved (settings));
+    EXPECT_EQ (tvlsettings::SettingsFile (tvlsettings::file(), tvlsettings::options()).getValue ("litKeys"), "0");
 }
 
 TEST (SettingsFile, ReadableFileGetsNoBackup)
@@ -246,8 +277,9 @@ TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
 {
     testsupport::TempHome home;
     auto mine = tvlsettings::shared();
-    ASSERT_TRUE (tvlsettings::toggleFavourite (*mine, "piano:Grand"));
-    ASSERT_TRUE (tvlsettings::update (*mine, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); }));
+    tvlsettings::toggleFavourite (*mine, "piano:Grand");
+    tvlsettings::update (*mine, [] (juce::PropertySet& s) { s.setValue ("midiMap", "0:7:volume:0"); });
+    ASSERT_TRUE (testsupport::written (*mine));
 
     // Another process turns the last favourite off and forgets the controller.
     auto theirs = openSecondObject();
@@ -255,7 +287,8 @@ TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
     theirs->removeValue ("midiMap");
     ASSERT_TRUE (theirs->save());
 
-    ASSERT_TRUE (tvlsettings::setSkin (*mine, 2));
+    tvlsettings::setSkin (*mine, 2);
+    ASSERT_TRUE (testsupport::written (*mine));
     auto reader = openSecondObject();
     EXPECT_FALSE (reader->containsKey ("favourites"));
     EXPECT_FALSE (reader->containsKey ("midiMap"));
@@ -264,6 +297,7 @@ TEST (SettingsFile, AKeyAnotherProcessRemovedStaysRemoved)
     // A change of this object not yet saved survives a re-read.
     mine->setValue ("litKeys", false);
     mine->reload();
+    ASSERT_TRUE (mine->waitForWriter());
     EXPECT_FALSE (tvlsettings::litKeys (*mine));
     EXPECT_TRUE (mine->needsToBeSaved());
 }
@@ -293,9 +327,10 @@ TEST (SettingsFile, AFifoInPlaceOfTheFileIsNotOpened)
     tvlsettings::file().getParentDirectory().createDirectory();
     ASSERT_TRUE (testsupport::makeFifo (tvlsettings::file()));
     std::shared_ptr<tvlsettings::SettingsFile> settings;
-    EXPECT_TRUE (testsupport::runWithin (2000.0, tvlsettings::file(), [&] { settings = tvlsettings::shared(); }));
+    EXPECT_TRUE (testsupport::returnsByItself (tvlsettings::file(), [&] { settings = tvlsettings::shared(); }));
     EXPECT_EQ (settings->getAllProperties().size(), 0);
-    EXPECT_FALSE (tvlsettings::setSkin (*settings, 1)) << "a save replaces only a regular file";
+    tvlsettings::setSkin (*settings, 1);
+    EXPECT_FALSE (testsupport::written (*settings)) << "a save replaces only a regular file";
     EXPECT_EQ (testsupport::typeOf (tvlsettings::file()), (mode_t) S_IFIFO);
 }
 
@@ -303,14 +338,16 @@ TEST (SettingsFile, ASaveThatRunsOutOfSpaceReportsItAndKeepsTheFile)
 {
     testsupport::TempHome home;
     auto settings = tvlsettings::shared();
-    ASSERT_TRUE (tvlsettings::setSkin (*settings, 1));
+    tvlsettings::setSkin (*settings, 1);
+    ASSERT_TRUE (testsupport::written (*settings));
     const auto before = tvlsettings::file().loadFileAsString();
     testsupport::FullDisk disk (30);
-    EXPECT_FALSE (tvlsettings::setSkin (*settings, 2));
-    EXPECT_FALSE (tvlsettings::toggleFavourite (*settings, "piano:Grand"));
-    bool saved = true;
-    tvlsettings::toggleLitKeys (*settings, &saved);
-    EXPECT_FALSE (saved);
+    tvlsettings::setSkin (*settings, 2);
+    EXPECT_FALSE (testsupport::written (*settings));
+    tvlsettings::toggleFavourite (*settings, "piano:Grand");
+    EXPECT_FALSE (testsupport::written (*settings));
+    tvlsettings::toggleLitKeys (*settings);
+    EXPECT_FALSE (testsupport::written (*settings));
     EXPECT_EQ (tvlsettings::file().loadFileAsString(), before);
     EXPECT_EQ (disk.failures(), 3);
 }
@@ -331,7 +368,7 @@ TEST (SettingsFile, SettingsAndProgramsKeptThroughALinkStayLinked)
     };
     const Case cases[] = {
         { "the settings file", tvlsettings::file(), synced.file ("Tavolin.settings"),
-          [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); }, "name=\"skin\" val=\"2\"" },
+          [] { auto s = tvlsettings::shared(); tvlsettings::setSkin (*s, 2); return testsupport::written (*s); }, "name=\"skin\" val=\"2\"" },
         { "a program file", ProgramStore::fileFor ({ 0, 0, 0 }), synced.file ("11.crprog"),
           []
           {
@@ -376,7 +413,7 @@ TEST (SettingsFile, ARelativeLinkIsFollowedFromTheFolderItReallyLiesIn)
           { { ".config/Application Support/Tavolin", "../../dotfiles/app" },
             { "dotfiles/app/Tavolin.settings", "../shared/Tavolin.settings" } },
           "dotfiles/shared/Tavolin.settings", ".config/Application Support/shared", "<PROPERTIES/>",
-          [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); }, "name=\"skin\" val=\"2\"" },
+          [] { auto s = tvlsettings::shared(); tvlsettings::setSkin (*s, 2); return testsupport::written (*s); }, "name=\"skin\" val=\"2\"" },
         { "the song list",
           { { ".config/Application Support/Tavolin/Programs", "../../../dotfiles/programs" },
             { "dotfiles/programs/Song List.xml", "../shared/Song List.xml" } },
@@ -430,7 +467,7 @@ TEST (SettingsFile, ASaveKeepsTheModeAndOwnerOfEveryStoredFile)
         std::function<bool()> save;
     };
     const Case cases[] = {
-        { "the settings file", [] { return tvlsettings::file(); }, [] { return tvlsettings::setSkin (*tvlsettings::shared(), 2); } },
+        { "the settings file", [] { return tvlsettings::file(); }, [] { auto s = tvlsettings::shared(); tvlsettings::setSkin (*s, 2); return testsupport::written (*s); } },
         { "the song list", [] { return SongStore::file(); }, [] { return SongStore::save ({ { "Kept", { 0, 0, 1 }, 0 } }); } },
         { "a program file", [] { return ProgramStore::fileFor ({ 0, 0, 0 }); },
           [] { return ProgramStore::save ({ 0, 0, 0 }, juce::XmlElement ("CorradoProgram")); } },
@@ -455,5 +492,62 @@ TEST (SettingsFile, ASaveKeepsTheModeAndOwnerOfEveryStoredFile)
         {
             EXPECT_EQ (st.st_uid, (uid_t) 65534) << c.what;
         }
+    }
+}
+
+TEST (SettingsFile, AnEmptyListAmongOtherKeysIsNoList)
+{
+    // "soundFolders" is written empty when the only folder added is the user's own
+    // Pianos folder, which the list leaves out; a hand edit can empty either list.
+    struct Case
+    {
+        const char* what;
+        const char* favourites;
+        const char* soundFolders;
+        const char* absent[2];
+    };
+    const Case cases[] = {
+        { "no favourites", "", "/Lib/One", { "favourites", nullptr } },
+        { "no sound folders", "piano:Grand", "", { "soundFolders", nullptr } },
+        { "both empty, side by side", "", "", { "favourites", "soundFolders" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testsupport::TempHome home;
+        tvlsettings::file().getParentDirectory().createDirectory();
+        const auto value = [] (const char* name, const char* val) {
+            return juce::String ("  <VALUE name=\"") + name + "\" val=\"" + val + "\"/>\n";
+        };
+        ASSERT_TRUE (tvlsettings::file().replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + value ("midiMap", "0:7:volume:0")
+            + value ("padFolder", "/pads") + value ("padKey", "4") + value ("favourites", c.favourites)
+            + value ("soundFolders", c.soundFolders) + value ("padVolume", "-12.5") + value ("skin", "2")
+            + value ("litKeys", "0") + "</PROPERTIES>\n"));
+
+        auto settings = tvlsettings::shared();
+        for (const auto* key : c.absent)
+            if (key != nullptr)
+            {
+                EXPECT_FALSE (settings->containsKey (key)) << key;
+            }
+        EXPECT_EQ (settings->getAllProperties().size(), 8 - (c.absent[1] != nullptr ? 2 : 1));
+        EXPECT_EQ (settings->getValue ("midiMap"), juce::String ("0:7:volume:0"));
+        EXPECT_EQ (settings->getValue ("padVolume"), juce::String ("-12.5"));
+        EXPECT_EQ (tvlsettings::skin (*settings), 2);
+        EXPECT_FALSE (tvlsettings::litKeys (*settings));
+        EXPECT_FALSE (settings->needsToBeSaved()) << "reading the file changes nothing of it";
+
+        // What a save writes back holds no empty list either.
+        tvlsettings::setSkin (*settings, 1);
+        ASSERT_TRUE (testsupport::written (*settings));
+        auto reader = openSecondObject();
+        for (const auto* key : c.absent)
+            if (key != nullptr)
+            {
+                EXPECT_FALSE (reader->containsKey (key)) << key;
+            }
+        EXPECT_EQ (reader->getValue ("padFolder"), juce::String ("/pads"));
+        EXPECT_EQ (reader->getIntValue ("skin"), 1);
     }
 }

@@ -213,7 +213,7 @@ TEST (SongStore, HostileListsReadAsEmptyOrAbsentQuickly)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         writeList (doc.text);
         EXPECT_TRUE (SongStore::load().empty()) << doc.what;
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs) << doc.what;
     }
 
     struct Case { const char* what; const char* program; const char* transpose; int flat, semitones; };
@@ -240,7 +240,7 @@ TEST (SongStore, AFifoInPlaceOfTheListIsNotOpened)
     SongStore::file().getParentDirectory().createDirectory();
     ASSERT_TRUE (testsupport::makeFifo (SongStore::file()));
     std::vector<Song> songs { { "x", {}, 0 } };
-    EXPECT_TRUE (testsupport::runWithin (2000.0, SongStore::file(), [&] { songs = SongStore::load(); }));
+    EXPECT_TRUE (testsupport::returnsByItself (SongStore::file(), [&] { songs = SongStore::load(); }));
     EXPECT_TRUE (songs.empty());
     EXPECT_FALSE (SongStore::save ({ { "New", { 0, 0, 1 }, 0 } })) << "a save replaces only a regular file";
     EXPECT_EQ (testsupport::typeOf (SongStore::file()), (mode_t) S_IFIFO);

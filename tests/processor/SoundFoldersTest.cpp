@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
 #include "FoundFiles.h"
+#include "support/SettingsWrites.h"
 
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ TEST (SoundFolders, AddingRewritesTheCleanedList)
     EXPECT_EQ (settings->getValue ("soundFolders"), juce::String ("/Lib/One"));
 
     soundfolders::addSoundFolder (*settings, juce::File ("/Other/Bundle.nsbundle"));
+    ASSERT_TRUE (testsupport::written (*settings));
     juce::PropertiesFile reread (tvlsettings::file(), tvlsettings::options());
     EXPECT_EQ (reread.getValue ("soundFolders"), juce::String ("/Lib/One\n/Other/Bundle.nsbundle"));
 }

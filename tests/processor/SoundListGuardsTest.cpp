@@ -6,8 +6,11 @@
 #include "processor/SoundFolders.h"
 #include "processor/SoundLists.h"
 #include "support/TempHome.h"
+#include "support/ZipWriter.h"
 #include "FoundFiles.h"
 #include "HeldWalk.h"
+#include "ListLooks.h"
+#include "StampedVolume.h"
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +65,10 @@ struct Caller
         return false;
     }
 };
+
+constexpr juce::int64 secondNs = 1000000000, msNs = 1000000;
+// A date on an even second (2026), for volumes whose clocks the tests set.
+constexpr juce::int64 evenSecondNs = (juce::int64) 1767225600 * secondNs;
 } // namespace
 
 // The entry bound counts what a walk may look at: a folder of exactly that many entries is
@@ -72,21 +79,22 @@ TEST (SoundListGuards, AFolderOfExactlyTheEntryBoundIsListedWholeAndOneMoreIsCut
     const int bound = (int) folderwalk::defaultMaxEntries;
     for (int i = 0; i < bound; ++i)
         ASSERT_TRUE (makeEmptyFile (lib.file ("p" + juce::String (i) + ".npno")));
-    age (lib.folder());
 
-    // The steady clock stands still, so that the folder's stamps, new after the file added
-    // below, stay within the clock's margin however slowly the looks come: only what a
+    // The clocks stand still, so that the folder's stamp, new after the file added below,
+    // stays within the tick of the walk that follows however slowly it comes: only what a
     // check reads decides whether a look walks.
-    std::atomic<juce::int64> steadyNs { 0 };
-    SoundLists::Seams seams;
-    seams.steadyNs = [&steadyNs] { return steadyNs.load(); };
-    SoundLists lists (seams);
+    soundlisttest::StampedVolume volume (1, 0, evenSecondNs + 123456);
+    SoundLists lists (volume.seams());
     juce::Array<juce::File> out;
     ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), bound) << "every entry of a folder at the bound";
     EXPECT_TRUE (lists.takeCutShort().isEmpty()) << "a folder at the bound is whole";
 
     ASSERT_TRUE (makeEmptyFile (lib.file ("one more.npno")));
+    volume.changed (lib.folder());
+    const auto before = lists.walksFinished();
+    ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, { lib.folder() }));
+    ASSERT_GT (lists.walksFinished(), before) << "the change is seen";
     ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
     EXPECT_EQ (out.size(), bound) << "the walk stops at the bound";
     const auto cutShort = lists.takeCutShort();
@@ -97,7 +105,7 @@ TEST (SoundListGuards, AFolderOfExactlyTheEntryBoundIsListedWholeAndOneMoreIsCut
     // read is taken for a change.
     const auto walks = lists.walksFinished();
     for (int look = 0; look < 3; ++look)
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, { lib.folder() }));
     EXPECT_EQ (lists.walksFinished(), walks);
 }
 
@@ -240,80 +248,147 @@ TEST (SoundListGuards, AListACheckFoundOutOfDateIsNotCurrentToALookThatDoesNotWa
     ASSERT_TRUE (held.waitStarted (2));
     EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << "out of date";
     EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" })) << "the last list meanwhile";
+    // A look that waits, meanwhile, waits for that walk rather than take the last list.
+    Caller waiting (lists, SoundLists::pianos, folders, -1);
+    ASSERT_TRUE (waiting.waitsForAWalk());
 
     held.release();
+    ASSERT_TRUE (waiting.answered.get());
+    EXPECT_EQ (fileNames (waiting.out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
     ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
     EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
 }
 
-// A caller that waits while a check of its list is queued (behind a walk of the other
-// kind) turns that check into the walk it waits for, and is answered by it.
-TEST (SoundListGuards, ACallerThatWaitsWhileACheckIsQueuedIsAnsweredByAWalk)
+namespace
+{
+// A bundle of one piano (names of one length keep its size).
+bool writeBundle (const juce::File& file, const std::string& piano)
+{
+    testsupport::ZipWriter zip;
+    zip.add (piano, testsupport::ZipWriter::bytes ("a"));
+    return zip.writeTo (file);
+}
+} // namespace
+
+// Checks asked while a look comes often keep four times their own length apart, by the
+// steady clock: one asked sooner waits its turn while other work goes first, and runs
+// once its time has come.
+TEST (SoundListGuards, ChecksKeepTheirDistanceByTheSteadyClock)
 {
     testsupport::TempFolder lib;
-    touch (lib.file ("Grand.npno"));
-    HeldWalk held;
-    held.body = [] (SoundLists::Kind kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
-    {
-        return soundfolders::findSounds (folders, kind == SoundLists::pianos ? soundfolders::pianoExtensions
-                                                                             : soundfolders::sampleExtensions, record);
-    };
-    held.release();
-    SoundLists lists (held.walk());
-    const Releases releases { held };
+    touch (lib.file ("A/Grand.npno"));
+    soundlisttest::StampedVolume volume (1, 0, evenSecondNs + 123456);
+    SoundLists lists (volume.seams());
     const juce::Array<juce::File> folders { lib.folder() };
     juce::Array<juce::File> out;
     ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
 
-    held.hold();
-    lists.get (SoundLists::samples, folders, 0, out);
-    ASSERT_TRUE (held.waitStarted (2)) << "the samples walk holds the walk thread";
-    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out)) << "queues a check of the pianos";
+    // Every stamp a check reads costs a second here: the root and A, two seconds a check.
+    volume.readCostNs = secondNs;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out));
+    soundlisttest::afterWhatIsDue (lists, 1);
+    ASSERT_EQ (lists.checksFinished(), 1u);
 
-    touch (lib.file ("Felt.npno"));
-    Caller waiting (lists, SoundLists::pianos, folders, 5000);
-    ASSERT_TRUE (waiting.waitsForAWalk());
-    held.release();
-    ASSERT_TRUE (waiting.answered.get()) << "answered within its wait";
-    EXPECT_EQ (fileNames (waiting.out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out));
+    soundlisttest::afterWhatIsDue (lists, 2);
+    EXPECT_EQ (lists.checksFinished(), 1u) << "not before eight seconds after the last";
+    volume.advance (8 * secondNs);
+    soundlisttest::afterWhatIsDue (lists, 3);
+    EXPECT_EQ (lists.checksFinished(), 2u) << "once they have passed";
 }
 
-// A list walked within the clock's margin after a change is walked again once the margin
-// has passed, by the first look after it, and never before: the looks meanwhile, and the
-// looks after that walk, walk nothing.
-TEST (SoundListGuards, AListWalkedWithinTheMarginIsWalkedAgainOnceAfterIt)
+// A walk asked while a check of the same list waits its turn (here the walk of a bundle
+// in doubt, asked by the first look after its tick) takes the check's place and runs at
+// once, not when the check would have.
+TEST (SoundListGuards, AWalkAskedWhileACheckOfItsListWaitsItsTurnRunsAtOnce)
 {
     testsupport::TempFolder lib;
-    touch (lib.file ("Grand.npno"));
-    // Both clocks are the test's, the file system's one a fixed way from the steady one.
-    std::atomic<juce::int64> steady { 0 };
-    const auto wallAtStart = (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (
-                                 std::chrono::system_clock::now().time_since_epoch()).count();
-    SoundLists::Seams seams;
-    seams.steadyNs = [&steady] { return steady.load(); };
-    seams.wallNs = [&steady, wallAtStart] { return wallAtStart + steady.load(); };
-    SoundLists lists (seams);
+    ASSERT_TRUE (writeBundle (lib.file ("Keys.nsbundle"), "Rhodes.npno"));
+    soundlisttest::StampedVolume volume (2 * secondNs, 0, evenSecondNs + 50 * msNs);
+    volume.changed (lib.file ("Keys.nsbundle"));
+    ASSERT_EQ (volume.fileTimeNow(), evenSecondNs);
+    SoundLists lists (volume.seams());
     const juce::Array<juce::File> folders { lib.folder() };
     juce::Array<juce::File> out;
     ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+    ASSERT_EQ (fileNames (out), juce::StringArray ({ "Rhodes.npno" }));
 
-    const auto looks = [&]
+    // Two stamps, the root and the bundle, two seconds a check: the next one waits eight.
+    volume.readCostNs = secondNs;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out));
+    soundlisttest::afterWhatIsDue (lists, 1);
+    ASSERT_EQ (lists.checksFinished(), 1u);
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out)) << "a check queued, waiting its turn";
+
+    volume.advance (secondNs); // past the bundle's tick
+    const auto walks = lists.walksFinished();
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, 0, out)) << "asks for the walk";
+    soundlisttest::afterWhatIsDue (lists, 2);
+    EXPECT_EQ (lists.walksFinished(), walks + 2) << "the walk of the pianos ran before the samples'";
+}
+
+// A bundle rewritten in place within the tick of its stamp (of the same size, its stamp
+// as it was) tells nothing a check can see. The first look after the tick of the latest
+// stamp in doubt walks again, once, for everyone, without waiting for it; the looks
+// before that, those while that walk is under way, and those after it walk nothing. A
+// bundle dated 1970, which no walk can trust, holds nothing back.
+TEST (SoundListGuards, ABundleRewrittenWithinItsTickIsSeenByOneWalkAfterIt)
+{
+    testsupport::TempFolder first, second;
+    // The bundle in the first sound folder is the later one: the walk reads it first.
+    const auto later = first.file ("Later.nsbundle"), earlier = second.file ("Earlier.nsbundle");
+    const auto old = second.file ("Old.nsbundle");
+    ASSERT_TRUE (writeBundle (later, "Rhodes.npno"));
+    ASSERT_TRUE (writeBundle (earlier, "Wurli.npno"));
+    ASSERT_TRUE (writeBundle (old, "Clav.npno"));
+    soundlisttest::StampedVolume volume (1, 0, evenSecondNs + 300 * msNs + 123456);
+    volume.stampedAt (old, 0, 0);
+    volume.changed (earlier);
+    volume.advance (45 * msNs);
+    volume.changed (later);
+    volume.advance (5 * msNs);
+    SoundLists lists (volume.seams());
+    const juce::Array<juce::File> folders { first.folder(), second.folder() };
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+    ASSERT_EQ (fileNames (out), juce::StringArray ({ "Clav.npno", "Rhodes.npno", "Wurli.npno" }));
+
+    // Within the same step of the file system's clock: the stamp stays as it was.
+    const auto size = later.getSize();
+    ASSERT_TRUE (writeBundle (later, "Felted.npno"));
+    ASSERT_EQ (later.getSize(), size);
+    age (later); // another modification time for the bundle reader, which the lists do not see
+    const auto walks = lists.walksFinished();
+    ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders));
+    EXPECT_EQ (lists.walksFinished(), walks) << "nothing a check can see";
+
+    // Past the earlier bundle's tick, within the later one's.
+    ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 70 * msNs));
+    ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders));
+    EXPECT_EQ (lists.walksFinished(), walks) << "not while a stamp is still in doubt";
+
+    // Past both: the walk, held under way while looks come.
+    HeldWalk held;
+    const Releases releases { held };
+    std::atomic<bool> holdTheWalk { true };
+    volume.duringWalk = [&]
     {
-        for (int i = 0; i < 50; ++i)
-        {
-            lists.get (SoundLists::pianos, folders, i % 5 == 0 ? -1 : 0, out);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
+        if (holdTheWalk.exchange (false))
+            held.walk() (SoundLists::pianos, {}, {});
     };
-    looks();
-    EXPECT_EQ (lists.walksFinished(), 1u) << "within the margin";
-
-    steady = SoundLists::settleMarginNs + 100000000;
-    EXPECT_FALSE (lists.get (SoundLists::pianos, folders, 0, out)) << "the first look after the margin walks";
-    for (int i = 0; i < 5000 && lists.walksFinished() < 2; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    EXPECT_EQ (lists.walksFinished(), 2u);
-    looks();
-    EXPECT_EQ (lists.walksFinished(), 2u) << "after the walk past the margin";
-    EXPECT_EQ (fileNames (out), juce::StringArray ({ "Grand.npno" }));
+    ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 130 * msNs));
+    Caller firstLook (lists, SoundLists::pianos, folders, -1);
+    ASSERT_TRUE (held.waitStarted (1)) << "the walk after the tick";
+    ASSERT_EQ (firstLook.answered.wait_for (std::chrono::minutes (1)), std::future_status::ready) << "the look does not wait for it";
+    EXPECT_TRUE (firstLook.answered.get()) << "it takes the list as it is";
+    for (int look = 0; look < 3; ++look)
+        EXPECT_TRUE (lists.get (SoundLists::pianos, folders, look == 0 ? -1 : 0, out));
+    held.release();
+    EXPECT_TRUE (soundlisttest::lookUntil (lists, folders, false, { "Clav.npno", "Felted.npno", "Wurli.npno" }));
+    for (int look = 0; look < 3; ++look)
+    {
+        ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 200 * msNs));
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders));
+    }
+    EXPECT_EQ (lists.walksFinished(), walks + 1);
 }

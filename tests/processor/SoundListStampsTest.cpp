@@ -1,5 +1,6 @@
-// The sound lists against stamps that cannot tell a change: coarse ticks, a root that
-// reads 1970, stamps that stand still, a clock that steps, and the walks a change costs.
+// The sound lists against stamps that cannot tell a change: coarse ticks, a clock that
+// lags, a root that reads 1970, stamps that stand still, a clock that steps, and the walks
+// a change costs.
 #include <gtest/gtest.h>
 
 #include "files/FolderWalk.h"
@@ -7,7 +8,10 @@
 #include "processor/SoundLists.h"
 #include "support/InChild.h"
 #include "support/TempHome.h"
+#include "support/ZipWriter.h"
 #include "FoundFiles.h"
+#include "ListLooks.h"
+#include "StampedVolume.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,21 +36,10 @@ juce::int64 wallNow()
 }
 
 // The sound-folder search and the lists' own reading of stamps, both seeing every stamp
-// through `rewrite` (a file system that writes its stamps otherwise); the entries are
-// read as they are.
+// through `rewrite`.
 SoundLists::Seams rewritten (std::function<Stamp (Stamp)> rewrite)
 {
-    SoundLists::Seams seams;
-    seams.walk = [rewrite] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
-    {
-        auto found = soundfolders::findSounds (folders, soundfolders::pianoExtensions, record);
-        if (record.seen != nullptr)
-            for (auto& stamp : *record.seen)
-                stamp = rewrite (stamp);
-        return found;
-    };
-    seams.stampOf = [rewrite] (const juce::String& path) { return rewrite (folderwalk::stampOf (path)); };
-    return seams;
+    return soundlisttest::rewrittenStamps (std::move (rewrite));
 }
 
 // Both times at the start of their tick, as a file system of whole-second (or two-second)
@@ -71,34 +64,20 @@ void startOfATick (int tickSeconds)
 }
 
 // Looks without waiting (the walk thread checks and walks meanwhile) until the list holds
-// `names`. The bound only ends a run that would never see them: a machine loaded by other
-// work may give the walk thread its turn seconds late.
+// `names`.
 bool seenWithoutWaiting (SoundLists& lists, const juce::Array<juce::File>& folders, const juce::StringArray& names)
 {
-    juce::Array<juce::File> out;
-    for (int i = 0; i < 30000; ++i)
-    {
-        lists.get (SoundLists::pianos, folders, 0, out);
-        if (fileNames (out) == names)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return false;
+    return soundlisttest::lookUntil (lists, folders, false, names);
 }
 
-// The names a look finds: at once for a look that waits, or once the lists show them to
-// looks that do not.
+// The names the looks find once they show `expected` (waiting looks when `waits`), or what
+// the last look found when they never do.
 juce::StringArray lookFor (SoundLists& lists, const juce::Array<juce::File>& folders, bool waits,
                            const juce::StringArray& expected)
 {
-    juce::Array<juce::File> out;
-    if (waits)
-    {
-        lists.get (SoundLists::pianos, folders, -1, out);
-        return fileNames (out);
-    }
-    if (seenWithoutWaiting (lists, folders, expected))
+    if (soundlisttest::lookUntil (lists, folders, waits, expected))
         return expected;
+    juce::Array<juce::File> out;
     lists.get (SoundLists::pianos, folders, 0, out);
     return fileNames (out);
 }
@@ -204,7 +183,8 @@ TEST (SoundListStamps, ChangesThatMoveOnlyTheChangeTimeAreSeenOnWholeSecondStamp
 
 // A folder whose stamps never move tells nothing by them: the root of a stick read through
 // a driver that dates it 1970, and a folder whose stamps stood still across a change that
-// its entries showed. Its entries are compared instead, so a sound added to it is seen.
+// its entries showed. Its entries are compared instead, so a sound added to it, or one
+// renamed, is seen.
 TEST (SoundListStamps, AFolderWhoseStampsNeverMoveHasItsEntriesCompared)
 {
     struct Case
@@ -212,10 +192,12 @@ TEST (SoundListStamps, AFolderWhoseStampsNeverMoveHasItsEntriesCompared)
         const char* what;
         juce::int64 stampNs; // what the root's stamps always read
         bool learns;         // a change its entries show comes first
+        bool renames;        // the change: Grand.npno renamed Giant.npno (first letter and length kept)
     };
     const Case cases[] = {
-        { "a stick's root read as 1970", 0, false },
-        { "a root whose stamps stood still across a change", 1577836800 * secondNs, true },
+        { "a stick's root read as 1970", 0, false, false },
+        { "a stick's root read as 1970, a piano renamed", 0, false, true },
+        { "a root whose stamps stood still across a change", 1577836800 * secondNs, true, false },
     };
     for (const auto& c : cases)
         for (const bool waits : { true, false })
@@ -244,11 +226,19 @@ TEST (SoundListStamps, AFolderWhoseStampsNeverMoveHasItsEntriesCompared)
                 // The sub-folder's stamps move, so the walk sees the root's new entry too.
                 touch (lib.file ("Top.npno"));
                 touch (lib.file ("Sub/Upright.npno"));
-                ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out)) << what;
                 expected = { "Felt.npno", "Grand.npno", "Top.npno", "Upright.npno" };
-                ASSERT_EQ (fileNames (out), expected) << what;
+                ASSERT_TRUE (soundlisttest::lookUntil (lists, folders, waits, expected)) << what;
+                // What was learned holds across walks that find the root's names as they were.
+                touch (lib.file ("Sub/Clav.npno"));
+                expected = { "Clav.npno", "Felt.npno", "Grand.npno", "Top.npno", "Upright.npno" };
+                ASSERT_TRUE (soundlisttest::lookUntil (lists, folders, waits, expected)) << what;
                 expected.add ("Wurli.npno");
                 touch (lib.file ("Wurli.npno"));
+            }
+            else if (c.renames)
+            {
+                ASSERT_TRUE (lib.file ("Grand.npno").moveFileTo (lib.file ("Giant.npno"))) << what;
+                expected = { "Felt.npno", "Giant.npno" };
             }
             else
             {
@@ -308,7 +298,8 @@ TEST (SoundListStamps, AClockSteppedBackOrAheadNeitherBlindsTheListsNorWalksInAL
 }
 
 // After a change, the looks that wait (a menu opened, a preset recalled, a category
-// stepped, again and again) walk once, not at every call, and every one sees the change.
+// stepped, again and again) see it within a few looks, walk once for it, not at every
+// call, and go on seeing it.
 TEST (SoundListStamps, LooksThatWaitAfterAChangeWalkOnceNotAtEveryCall)
 {
     testsupport::TempFolder lib;
@@ -327,12 +318,186 @@ TEST (SoundListStamps, LooksThatWaitAfterAChangeWalkOnceNotAtEveryCall)
     const auto walks = lists.walksFinished();
 
     touch (lib.file ("Set 2/Felt.npno"));
+    const juce::StringArray both { "Felt.npno", "Grand.npno" };
+    ASSERT_TRUE (soundlisttest::lookUntil (lists, folders, true, both));
     int sawIt = 0;
-    for (int look = 0; look < 21; ++look)
+    for (int look = 0; look < 20; ++look)
     {
         lists.get (SoundLists::pianos, folders, -1, out);
-        sawIt += fileNames (out) == juce::StringArray ({ "Felt.npno", "Grand.npno" }) ? 1 : 0;
+        sawIt += fileNames (out) == both ? 1 : 0;
     }
-    EXPECT_EQ (sawIt, 21);
-    EXPECT_LE (lists.walksFinished() - walks, 3u);
+    EXPECT_EQ (sawIt, 20);
+    // The walk the change asked for, and one more when a check came between the two steps
+    // of the file's writing (a temporary file, then its name).
+    EXPECT_LE (lists.walksFinished() - walks, 2u);
+}
+
+namespace
+{
+constexpr juce::int64 msNs = 1000000;
+// A date on an even second (2026), for volumes whose clocks the tests set.
+constexpr juce::int64 evenSecondNs = (juce::int64) 1767225600 * secondNs;
+} // namespace
+
+// One change costs one walk, however the looks go on past the ticks of the file system's
+// clock: the folder it changed, stamped within a tick of that walk, has its names compared
+// until a check after the tick finds them as they were, and no names are read after that.
+TEST (SoundListStamps, OneChangeCostsOneWalkAcrossLooksPastTheTick)
+{
+    struct Case
+    {
+        const char* what;
+        juce::int64 tickNs, lagNs;
+        unsigned mostWalks;
+    };
+    const Case cases[] = {
+        { "fine stamps", 1, 0, 1 },
+        { "whole-second stamps", secondNs, 0, 2 },
+        { "two-second stamps by a clock 2 ms behind", 2 * secondNs, 2 * msNs, 2 },
+    };
+    for (const auto& c : cases)
+        for (const bool waits : { true, false })
+        {
+            const auto what = juce::String (c.what) + (waits ? ", looks that wait" : ", looks that do not");
+            testsupport::TempFolder lib;
+            touch (lib.file ("A/Grand.npno"));
+            ASSERT_TRUE (lib.file ("B").createDirectory());
+            soundlisttest::StampedVolume volume (c.tickNs, c.lagNs, evenSecondNs + 300 * msNs + 123456);
+            SoundLists lists (volume.seams());
+            const juce::Array<juce::File> folders { lib.folder() };
+            juce::Array<juce::File> out;
+            ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out)) << what;
+            const auto walks = lists.walksFinished();
+
+            ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 50 * msNs)) << what;
+            touch (lib.file ("B/Felt.npno"));
+            volume.changed (lib.file ("B"));
+            const juce::StringArray both { "Felt.npno", "Grand.npno" };
+            ASSERT_TRUE (soundlisttest::lookUntil (lists, folders, waits, both)) << what;
+            ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders)) << what;
+            // Twenty looks a window makes across the next three seconds.
+            for (int look = 0; look < 20; ++look)
+            {
+                ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 150 * msNs)) << what;
+                ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders)) << what;
+                lists.get (SoundLists::pianos, folders, waits ? -1 : 0, out);
+                EXPECT_EQ (fileNames (out), both) << what;
+            }
+            EXPECT_LE (lists.walksFinished() - walks, c.mostWalks) << what;
+            const auto namesRead = volume.namesRead.load();
+            ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders)) << what;
+            EXPECT_EQ (volume.namesRead.load(), namesRead) << what << ": the folder is trusted by its stamps again";
+        }
+}
+
+// A file system whose clock runs behind the process's, or stamps in ticks of one or two
+// seconds, leaves a folder's stamp as it was when a piano is made in it within the tick
+// after its walk read it: even when the walk began past the tick by the process's clock,
+// or the change before came while the walk was under way. The folder's names, compared
+// meanwhile, show it.
+TEST (SoundListStamps, APianoLeftUnstampedByTheFileSystemsClockIsSeen)
+{
+    struct Case
+    {
+        const char* what;
+        juce::int64 tickNs, lagNs;
+        juce::int64 stampNs;     // the folder's stamp (its last change) on the file system's clock
+        juce::int64 walkFromNs;  // the process's clock as the walk begins, from the stamp
+        juce::int64 walkLastsNs;
+    };
+    const Case cases[] = {
+        { "two-second ticks by a clock 2 ms behind, the walk begun 1 ms past the tick", 2 * secondNs, 2 * msNs,
+          evenSecondNs, 2001 * msNs, 0 },
+        { "two-second ticks, the walk 1.5 s into the tick", 2 * secondNs, 0, evenSecondNs, 1500 * msNs, 0 },
+        { "whole-second ticks, the walk half a second into the tick", secondNs, 0, evenSecondNs + secondNs,
+          500 * msNs, 0 },
+        { "whole-second ticks, the change 0.3 s into a walk of a second", secondNs, 0, evenSecondNs + secondNs,
+          -300 * msNs, secondNs },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder lib;
+        touch (lib.file ("A/Grand.npno"));
+        touch (lib.file ("B/Felt.npno"));
+        soundlisttest::StampedVolume volume (c.tickNs, c.lagNs, c.stampNs + c.walkFromNs);
+        volume.stampedAt (lib.file ("B"), c.stampNs, c.stampNs);
+        volume.walkCostNs = c.walkLastsNs;
+        SoundLists lists (volume.seams());
+        const juce::Array<juce::File> folders { lib.folder() };
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out)) << c.what;
+        ASSERT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" })) << c.what;
+        // Checks that find nothing new come first: the folder stays compared.
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders)) << c.what;
+
+        touch (lib.file ("B/Upright.npno"));
+        ASSERT_EQ (volume.fileTimeNow(), c.stampNs) << c.what << ": the stamp stays as it was";
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders)) << c.what;
+        lists.get (SoundLists::pianos, folders, -1, out);
+        EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno", "Upright.npno" })) << c.what;
+    }
+}
+
+// A folder whose stamp tells every change by one of its times needs no names compared: a
+// time dated ahead of the clock (another machine's, or one stepped back), a modification
+// time of 1970 that a restore wrote beside a real change time. A piano added moves it.
+TEST (SoundListStamps, AStampThatTellsByOneOfItsTimesNeedsNoNamesCompared)
+{
+    constexpr juce::int64 monthNs = 30LL * 86400 * secondNs;
+    const auto now = evenSecondNs + 300 * msNs + 123456;
+    struct Case
+    {
+        const char* what;
+        juce::int64 modifiedNs, changedNs;
+    };
+    const Case cases[] = {
+        { "dated a month ahead", now + monthNs, now + monthNs },
+        { "modified in 1970, changed since", 0, now - 3600 * secondNs },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder lib;
+        touch (lib.file ("B/Grand.npno"));
+        soundlisttest::StampedVolume volume (1, 0, now);
+        volume.stampedAt (lib.file ("B"), c.modifiedNs, c.changedNs);
+        SoundLists lists (volume.seams());
+        const juce::Array<juce::File> folders { lib.folder() };
+        juce::Array<juce::File> out;
+        ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out)) << c.what;
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders)) << c.what;
+        EXPECT_EQ (volume.namesRead.load(), 0) << c.what;
+
+        touch (lib.file ("B/Felt.npno"));
+        volume.changed (lib.file ("B"));
+        EXPECT_TRUE (soundlisttest::lookUntil (lists, folders, false, { "Felt.npno", "Grand.npno" })) << c.what;
+    }
+}
+
+// Two changes to a folder within one tick of a whole-second clock leave its stamp as it
+// was between them: that tells nothing against the folder's stamps, which move with the
+// next change, so once the tick has passed its names are no longer read.
+TEST (SoundListStamps, TwoChangesWithinATickLeaveTheFolderTrustedAfterIt)
+{
+    testsupport::TempFolder lib;
+    touch (lib.file ("A/Grand.npno"));
+    ASSERT_TRUE (lib.file ("B").createDirectory());
+    soundlisttest::StampedVolume volume (secondNs, 0, evenSecondNs + secondNs + 100 * msNs);
+    SoundLists lists (volume.seams());
+    const juce::Array<juce::File> folders { lib.folder() };
+    juce::Array<juce::File> out;
+    ASSERT_TRUE (lists.get (SoundLists::pianos, folders, -1, out));
+
+    touch (lib.file ("B/Felt.npno"));
+    volume.changed (lib.file ("B"));
+    ASSERT_TRUE (soundlisttest::lookUntil (lists, folders, false, { "Felt.npno", "Grand.npno" }));
+    ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 300 * msNs));
+    touch (lib.file ("B/Upright.npno"));
+    volume.changed (lib.file ("B"));
+    ASSERT_TRUE (soundlisttest::lookUntil (lists, folders, false, { "Felt.npno", "Grand.npno", "Upright.npno" }));
+
+    ASSERT_TRUE (soundlisttest::movedWhenIdle (lists, volume, 3 * secondNs));
+    ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders));
+    const auto namesRead = volume.namesRead.load();
+    ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, folders));
+    EXPECT_EQ (volume.namesRead.load(), namesRead);
 }

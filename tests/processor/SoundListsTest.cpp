@@ -10,6 +10,7 @@
 #include "support/ZipWriter.h"
 #include "FoundFiles.h"
 #include "HeldWalk.h"
+#include "ListLooks.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,9 +44,15 @@ bool waitForWalks (const CorradoProcessor& p, unsigned count)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     return p.soundWalks() >= count;
 }
+
+bool pianosShow (const CorradoProcessor& p, bool waits, const juce::StringArray& names)
+{
+    return processortest::soundsListed (p, true, waits, names);
+}
 } // namespace
 
-// A second look at unchanged folders walks nothing; each kind of change is seen at once.
+// A second look at unchanged folders walks nothing; each kind of change is seen by the
+// finders once the walk thread has checked and walked.
 TEST (SoundLists, ListsAreKeptUntilWhatTheyWereMadeFromChanges)
 {
     struct Case
@@ -95,53 +102,64 @@ TEST (SoundLists, ListsAreKeptUntilWhatTheyWereMadeFromChanges)
         EXPECT_EQ (p.soundWalks(), walks) << c.what << ": an unchanged library is not walked again";
 
         c.change (lib.folder(), p);
-        EXPECT_EQ (fileNames (p.findPianos()), c.after) << c.what;
+        EXPECT_TRUE (pianosShow (p, true, c.after)) << c.what << ": " << fileNames (p.findPianos()).joinIntoString (", ");
     }
 }
 
-// Without waiting, the list of the last walk comes back at once, and the walk that a
-// change starts brings the new list when it ends.
+// Without waiting, the list of the last walk comes back at once while the walk that a
+// change starts is under way (held here), and the new list when it ends.
 TEST (SoundLists, WithoutWaitingTheLastListStandsUntilTheWalkEnds)
 {
     processortest::Rig rig (48000.0, 512, false);
     auto& p = *rig.p;
-    ASSERT_TRUE (waitForWalks (p, 2));
+    HeldWalk held;
+    held.body = [] (SoundLists::Kind kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
+    {
+        return soundfolders::findSounds (folders, kind == SoundLists::pianos ? soundfolders::pianoExtensions
+                                                                             : soundfolders::sampleExtensions, record);
+    };
+    held.release();
+    p.soundLists = std::make_unique<SoundLists> (held.walk());
+    const Releases releases { held };
     const auto pianos = tvlpaths::userFolder().getChildFile ("Pianos");
     touch (pianos.getChildFile ("Grand.npno"));
-    ASSERT_EQ (fileNames (p.findPianos()), juce::StringArray ({ "Grand.npno" }));
+    ASSERT_TRUE (pianosShow (p, true, { "Grand.npno" }));
 
+    held.hold();
     touch (pianos.getChildFile ("Felt.npno"));
-    const auto walks = p.soundWalks();
-    EXPECT_EQ (fileNames (p.knownPianos()), juce::StringArray ({ "Grand.npno" })) << "the last list, at once";
-    ASSERT_TRUE (waitForWalks (p, walks + 1));
-    EXPECT_EQ (fileNames (p.knownPianos()), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
+    for (int look = 0; look < 3; ++look)
+        EXPECT_EQ (fileNames (p.knownPianos()), juce::StringArray ({ "Grand.npno" })) << "the last list, at once";
+    held.release();
+    EXPECT_TRUE (pianosShow (p, false, { "Felt.npno", "Grand.npno" }));
 }
 
-// A folder changed just before its walk may change again within the same tick of the file
-// system's clock, unseen by its stamp. The finders, which the window calls, take the walk
-// that the change asked for and never wait out the clock's margin (seconds of a held
-// window after every change); the first look after the margin walks again for the truth,
-// and nothing is walked after that.
-TEST (SoundLists, FoldersChangedJustBeforeTheirWalkAreWalkedAgainForTheTruth)
+// A change costs the walk that sees it. The finders, which the window calls, never wait for
+// the clock's ticks to pass (seconds of a held window after every change), and the looks
+// after them walk nothing more: the folder changed, walked within a tick of its change,
+// had its names compared until then.
+TEST (SoundLists, AChangeCostsOneWalkAndTheLooksAfterItsTickNone)
 {
     processortest::Rig rig (48000.0, 512, false);
     auto& p = *rig.p;
     ASSERT_TRUE (waitForWalks (p, 2));
-    const auto changed = juce::Time::getMillisecondCounterHiRes();
-    touch (tvlpaths::userFolder().getChildFile ("Pianos/Grand.npno"));
     const auto walks = p.soundWalks();
-    ASSERT_EQ (p.findPianos().size(), 1);
-    EXPECT_EQ (p.soundWalks(), walks + 1) << "the walk the change asked for, not one after the margin";
+    const auto changed = juce::Time::getMillisecondCounterHiRes();
+    // Made in one step, so that no check sees it half made.
+    ASSERT_TRUE (testsupport::makeEmptyFile (tvlpaths::userFolder().getChildFile ("Pianos/Grand.npno")));
+    ASSERT_TRUE (pianosShow (p, true, { "Grand.npno" }));
+    EXPECT_EQ (p.soundWalks(), walks + 1) << "the walk the change asked for";
 
-    // The list is in doubt until the clock has passed the margin after the change.
-    const auto marginMs = (double) SoundLists::settleMarginNs / 1.0e6;
-    while (juce::Time::getMillisecondCounterHiRes() - changed <= marginMs + 50.0)
+    const auto tickMs = (double) (SoundLists::twoSecondTickNs + SoundLists::clockSlackNs) / 1.0e6;
+    while (juce::Time::getMillisecondCounterHiRes() - changed <= tickMs + 50.0)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    EXPECT_EQ (p.knownPianos().size(), 1);
-    ASSERT_TRUE (waitForWalks (p, walks + 2)) << "the look after the margin walks again";
-    EXPECT_EQ (p.findPianos().size(), 1);
-    EXPECT_EQ (p.knownPianos().size(), 1);
-    EXPECT_EQ (p.soundWalks(), walks + 2) << "settled: walked no more";
+    const auto folders = p.getSoundFolders();
+    for (int look = 0; look < 3; ++look)
+    {
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (*p.soundLists, folders));
+        EXPECT_EQ (p.findPianos().size(), 1);
+        EXPECT_EQ (p.knownPianos().size(), 1);
+    }
+    EXPECT_EQ (p.soundWalks(), walks + 1) << "walked no more";
 }
 
 // Everyone who asks while a walk of the same folders is under way (the processor ahead of
@@ -234,8 +252,7 @@ TEST (SoundLists, AFolderDatedInTheFutureIsWalkedOnceAndItsChangesSeen)
 
     touch (lib.file ("Felt.npno"));
     ASSERT_TRUE (dateInTheFuture (lib.folder()));
-    ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out));
-    EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" }));
+    EXPECT_TRUE (soundlisttest::lookUntil (lists, { lib.folder() }, true, { "Felt.npno", "Grand.npno" }));
 }
 
 // Changes that leave every modification time as it was still reach the lists: a folder's
@@ -275,15 +292,17 @@ TEST (SoundLists, ChangesThatMoveNoModificationTimeAreSeen)
         const auto walks = lists.walksFinished();
 
         c.change (lib.folder(), elsewhere.folder());
-        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out)) << c.what;
+        ASSERT_TRUE (soundlisttest::checkedAfterNow (lists, { lib.folder() })) << c.what;
         EXPECT_EQ (lists.walksFinished(), walks + 1) << c.what << ": walked again";
+        ASSERT_TRUE (lists.get (SoundLists::pianos, { lib.folder() }, -1, out)) << c.what;
         EXPECT_EQ (fileNames (out), juce::StringArray ({ "Felt.npno", "Grand.npno" })) << c.what;
     }
 }
 
-// Destroying the lists while a walk is under way ends it within a moment, in either part
-// of the walk: these walks would go on for a quarter of a second (the folder) and for
-// about a second (the bundles).
+// Destroying the lists while a walk is under way ends it there, in either part of the
+// walk: the entries of a folder (one of 50,000, the most a walk looks at) and the bundles
+// (600 of 500 entries, each listed in turn). The walk is held inside that part until the
+// lists are being destroyed, and then ends with what it had found.
 TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
 {
     testsupport::TempFolder lib;
@@ -316,22 +335,46 @@ TEST (SoundLists, DestroyingTheListsEndsAWalkUnderWay)
     {
         const char* what;
         juce::Array<juce::File> folders;
+        int heldAt;     // the walk's question whether to stop at which it is held
+        int whole;      // what the whole walk finds
     };
     const Case cases[] = {
-        { "a folder of 50,000 entries", { large.folder() } },
-        { "600 bundles of 500 entries", { bundles } },
+        { "a folder of 50,000 entries", { large.folder() }, 1000, 50000 },
+        // 600 questions in the folder of bundles, then one before each bundle.
+        { "600 bundles of 500 entries", { bundles }, 610, 500 },
     };
     for (const auto& c : cases)
     {
-        std::chrono::steady_clock::time_point asked;
+        std::atomic<int> asked { 0 }, found { -1 };
+        std::atomic<bool> held { false };
+        SoundLists::Seams seams;
+        seams.walk = [&] (SoundLists::Kind, const juce::Array<juce::File>& folders, const soundfolders::WalkRecord& record)
         {
-            SoundLists lists;
+            auto mine = record;
+            mine.stop = [&, stop = record.stop]
+            {
+                if (++asked == c.heldAt)
+                {
+                    held = true;
+                    while (! stop())
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                return stop();
+            };
+            auto sounds = soundfolders::findSounds (folders, soundfolders::pianoExtensions, mine);
+            found = sounds.size();
+            return sounds;
+        };
+        {
+            SoundLists lists (seams);
             juce::Array<juce::File> out;
             lists.get (SoundLists::pianos, c.folders, 0, out);
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            asked = std::chrono::steady_clock::now();
+            for (int i = 0; i < 60000 && ! held; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            ASSERT_TRUE (held) << c.what;
         }
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count(), 0.1) << c.what;
+        EXPECT_GE (found.load(), 0) << c.what << ": the walk returned";
+        EXPECT_LT (found.load(), c.whole) << c.what << ": it ended where it was asked to";
     }
 
     SoundLists lists;

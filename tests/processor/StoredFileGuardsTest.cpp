@@ -9,6 +9,7 @@
 #include "processor/UnreadableFiles.h"
 #include "support/Fifo.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ const Store stores[] = {
       []
       {
           auto settings = openSettings();
-          return tvlsettings::setSkin (settings, 2);
+          tvlsettings::setSkin (settings, 2);
+          return testsupport::written (settings);
       },
       "name=\"skin\" val=\"2\"" },
     { "a program slot", [] { return ProgramStore::fileFor ({ 3, 1, 6 }); }, [] { ProgramStore::load ({ 3, 1, 6 }); },
@@ -273,6 +275,8 @@ TEST (StoredFileGuards, AFifoOrAFolderInTheSettingsFilesPlaceIsToldWhenItIsRead)
         { "a FIFO", [] (const juce::File& f) { return testsupport::makeFifo (f); } },
         { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk() && f.isDirectory(); } },
     };
+    // Told as the file it is: the system's settings file, or the Standalone app's own.
+    for (const auto kind : { unreadablefiles::Kind::settings, unreadablefiles::Kind::appSettings })
     for (const auto& c : cases)
     {
         testsupport::TempHome home;
@@ -281,12 +285,14 @@ TEST (StoredFileGuards, AFifoOrAFolderInTheSettingsFilesPlaceIsToldWhenItIsRead)
         ASSERT_TRUE (c.put (file)) << c.what;
         unreadablefiles::takeNew();
 
-        bool read = true;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, file, [&] { read = openSettings().reload(); })) << c.what;
-        EXPECT_FALSE (read) << c.what;
+        EXPECT_TRUE (testsupport::returnsByItself (file, [&] {
+            auto options = tvlsettings::options();
+            options.millisecondsBeforeSaving = -1;
+            tvlsettings::SettingsFile settings (file, options, kind);
+        })) << c.what;
         const auto reports = unreadablefiles::takeNew();
         ASSERT_EQ (reports.size(), 1u) << c.what;
-        EXPECT_EQ (reports[0].kind, unreadablefiles::Kind::settings) << c.what;
+        EXPECT_EQ (reports[0].kind, kind) << c.what;
         EXPECT_EQ (reports[0].finding, unreadablefiles::Finding::notAFile) << c.what;
         EXPECT_EQ (reports[0].file, file) << c.what;
         EXPECT_EQ (reports[0].copy, juce::File()) << c.what;

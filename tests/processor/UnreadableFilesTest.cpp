@@ -11,6 +11,7 @@
 #include "support/Fifo.h"
 #include "support/InChild.h"
 #include "support/TempHome.h"
+#include "support/SettingsWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,8 @@ const Store stores[] = {
       []
       {
           auto settings = openSettings();
-          return tvlsettings::setSkin (settings, 1);
+          tvlsettings::setSkin (settings, 1);
+          return testsupport::written (settings);
       } },
 };
 
@@ -351,7 +353,7 @@ TEST (UnreadableFiles, AFileThatIsAFifoOrASocketIsToldAndNeverReplaced)
         }
 
         std::string seen;
-        EXPECT_TRUE (testsupport::runWithin (5000.0, node, [&] { seen = readAndSave (c.store); })) << c.what;
+        EXPECT_TRUE (testsupport::returnsByItself (node, [&] { seen = readAndSave (c.store); })) << c.what;
         EXPECT_EQ (seen, "copy none, saved no") << c.what;
         EXPECT_EQ (testsupport::typeOf (node), (mode_t) (c.socket ? S_IFSOCK : S_IFIFO)) << c.what;
         if (c.throughLink)

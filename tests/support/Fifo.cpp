@@ -1,6 +1,8 @@
 // FIFOs in place of files, and a bounded run that releases a reader stuck on one.
 #include "support/Fifo.h"
 
+#include "support/HangGuard.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,11 +44,11 @@ mode_t typeOf (const juce::File& path)
     return ::lstat (path.getFullPathName().toRawUTF8(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-bool runWithin (double boundMs, const juce::File& fifo, const std::function<void()>& work)
+bool returnsByItself (const juce::File& fifo, const std::function<void()>& work)
 {
     std::atomic<bool> done { false };
     std::thread t ([&] { work(); done.store (true); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds ((long long) (boundMs * 1000.0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (kHangGuardMs);
     while (! done.load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     const bool inTime = done.load();

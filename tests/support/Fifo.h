@@ -8,9 +8,9 @@
 #include <functional>
 
 // A FIFO in place of a file the system reads. Opening one for reading blocks until a
-// writer appears, so a reader that opens it would hang: runWithin runs the reading on a
-// thread of its own and, should it still be running after the bound, opens the FIFO for
-// writing to let it go, so that a fault fails the test instead of hanging it.
+// writer appears, so a reader that opens it would hang: returnsByItself runs the reading
+// on a thread of its own and, should it still be running at the hang guard, opens the FIFO
+// for writing to let it go, so that a fault fails the test instead of hanging it.
 namespace testsupport
 {
 // Makes a FIFO at the path (which must not exist). False when the system has none.
@@ -23,7 +23,10 @@ bool makeSocket (const juce::File& path);
 // 0 when there is nothing.
 mode_t typeOf (const juce::File& path);
 
-// Runs `work` and reports whether it returned within `boundMs`. A FIFO given in
-// `fifo` is opened for writing after the bound, releasing a reader stuck on it.
-bool runWithin (double boundMs, const juce::File& fifo, const std::function<void()>& work);
+// Runs `work` and reports whether it returned by itself. A reader that opened `fifo` waits
+// in the open for as long as no writer comes, so work that returns at all, however slowly
+// the machine runs it, never did; only at the hang guard is the FIFO opened for writing,
+// releasing a reader stuck on it (the result is then false).
+bool returnsByItself (const juce::File& fifo, const std::function<void()>& work);
+
 } // namespace testsupport

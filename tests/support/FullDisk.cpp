@@ -1,46 +1,80 @@
-// A stream that runs out of space, put in place of every save's file stream.
+// A write through the table of system calls that runs out of space.
 #include "support/FullDisk.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
 
 namespace testsupport
 {
 namespace
 {
-class ShortStream : public juce::OutputStream
+// What the replaced calls share: they are plain functions, called on whichever thread saves.
+struct Room
 {
-public:
-    ShortStream (const juce::File& file, std::size_t capacity, std::shared_ptr<int> failed)
-        : out (file, 0), room (capacity), failures (std::move (failed)) {}
-
-    bool write (const void* data, size_t size) override
-    {
-        const auto fits = juce::jmin (size, room);
-        if (fits > 0 && ! out.write (data, fits))
-            return false;
-        room -= fits;
-        if (fits < size)
-        {
-            ++*failures;
-            return false;
-        }
-        return true;
-    }
-
-    void flush() override { out.flush(); }
-    juce::int64 getPosition() override { return out.getPosition(); }
-    bool setPosition (juce::int64 p) override { return out.setPosition (p); }
-
-private:
-    juce::FileOutputStream out;
-    std::size_t room;
-    std::shared_ptr<int> failures;
+    std::atomic<std::size_t> capacity { 0 };
+    std::atomic<int> failures { 0 };
+    std::mutex lock;
+    std::map<int, std::size_t> written; // lock: bytes written through each open descriptor
 };
+
+Room& room()
+{
+    static Room r;
+    return r;
+}
+
+ssize_t shortWrite (int fd, const void* data, size_t size)
+{
+    auto& r = room();
+    std::size_t fits = 0;
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        auto& done = r.written[fd];
+        const auto capacity = r.capacity.load();
+        fits = done < capacity ? std::min (size, capacity - done) : 0;
+        done += fits;
+    }
+    if (fits == 0 && size > 0)
+    {
+        ++r.failures;
+        errno = ENOSPC;
+        return -1;
+    }
+    return syscalls::real().write (fd, data, fits);
+}
+
+int closeCounted (int fd)
+{
+    {
+        auto& r = room();
+        const std::lock_guard<std::mutex> guard (r.lock);
+        r.written.erase (fd);
+    }
+    return syscalls::real().close (fd);
+}
 } // namespace
 
 FullDisk::FullDisk (std::size_t capacity)
-    : opener ([capacity, f = failed] (const juce::File& file) -> std::unique_ptr<juce::OutputStream>
+    : table ([capacity] (syscalls::Table& t)
       {
-          return std::make_unique<ShortStream> (file, capacity, f);
+          auto& r = room();
+          {
+              const std::lock_guard<std::mutex> guard (r.lock);
+              r.written.clear();
+          }
+          r.capacity = capacity;
+          r.failures = 0;
+          t.write = shortWrite;
+          t.close = closeCounted;
       })
 {
 }
+
+FullDisk::~FullDisk() = default;
+
+int FullDisk::failures() const { return room().failures.load(); }
 } // namespace testsupport

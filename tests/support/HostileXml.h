@@ -1,6 +1,8 @@
 // XML documents that attack the framework's parser.
 #pragma once
 
+#include "support/HangGuard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -22,6 +24,7 @@ struct HostileDocument
 std::vector<HostileDocument> hostileDocuments (const juce::String& rootTag, const juce::String& attribute,
                                                const juce::File& secret);
 
-// Milliseconds since `startMs` (juce::Time::getMillisecondCounterHiRes).
+// Milliseconds since `startMs` (juce::Time::getMillisecondCounterHiRes), for a reader's
+// hang guard: a document that ran away with the parser takes it, a refused one never does.
 double elapsedMs (double startMs);
 } // namespace testsupport

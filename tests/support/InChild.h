@@ -1,6 +1,8 @@
 // Running a piece of a test in a forked copy of the test process.
 #pragma once
 
+#include "support/HangGuard.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,11 +25,13 @@ bool isSuperuser();
 
 // The text `work` returned; or, when the child gave none, a text that starts with
 // "child: " and says why (it could not set up the conditions, crashed, or overran
-// `boundMs` and was killed).
-std::string inChild (const ChildConditions& conditions, const std::function<std::string()>& work, double boundMs = 30000.0);
+// `boundMs`, a hang guard, and was killed).
+std::string inChild (const ChildConditions& conditions, const std::function<std::string()>& work,
+                     double boundMs = kHangGuardMs);
 
 // `count` forked copies at once, each running `work` with its index (0 ..), let go
 // together once all of them are running, so that what they do overlaps. The text each
 // returned, by index, or "child: ..." as above.
-std::vector<std::string> inChildrenAtOnce (int count, const std::function<std::string (int)>& work, double boundMs = 60000.0);
+std::vector<std::string> inChildrenAtOnce (int count, const std::function<std::string (int)>& work,
+                                          double boundMs = kHangGuardMs);
 } // namespace testsupport

@@ -1,6 +1,8 @@
 // Delivering the message queue for a while, as a host's message loop would.
 #pragma once
 
+#include "support/HangGuard.h"
+
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX
@@ -33,12 +35,13 @@ inline void pumpMessages (int milliseconds)
     }
 }
 
-// Delivers messages until the condition holds, for ten seconds at most: long enough for
-// the slowest machine to hand an event on, so a failure means it never came.
+// Delivers messages until the condition holds, up to the hang guard: a failure means the
+// event never came, not that the machine was slow to hand it on.
 template <typename Condition>
 bool waitFor (Condition condition)
 {
-    for (int i = 0; i < 1000 && ! condition(); ++i)
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kHangGuardMs;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
         pumpMessages (10);
     return condition();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engines/pads/PadEngine.h"
+#include "support/HangGuard.h"
 
 #include <chrono>
 #include <functional>
@@ -10,17 +11,10 @@
 
 namespace testsupport
 {
-// Polls until done() or the time runs out; the disk thread works meanwhile.
-inline bool waitUntil (const std::function<bool()>& done, int ms = 15000)
+// Polls until done(), up to the hang guard; the disk thread works meanwhile.
+inline bool waitUntil (const std::function<bool()>& done)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return pollUntil (done);
 }
 
 // One engine block, after every sounding slot's stream holds the frames it needs,

@@ -21,9 +21,13 @@ RaceFigures raceTwoSavers (const juce::File& file, juce::PropertiesFile::Options
         tvlsettings::SettingsFile settings (process == 1 && secondName != juce::File() ? secondName : file, options, kind);
         int saved = 0;
         for (int n = 0; n < saves; ++n)
-            if (tvlsettings::update (settings, [&] (juce::PropertySet& s) { s.setValue (keyOf (process, n), n); }))
+        {
+            tvlsettings::update (settings, [&] (juce::PropertySet& s) { s.setValue (keyOf (process, n), n); });
+            // Each save is waited for, so that the two processes' saves meet one by one;
+            // one still queued behind the other process is written before it counts.
+            if (settings.waitForWriter (kHangMs) && ! settings.needsToBeSaved())
                 ++saved;
-        // A save still queued behind the other process is written before the count is given.
+        }
         if (! settings.flush (kHangMs))
             return "child: the queued saves were not written";
         return std::to_string (saved);

@@ -5,7 +5,8 @@
 // folder, building a processor whose pad folder it is (goal for both under 100 ms), and
 // destroying a processor while its disk thread walks the large file. The folder is made
 // at run time in the temporary folder and deleted at the end; with less than 3 GB free
-// there the benchmarks are skipped.
+// there the benchmarks are skipped. Last, a pad that plays beside the walk of a long file
+// of its own (64 MB), read in real time as the audio thread reads it.
 #include "engines/pads/PadSetScan.h"
 #include "engines/pads/PadStream.h"
 #include "files/SndfileFormat.h"
@@ -186,3 +187,73 @@ static void BM_LongPadWalkSlices (benchmark::State& state)
     state.counters["first fill ms"] = fill;
 }
 BENCHMARK (BM_LongPadWalkSlices)->Name ("LongPad/walkSlices")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// A pad that streams on the disk thread beside the walk of a long MP3 (64 MB) that states
+// no length: read as the audio thread reads it, a block of 512 frames every 512 frames'
+// time at 48 kHz, from when it is ready until the walk has ended. Goal: "short blocks" 0
+// (no block of the pad comes short: it never runs dry); "least held ms" is the least audio
+// the pad held for the reader over the walk, "walk s" how long the walk lasted.
+static void BM_PadBesideALongWalk (benchmark::State& state)
+{
+    testsupport::TempFolder tmp;
+    testsupport::writeSinePad (tmp.file ("C.wav"), 48000.0, 48000 * 4, 440.0, 0.5f);
+    const auto mp3 = tmp.file ("unstated.mp3");
+    if (testsupport::writeLongMp3 (mp3, 64 << 20, false) <= 0)
+    {
+        state.SkipWithError ("the long pad could not be written");
+        return;
+    }
+    juce::AudioFormatManager formats;
+    registerPadFormats (formats);
+    double shortBlocks = 0.0, blocks = 0.0, leastHeld = 1.0e9, walkSeconds = 0.0;
+    for (auto _ : state)
+    {
+        juce::TimeSliceThread thread ("Tavolin pad disk");
+        palisade::PadStream playing (formats), walking (formats);
+        thread.addTimeSliceClient (&playing);
+        thread.addTimeSliceClient (&walking);
+        thread.startThread (juce::Thread::Priority::high);
+
+        palisade::PadStream::Request pad;
+        pad.path = tmp.file ("C.wav").getFullPathName();
+        pad.startFrame = 0;
+        const int g = playing.postRequest (pad, &thread);
+        const auto began = std::chrono::steady_clock::now();
+        while (playing.getNumReady() < palisade::PadStream::kRingFrames / 2 && msSince (began) < 60000.0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        palisade::PadStream::Request walk;
+        walk.path = mp3.getFullPathName();
+        walk.startFrame = -1;
+        const int w = walking.postRequest (walk, &thread);
+        std::vector<float> l (512), r (512);
+        const auto walkBegan = std::chrono::steady_clock::now();
+        auto next = walkBegan;
+        while (playing.getReadyGeneration() == g && walking.getReadyGeneration() != w
+               && walking.getFailedGeneration() != w && msSince (walkBegan) < 600000.0)
+        {
+            next += std::chrono::microseconds (512 * 1000000 / 48000);
+            std::this_thread::sleep_until (next);
+            leastHeld = std::min (leastHeld, playing.getNumReady() * 1000.0 / 48000.0);
+            ++blocks;
+            if (playing.read (l.data(), r.data(), 512) < 512)
+                ++shortBlocks;
+        }
+        walkSeconds = std::max (walkSeconds, msSince (walkBegan) / 1000.0);
+        state.SetIterationTime (msSince (walkBegan) / 1000.0);
+        const bool walked = walking.getReadyGeneration() == w;
+        thread.stopThread (4000);
+        thread.removeTimeSliceClient (&walking);
+        thread.removeTimeSliceClient (&playing);
+        if (playing.getReadyGeneration() != g || ! walked)
+        {
+            state.SkipWithError ("the pad or the walk did not become ready");
+            return;
+        }
+    }
+    state.counters["short blocks"] = shortBlocks;
+    state.counters["blocks"] = blocks;
+    state.counters["least held ms"] = leastHeld;
+    state.counters["walk s"] = walkSeconds;
+}
+BENCHMARK (BM_PadBesideALongWalk)->Name ("LongPad/padBesideALongWalk")->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);

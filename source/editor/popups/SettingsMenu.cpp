@@ -55,15 +55,9 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     {
         if (processor.settings == nullptr)
             return;
-        bool saved = false;
-        const bool lit = tvlsettings::toggleLitKeys (*processor.settings, &saved);
+        const bool lit = tvlsettings::toggleLitKeys (*processor.settings);
         if (hooks.setLitKeys)
             hooks.setLitKeys (lit);
-        if (! saved)
-            uiseams::warn (seams, "Setting not saved",
-                           "\"Light Up Played Keys\" could not be written to the settings file. "
-                           "The change holds in this session and is tried again with the next save of a setting, and when Tavolin closes.",
-                           nullptr);
         return;
     }
     if (id == settingsAddFolder)
@@ -85,7 +79,7 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     }
     if (k < 2 || processor.settings == nullptr)
         return;
-    const bool saved = tvlsettings::update (*processor.settings, [&processor, &folder] (juce::PropertySet& s)
+    tvlsettings::update (*processor.settings, [&processor, &folder] (juce::PropertySet& s)
     {
         juce::StringArray kept;
         const auto folders = processor.getSoundFolders();
@@ -96,9 +90,4 @@ void handleSettingsMenuResult (int id, const SettingsMenu& built, CorradoProcess
     });
     if (hooks.refreshSoundScreens)
         hooks.refreshSoundScreens();
-    if (! saved)
-        uiseams::warn (seams, "Sound folders not saved",
-                       "The removal could not be written to the settings file. "
-                       "The folder is left out in this session; the removal is tried again with the next save of a setting, and when Tavolin closes.",
-                       nullptr);
 }

@@ -239,14 +239,14 @@ Content synthContent (const SynthState& s)
 }
 
 // --- favourites ---
-bool setFavourite (tvlsettings::SettingsFile& settings, const juce::String& key, bool starOn)
+void setFavourite (tvlsettings::SettingsFile& settings, const juce::String& key, bool starOn)
 {
     if (key.isEmpty())
-        return true;
+        return;
 
     // The re-read takes the list as the file holds it now (another instance may have
     // changed it) and keeps this process's changes still waiting for their delayed save,
     // which then go out with this save.
-    return tvlsettings::update (settings, [&key, starOn] (juce::PropertySet& s) { tvlsettings::starFavourite (s, key, starOn); });
+    tvlsettings::update (settings, [&key, starOn] (juce::PropertySet& s) { tvlsettings::starFavourite (s, key, starOn); });
 }
 } // namespace screenproviders

@@ -105,6 +105,6 @@ Content synthContent (const SynthState& s);
 // --- favourites ---
 // Stars or unstars one key in the settings file and saves at once. The file is re-read
 // first, so a change another instance wrote meanwhile survives; a change of this
-// process still waiting for its delayed save goes out with this save. The save's result.
-bool setFavourite (tvlsettings::SettingsFile& settings, const juce::String& key, bool on);
+// process still waiting for its delayed save goes out with this save.
+void setFavourite (tvlsettings::SettingsFile& settings, const juce::String& key, bool on);
 } // namespace screenproviders

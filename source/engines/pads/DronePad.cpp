@@ -50,13 +50,13 @@ void DronePad::start()
 {
     if (playing)
         return;
-    // A default folder may have been made or filled since the settings were restored. It
-    // is taken only when it holds pads: a fallback without any would replace the folder
-    // stored (one on a stick that is away, say) for nothing.
+    // The folder kept, or a default one, may have been filled (or come back) since the
+    // settings were restored. It is taken only when it holds pads: a fallback without any
+    // would stand in for the folder in use for nothing.
     bool scanned = false;
     if (padSet.getNumKeys() == 0 && defaultUserData != juce::File())
     {
-        auto again = palisade::scanPadSet (chooseFolder (padSet.folderPath, defaultUserData, defaultCandidates));
+        auto again = palisade::scanPadSet (chooseFolder (folderToKeep(), defaultUserData, defaultCandidates));
         scanned = true;
         if (again.getNumKeys() > 0)
             usePadSet (std::move (again));
@@ -160,7 +160,11 @@ bool DronePad::playKey (int k, float fade)
     return true;
 }
 
-void DronePad::setFolder (const juce::File& folder) { usePadSet (palisade::scanPadSet (folder)); }
+void DronePad::setFolder (const juce::File& folder)
+{
+    keptFolder = {};
+    usePadSet (palisade::scanPadSet (folder));
+}
 
 bool DronePad::findKey (int k)
 {
@@ -343,6 +347,8 @@ void DronePad::restoreSettings (const palisade::PadSettings& stored, const juce:
     defaultUserData = userDataFolder;
     defaultCandidates = candidates;
     setFolder (chooseFolder (stored.folder, userDataFolder, candidates));
+    if (juce::File::isAbsolutePath (stored.folder))
+        keptFolder = stored.folder;
     changeKey (juce::jlimit (0, 11, stored.key));
     if (onStatus)
         onStatus();
@@ -354,7 +360,7 @@ void DronePad::restoreSettings (const palisade::PadSettings& stored, const juce:
 palisade::PadSettings DronePad::currentSettings() const
 {
     palisade::PadSettings out;
-    out.folder = padSet.folderPath;
+    out.folder = folderToKeep();
     out.key = key;
     out.volumeDb = volumeDb;
     out.lowCutHz = lowCutHz.load();

@@ -38,6 +38,7 @@ public:
     // whoever shows it can ask again rather than show a drone that still sounds as off.
     void stop();
     bool playKey (int pitchClass, float fadeSeconds);
+    // Takes a folder chosen (the settings keep it from now on).
     void setFolder (const juce::File& folder);
     // True when the pad folder has a file for the key; when the last scan found none, the
     // folder is scanned again first and what it holds now is taken (a pad added while the
@@ -62,7 +63,9 @@ public:
     static juce::File chooseFolder (const juce::String& storedFolder, const juce::File& userDataFolder,
                                     const std::vector<juce::File>& candidates);
     // Construction-time restore of the settings as read (and clamped) from the
-    // settings file: the folder, the key (not saved again), the volume and the cuts.
+    // settings file: the folder, the key (not saved again), the volume and the cuts. A
+    // stored folder that another stands in for (it holds no pads now, or is not there)
+    // stays the one the settings keep.
     void restoreSettings (const palisade::PadSettings& stored, const juce::File& userDataFolder,
                           const std::vector<juce::File>& candidates);
     // What the settings file keeps of the player (written by the processor).
@@ -115,6 +118,13 @@ private:
     // play without any.
     juce::File defaultUserData; // none until the settings were restored
     std::vector<juce::File> defaultCandidates;
+    // The stored folder, which the settings keep until a folder is chosen, even while
+    // another stands in for it (one on a stick that is away, say). Empty: none stored, or
+    // one chosen since, which is the folder in use.
+    juce::String keptFolder;
+
+    // The folder the settings keep: the stored one, or the one in use.
+    juce::String folderToKeep() const { return keptFolder.isNotEmpty() ? keptFolder : padSet.folderPath; }
 
     void setStatus (const juce::String& text);
     // Takes a scanned folder as setFolder takes the folder it scans.

@@ -3,6 +3,7 @@
 
 #include "engines/dsp/SpscRing.h"
 #include "engines/pads/PadStream.h"
+#include "files/ThreadNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -14,6 +15,20 @@
 
 namespace palisade
 {
+// The disk thread that feeds the pad streams: the framework's time-slice thread under its
+// own name "Tavolin pad disk", which names itself for the system as it starts.
+class PadDiskThread : public juce::TimeSliceThread
+{
+public:
+    PadDiskThread() : juce::TimeSliceThread ("Tavolin pad disk") {}
+
+    void run() override
+    {
+        threadnames::nameThisThread (threadnames::padDisk);
+        juce::TimeSliceThread::run();
+    }
+};
+
 // Message thread -> audio thread.
 struct PadCommand
 {
@@ -74,7 +89,7 @@ public:
     static double weightOf (double level) noexcept;
 
     juce::AudioFormatManager formats;
-    juce::TimeSliceThread diskThread { "Tavolin pad disk" };
+    PadDiskThread diskThread;
     std::array<std::unique_ptr<PadStream>, kNumSlots> streams;
     SpscRing<PadCommand, 256> commands; // producer: message thread
     SpscRing<PadEvent, 256> events;     // producer: audio thread

@@ -228,20 +228,7 @@ void DroneStrip::tell (const juce::String& why)
     repaint();
 }
 
-void DroneStrip::saveSettings()
-{
-    if (processor.saveDroneSettings() || failureShown || ! seams.showMessageBox)
-        return;
-    failureShown = true;
-    juce::Component::SafePointer<DroneStrip> safe (this);
-    uiseams::warn (seams, "Drone settings not saved",
-                   "The drone settings could not be written to the settings file. They hold in this session and are tried again with the next save of a setting, and when Tavolin closes.", this,
-                   [safe]
-                   {
-                       if (safe != nullptr)
-                           safe->failureShown = false;
-                   });
-}
+void DroneStrip::saveSettings() { processor.saveDroneSettings(); }
 
 void DroneStrip::refreshTooltips()
 {

@@ -65,16 +65,12 @@ public:
 private:
     void timerCallback() override { tick(); }
     void stopDrone();
-    // Writes the pad settings; tells when they could not be written.
+    // Writes the pad settings (a failed save is told by whoever listens to the settings file).
     void saveSettings();
     // Shows why the drone does not play (nothing for an empty reason).
     void tell (const juce::String& why);
 
     int noticeTicks = 0; // polls left before the notice goes
-
-    // A slider drag saves at every step: while one box about a failed save is open, the
-    // failures after it are not told again.
-    bool failureShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DroneStrip)
 };

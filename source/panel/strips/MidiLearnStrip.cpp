@@ -52,23 +52,16 @@ juce::PopupMenu buildLearnMenu (const CorradoProcessor& p, const LearnMenuState&
     return menu;
 }
 
-bool forgetAllAssignments (CorradoProcessor& p)
+void forgetAllAssignments (CorradoProcessor& p)
 {
     for (int i = 0; i < kMapSize; ++i)
         p.ccMap[(size_t) i].exchange (-1);
-    return p.saveMidiMap();
+    p.saveMidiMap();
 }
 
-bool handleLearnMenuResult (CorradoProcessor& p, const LearnMenuState& state, int id, bool* saved)
+bool handleLearnMenuResult (CorradoProcessor& p, const LearnMenuState& state, int id)
 {
-    if (saved != nullptr)
-        *saved = true;
-    const auto save = [&p, saved]
-    {
-        const bool ok = p.saveMidiMap();
-        if (saved != nullptr)
-            *saved = ok;
-    };
+    const auto save = [&p] { p.saveMidiMap(); };
     if (id == learnmenu::forgetAll)
         return ! state.assignments.empty();
 
@@ -171,15 +164,12 @@ void MidiLearnStrip::showMenu()
     {
         if (safe == nullptr || id == 0)
             return;
-        bool saved = true;
         if (id == learnmenu::toggleLearn)
             safe->toggleLearn();
-        else if (handleLearnMenuResult (safe->processor, state, id, &saved))
+        else if (handleLearnMenuResult (safe->processor, state, id))
             safe->confirmForgetAll();
         else
             safe->repaint();
-        if (! saved)
-            safe->tellNotSaved();
     });
 }
 
@@ -198,17 +188,9 @@ void MidiLearnStrip::confirmForgetAll()
         // The first button reports 1; "Cancel" and closing the box report 0.
         if (safe == nullptr || result != 1)
             return;
-        const bool saved = forgetAllAssignments (safe->processor);
+        forgetAllAssignments (safe->processor);
         safe->repaint();
-        if (! saved)
-            safe->tellNotSaved();
     });
-}
-
-void MidiLearnStrip::tellNotSaved()
-{
-    uiseams::warn (seams, "MIDI assignments not saved",
-                   "The change could not be written to the settings file. It holds in this session and is tried again with the next save of a setting, and when Tavolin closes.", this);
 }
 
 void MidiLearnStrip::tick()

@@ -30,12 +30,10 @@ constexpr int forgetOneBase = 20000;    // + the assignment's position in the li
 
 juce::PopupMenu buildLearnMenu (const CorradoProcessor& processor, const LearnMenuState& state);
 
-// Forgets what a menu item names. Returns true when the item was "Forget All", which
-// the caller confirms before calling forgetAllAssignments. `saved`, when given, is set
-// false when what was forgotten could not be written to the settings file.
-bool handleLearnMenuResult (CorradoProcessor& processor, const LearnMenuState& state, int id, bool* saved = nullptr);
-// The result of the settings file's save.
-bool forgetAllAssignments (CorradoProcessor& processor);
+// Forgets what a menu item names, and saves the map. Returns true when the item was
+// "Forget All", which the caller confirms before calling forgetAllAssignments.
+bool handleLearnMenuResult (CorradoProcessor& processor, const LearnMenuState& state, int id);
+void forgetAllAssignments (CorradoProcessor& processor);
 
 // Learn key with a blinking LED at the right end, the learn status or an idle text to
 // its left; a right-click on the key lists the assignments to forget. Polls every
@@ -75,7 +73,6 @@ private:
     void timerCallback() override { tick(); }
     void toggleLearn();
     void confirmForgetAll();
-    void tellNotSaved();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnStrip)
 };

@@ -445,7 +445,8 @@ TEST (DronePad, SettingsSurviveASaveAndARestore)
         pad.changeKey (5);
         pad.setVolume (-9.5f);
         pad.setHighCut (9000.0f);
-        ASSERT_TRUE (tvlsettings::writePadSettings (settings, pad.currentSettings()));
+        tvlsettings::writePadSettings (settings, pad.currentSettings());
+        ASSERT_FALSE (settings.needsToBeSaved());
     }
     juce::PropertiesFile onDisk (file, {});
     EXPECT_EQ (onDisk.getValue ("padFolder"), folder.getFullPathName());
@@ -636,4 +637,62 @@ TEST (DronePad, AStartWithoutPadsKeepsTheStoredFolderWhenNoDefaultHoldsAny)
     EXPECT_FALSE (pad.playing);
     EXPECT_EQ (pad.statusText, "Choose a drone pad folder first");
     EXPECT_EQ (pad.currentSettings().folder, stick.getFullPathName());
+}
+
+// A stored folder that another stands in for at the restore (one on a stick that is away,
+// or one without pads while a default holds some) stays the folder the settings keep,
+// whatever the drone does meanwhile, until a folder is chosen; a start looks at it again,
+// so a stick plugged back in plays.
+TEST (DronePad, AStoredFolderADefaultStandsInForIsKeptUntilAnotherIsChosen)
+{
+    struct Case
+    {
+        const char* what;
+        bool storedThere;      // the stored folder is there, without pads
+        bool defaultHasPads;   // the default folder holds pads
+    };
+    const Case cases[] = {
+        { "a stick that is away", false, false },
+        { "a folder without pads, a default with some", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder tmp;
+        const auto stick = tmp.file ("Stick/Pads");
+        if (c.storedThere)
+            stick.createDirectory();
+        const auto fallback = padFolder (tmp, "data/Drone Pads", {});
+        if (c.defaultHasPads)
+            ASSERT_TRUE (testsupport::writeSinePad (fallback.getChildFile ("E.wav"), 48000.0, 48000, 1000.0, 0.5f)) << c.what;
+        palisade::PadSettings stored;
+        stored.folder = stick.getFullPathName();
+        DronePad pad;
+        pad.restoreSettings (stored, tmp.file ("data"), { fallback });
+        EXPECT_EQ (pad.padSet.folderPath, fallback.getFullPathName()) << c.what << ": a default stands in";
+        EXPECT_EQ (pad.currentSettings().folder, stick.getFullPathName()) << c.what;
+        pad.changeKey (4);
+        pad.start();
+        EXPECT_EQ (pad.playing, c.defaultHasPads) << c.what;
+        EXPECT_EQ (pad.currentSettings().folder, stick.getFullPathName()) << c.what;
+
+        if (! c.defaultHasPads)
+        {
+            // The stick plugged back in.
+            padFolder (tmp, "Stick/Pads", { "E" });
+            pad.start();
+            EXPECT_TRUE (pad.playing) << c.what;
+            EXPECT_EQ (pad.padSet.folderPath, stick.getFullPathName()) << c.what << ": its pads play";
+        }
+        const auto chosen = padFolder (tmp, "Chosen", { "C" });
+        pad.setFolder (chosen);
+        EXPECT_EQ (pad.currentSettings().folder, chosen.getFullPathName()) << c.what;
+    }
+
+    // A relative path names no folder: the folder in use is the one kept.
+    testsupport::TempFolder tmp;
+    palisade::PadSettings stored;
+    stored.folder = "Stick/Pads";
+    DronePad pad;
+    pad.restoreSettings (stored, tmp.file ("data"), {});
+    EXPECT_EQ (pad.currentSettings().folder, tmp.file ("data/Drone Pads").getFullPathName());
 }

@@ -353,8 +353,9 @@ TEST (PadEngine, AtRestTheGainAndCutsMoveOnInSilence)
 
 TEST (PadEngine, ItsDiskThreadIsAskedToStopAndWaitedForNeverKilled)
 {
-    // A time slice that outlasts the first wait of the engine's destructor: the thread
-    // must be let finish it, not killed in the middle.
+    // A time slice that outlasts the first wait of the engine's destructor (4 s from the
+    // moment it asks the thread to stop): the thread must be let finish it, not killed in
+    // the middle. The slice goes on for longer than that wait once the stop is asked.
     struct Slow : juce::TimeSliceClient
     {
         std::atomic<bool> started { false }, finished { false };
@@ -363,6 +364,8 @@ TEST (PadEngine, ItsDiskThreadIsAskedToStopAndWaitedForNeverKilled)
             if (finished.load())
                 return 1000;
             started.store (true);
+            while (! juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep (1);
             juce::Thread::sleep (4500);
             finished.store (true);
             return 1000;

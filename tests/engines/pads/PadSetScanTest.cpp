@@ -2,6 +2,7 @@
 #include "engines/pads/PadSetScan.h"
 #include "support/BytesRead.h"
 #include "support/Fifo.h"
+#include "support/HangGuard.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
 
@@ -185,7 +186,7 @@ TEST (PadSetScan, ChoosesAmongTheFilesThisPlatformCanPlay)
     touch (tmp.file ("E.aif"));
     touch (tmp.file ("E.wav"));
     palisade::PadSetInfo info;
-    EXPECT_TRUE (testsupport::runWithin (5000.0, tmp.file ("D.aif"), [&] { info = scanPadSet (root); }));
+    EXPECT_TRUE (testsupport::returnsByItself (tmp.file ("D.aif"), [&] { info = scanPadSet (root); }));
     EXPECT_EQ (chosen (info, 0, root), "C.wav");
     EXPECT_EQ (chosen (info, 2, root), "D.wav");
     EXPECT_EQ (chosen (info, 4, root), "E.aif");
@@ -211,6 +212,6 @@ TEST (PadSetScan, AFolderOfASpecialFileSystemGivesNothingAtOnce)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (scanPadSet (juce::File (folder)).getNumKeys(), 0) << folder;
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << folder;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, testsupport::kHangGuardMs) << folder;
     }
 }

@@ -3,6 +3,7 @@
 #include "files/SndfileFormat.h"
 #include "support/BytesRead.h"
 #include "support/Fifo.h"
+#include "support/PadRig.h"
 #include "support/PadFiles.h"
 #include "support/TempHome.h"
 
@@ -98,7 +99,7 @@ TEST (PadStream, OpenFailuresNameTheFileAndReason)
         const int g = s.postRequest (requestFor (fx.tmp.file (c.name)));
         EXPECT_NE (g, 0) << c.what;
         // An open that blocked would hold the disk thread: each case must come back.
-        EXPECT_TRUE (testsupport::runWithin (5000.0, fx.tmp.file ("fifo.wav"), [&] {
+        EXPECT_TRUE (testsupport::returnsByItself (fx.tmp.file ("fifo.wav"), [&] {
             for (int i = 0; i < 20; ++i)
                 s.useTimeSlice();
         })) << c.what;
@@ -375,7 +376,7 @@ TEST (PadStream, ASliceEndsAtOnceWhenItsThreadIsAskedToStop)
         s.postRequest (requestFor (fx.tmp.file ("C.wav")));
         Disk disk (s, stop);
         disk.startThread();
-        ASSERT_TRUE (disk.waitForThreadToExit (20000));
+        ASSERT_TRUE (disk.waitForThreadToExit (testsupport::kHangGuardMs));
         if (stop)
             EXPECT_LE (s.getNumReady(), 32768 + PadStream::kStepFrames) << "one slice, not two";
         else
@@ -398,12 +399,10 @@ TEST (PadStream, StreamsOnTheDiskThreadWhileTheReaderDrains)
     for (int round = 0; round < 3; ++round)
     {
         const int g = s.postRequest (requestFor (fx.tmp.file ("C.wav"), 48000.0, 0.1, -1), &thread);
-        const auto until = juce::Time::getMillisecondCounter() + 10000;
-        while (s.getReadyGeneration() != g && juce::Time::getMillisecondCounter() < until)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        ASSERT_EQ (s.getReadyGeneration(), g);
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return s.getReadyGeneration() == g; }));
         all.clear();
-        while (all.size() < 96000 && juce::Time::getMillisecondCounter() < until)
+        const auto until = juce::Time::getMillisecondCounterHiRes() + testsupport::kHangGuardMs;
+        while (all.size() < 96000 && juce::Time::getMillisecondCounterHiRes() < until)
         {
             const int got = s.read (l.data(), r.data(), 512);
             all.insert (all.end(), l.begin(), l.begin() + got);
@@ -450,51 +449,6 @@ TEST (PadStream, ALongMp3PadIsWalkedASliceAtATime)
             peak = std::max (peak, std::abs (x));
         EXPECT_GT (peak, 0.3f) << "the tone plays";
     }
-}
-
-// A pad that streams on the disk thread beside the walk of a long MP3 that states no
-// length never runs dry: read as the audio thread reads it, a block every 512 frames'
-// time, every block comes whole until the walk has ended.
-TEST (PadStream, APadStreamingBesideALongWalkNeverRunsDry)
-{
-    Fixture fx;
-    testsupport::writeSinePad (fx.tmp.file ("C.wav"), 48000.0, 48000 * 4, 440.0, 0.5f);
-    const auto mp3 = fx.tmp.file ("unstated.mp3");
-    ASSERT_GT (testsupport::writeLongMp3 (mp3, 64 << 20, false), 0);
-
-    juce::TimeSliceThread thread ("Tavolin pad disk");
-    PadStream playing (fx.formats), walking (fx.formats);
-    thread.addTimeSliceClient (&playing);
-    thread.addTimeSliceClient (&walking);
-    thread.startThread (juce::Thread::Priority::high);
-
-    const int g = playing.postRequest (requestFor (fx.tmp.file ("C.wav")), &thread);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (playing.getNumReady() < PadStream::kRingFrames / 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_EQ (playing.getReadyGeneration(), g);
-
-    const int w = walking.postRequest (requestFor (mp3, 48000.0, 2.0, -1), &thread);
-    std::vector<float> l (512), r (512);
-    int blocks = 0, short_ = 0;
-    until = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    auto next = std::chrono::steady_clock::now();
-    while (walking.getReadyGeneration() != w && walking.getFailedGeneration() != w
-           && std::chrono::steady_clock::now() < until)
-    {
-        next += std::chrono::microseconds (512 * 1000000 / 48000);
-        std::this_thread::sleep_until (next);
-        ++blocks;
-        if (playing.read (l.data(), r.data(), 512) < 512)
-            ++short_;
-    }
-    thread.stopThread (4000);
-    thread.removeTimeSliceClient (&walking);
-    thread.removeTimeSliceClient (&playing);
-
-    ASSERT_EQ (walking.getReadyGeneration(), w) << walking.getErrorText();
-    EXPECT_GT (blocks, 0);
-    EXPECT_EQ (short_, 0) << "of " << blocks << " blocks";
 }
 
 namespace
