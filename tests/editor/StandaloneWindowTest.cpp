@@ -702,10 +702,14 @@ TEST (StandaloneWindow, UnderAWindowManagerAMinimisedWindowStaysMinimisedWhenItI
     ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     ASSERT_TRUE (hasTheKeys (app));
     app.window->setMinimised (true);
-    ASSERT_TRUE (waitUntil ([&] { return app.window->isMinimised(); })) << "the window manager minimised it";
+    // A window still holding the desktop's focus would not be asked to come forward.
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isMinimised() && ! app.window->getPeer()->isFocused(); }))
+        << "the window manager minimised it and took its focus";
     app.window->takeKeys();
-    // Whatever the window asked of the window manager, it has handled by the time it
-    // answers a request sent after it.
+    // What the window asked of the desktop leaves with the framework's next question to the
+    // display (the framework holds its requests until then), and the window manager handles
+    // it before it takes in a window made after that.
+    (void) app.window->isMinimised();
     const testsupport::OtherProgramWindow other ({ 60, 60, 300, 200 });
     EXPECT_TRUE (app.window->isMinimised()) << "the window came back";
 }

@@ -153,7 +153,11 @@ inline bool inOwnProcess()
     if (started)
     {
         const auto output = child.readAllProcessOutput();
-        EXPECT_EQ (child.getExitCode(), 0u) << "in a process of its own:\n" << output;
+        // Its output ends before it has exited, and the framework reads an exit it has not
+        // seen yet, or one by a signal, as 0: the test's own summary says that it passed.
+        const bool ended = child.waitForProcessToFinish (kHangGuardMs);
+        EXPECT_TRUE (ended && child.getExitCode() == 0 && output.contains ("[  PASSED  ] 1 test."))
+            << "in a process of its own:\n" << output;
     }
     return false;
 }
