@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth libxtst6 fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
+  xvfb xauth libxtst6 openbox fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   python3
   # A FAT image mounted through FUSE, for the saves into a file system that keeps no modes.
   fusefat dosfstools

@@ -16,6 +16,9 @@ selects no test, tests that fail on the unchanged tree, a change that does not b
 (unless marked so) or that builds although marked so, and a test binary missing after
 its build or running no test.
 
+The window tests (editor_tests, panel_tests) run each under a virtual display of their
+worker's own (xvfb-run), so no display is needed to start the run.
+
 Run from anywhere:  python3 scripts/mutate.py [--workers 3] [--jobs 2] [--match RE]
 The last line printed is "caught N, not caught M, equivalent E, list errors L, not run
 R"; the exit status is 0 only when nothing was left uncaught, the list had no errors
@@ -28,6 +31,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +42,10 @@ from pathlib import Path
 REPO = Path (__file__).resolve().parent.parent
 DEFAULT_LIST = REPO / "scripts" / "mutants.txt"
 SEPARATOR = " | "
+WINDOW_TARGETS = ("editor_tests", "panel_tests")
+# Where each worker starts looking for a free display: apart, so that workers (and another
+# run beside this one) do not pick the same one at the same moment.
+DISPLAY_BASE = 140
 
 
 @dataclasses.dataclass
@@ -179,15 +187,20 @@ class Worker:
         with open (self.log, "a", encoding="utf-8") as log:
             log.write ("$ " + " ".join (command) + "\n")
             log.flush()
+            # In a session of its own, so that a timeout ends everything it started (a
+            # virtual display, a window manager) and not only the command itself.
+            process = subprocess.Popen (command, cwd=self.copy, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, env=env, start_new_session=True)
             try:
-                done = subprocess.run (command, cwd=self.copy, stdout=subprocess.PIPE,
-                                       stderr=subprocess.STDOUT, timeout=timeout, env=env)
-            except subprocess.TimeoutExpired as e:
-                log.write ((e.stdout or b"").decode (errors="replace")[-4000:] + "\n[timed out]\n")
+                out, _ = process.communicate (timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg (process.pid, signal.SIGKILL)
+                out, _ = process.communicate()
+                log.write ((out or b"").decode (errors="replace")[-4000:] + "\n[timed out]\n")
                 return None, ""
-            text = done.stdout.decode (errors="replace")
+            text = out.decode (errors="replace")
             log.write (text[-4000:] + "\n")
-            return done.returncode, text
+            return process.returncode, text
 
     def prepare (self, files):
         self.copy.mkdir (parents=True, exist_ok=True)
@@ -218,8 +231,12 @@ class Worker:
             return None, -1
         with tempfile.TemporaryDirectory (prefix="mutate-home-") as home:
             env = dict (os.environ, HOME=home)
-            rc, text = self.run ([str (exe), f"--gtest_filter={gtest_filter}", "--gtest_brief=1"],
-                                 timeout=self.args.timeout, env=env)
+            command = [str (exe), f"--gtest_filter={gtest_filter}", "--gtest_brief=1"]
+            # The window tests send real keys and may start a window manager: workers sharing
+            # one display would hand each other's keys on, so each has a display of its own.
+            if target in WINDOW_TARGETS and shutil.which ("xvfb-run"):
+                command = ["xvfb-run", "-a", "-n", str (DISPLAY_BASE + 10 * self.index), "-s", "-screen 0 1920x1080x24"] + command
+            rc, text = self.run (command, timeout=self.args.timeout, env=env)
         if rc is None:
             return None, 0
         found = re.search (r"\[==========\] (\d+) tests? from", text)

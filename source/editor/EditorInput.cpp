@@ -138,6 +138,10 @@ void CorradoEditor::globalFocusChanged (juce::Component* focused)
 {
     if (! keysPlayHere (focused))
         keyboard.releaseHeldNotes();
+    // The window has the keys (again): the key presses it is handed carry the modifiers as
+    // they are, not as the last key it was handed left them.
+    if (focused != nullptr && (focused == this || isParentOf (focused)))
+        VavovKeyboard::takeModifiersAsTheyAre();
 
     // A box that closed (a value box, a menu) may leave the keys with nothing while the
     // desktop still sends them to this window: they come back to the keyboard. A control

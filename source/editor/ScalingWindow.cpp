@@ -211,9 +211,12 @@ void ScalingWindow::activeWindowStatusChanged()
 {
     juce::StandaloneFilterWindow::activeWindowStatusChanged();
     // The desktop hands the window the keys back (after another window, a notice): they
-    // go to the keyboard where the framework would give them to the first button.
+    // go to the keyboard where the framework would give them to the first button. The
+    // framework may hear late that the desktop made another window active, so the window
+    // asks nothing of the desktop here: it would take the focus back from where the player
+    // went.
     if (isActiveWindow())
-        takeKeys();
+        keysToKeyboard();
 }
 
 void ScalingWindow::focusGained (FocusChangeType cause)
@@ -234,12 +237,18 @@ void ScalingWindow::takeKeys()
 {
     if (! isShowing() || isMinimised())
         return;
-    auto* processor = getAudioProcessor();
-    auto* editor = dynamic_cast<CorradoEditor*> (processor != nullptr ? processor->getActiveEditor() : nullptr);
-    if (editor == nullptr)
-        return;
     if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
         toFront (true);
+    keysToKeyboard();
+}
+
+void ScalingWindow::keysToKeyboard()
+{
+    auto* processor = getAudioProcessor();
+    auto* editor = dynamic_cast<CorradoEditor*> (processor != nullptr ? processor->getActiveEditor() : nullptr);
+    auto* peer = getPeer();
+    if (editor == nullptr || peer == nullptr || ! peer->isFocused())
+        return;
     if (! editor->hasKeyboardFocus (true) && editor->keyboard.isShowing())
         editor->keyboard.grabKeyboardFocus();
 }

@@ -50,6 +50,10 @@ public:
     void takeKeys();
 
 private:
+    // While the window holds the desktop's focus, the on-screen keyboard takes the keys
+    // unless a control of the editor already holds them; nothing is asked of the desktop.
+    void keysToKeyboard();
+
     // The window's size rule: the editor's own limits and aspect, applied in the editor's
     // units at the scale it is drawn at. (The framework's rule applies them to the window's
     // pixels, which turns a scaled flat window into the flat editor's size at 1:1.)

@@ -26,32 +26,108 @@ VavovKeyboard::VavovKeyboard (juce::MidiKeyboardState& stateToPlay, Orientation 
     clearKeyMappings();
 }
 
-bool VavovKeyboard::keyPressed (const juce::KeyPress& key)
+juce::ModifierKeys VavovKeyboard::modifiersAsTheyAre()
 {
-    for (int i = 0; computerKeys[i] != 0; ++i)
-        if (key == computerKey (i))
-            return true;
-    return false;
+#if JUCE_LINUX || JUCE_BSD
+    // The X key symbols of the left and right keys of each.
+    constexpr std::pair<int, int> keys[] = { { 0xffe1, juce::ModifierKeys::shiftModifier },
+                                             { 0xffe2, juce::ModifierKeys::shiftModifier },
+                                             { 0xffe3, juce::ModifierKeys::ctrlModifier },
+                                             { 0xffe4, juce::ModifierKeys::ctrlModifier },
+                                             { 0xffe9, juce::ModifierKeys::altModifier },
+                                             { 0xffea, juce::ModifierKeys::altModifier } };
+    int flags = 0;
+    for (const auto& [key, flag] : keys)
+        if (juce::KeyPress::isKeyCurrentlyDown (key))
+            flags |= flag;
+    return juce::ModifierKeys (flags);
+#else
+    return juce::ModifierKeys::getCurrentModifiersRealtime().withoutMouseButtons();
+#endif
 }
 
-bool VavovKeyboard::keyStateChanged (bool)
+void VavovKeyboard::takeModifiersAsTheyAre()
 {
-    bool used = false;
-    for (int i = 0; computerKeys[i] != 0; ++i)
+    constexpr int keyboardFlags = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                                  | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
+    auto& record = juce::ModifierKeys::currentModifiers;
+    record = record.withoutFlags (keyboardFlags).withFlags (modifiersAsTheyAre().getRawFlags());
+}
+
+namespace
+{
+// With Ctrl or Alt (or Command) held, a key is a shortcut.
+bool shortcutHeld()
+{
+    const auto mods = VavovKeyboard::modifiersAsTheyAre();
+    return mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
+}
+} // namespace
+
+int VavovKeyboard::computerKeyOf (const juce::KeyPress& key)
+{
+    // With Shift or Caps Lock the key types its capital.
+    const auto typed = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    for (int i = 0; i < computerKeyCount; ++i)
+        if (typed == (juce::juce_wchar) computerKeys[i])
+            return i;
+    return -1;
+}
+
+bool VavovKeyboard::followKeys (Heard heard, int pressed)
+{
+    if (heard == Heard::keyPress)
     {
-        const auto note = (size_t) (computerKeysFrom + i);
-        const bool down = computerKey (i).isCurrentlyDown();
-        if (down == keyNotes[note])
-            continue;
-        keyNotes[note] = down;
-        if (down)
+        // Only the key that went down in this very event starts its note: one held down
+        // from a menu or as the keys came back does not, and neither does a key held and
+        // repeating.
+        if (pressed < 0)
+            return false;
+        const auto note = (size_t) (computerKeysFrom + pressed);
+        const bool justDown = keysJustDown[(size_t) pressed];
+        keysJustDown[(size_t) pressed] = false;
+        if (justDown && ! keyNotes[note] && ! shortcutHeld())
+        {
+            keyNotes[note] = true;
             keyState.noteOn (getMidiChannel(), (int) note, 1.0f);
-        else
+        }
+        return keyNotes[note];
+    }
+
+    bool used = false;
+    keysJustDown.reset();
+    const bool shortcut = heard == Heard::keyDown && shortcutHeld();
+    for (int i = 0; i < computerKeyCount; ++i)
+    {
+        // The key alone: whatever modifier is held with it makes no difference.
+        const bool down = heard != Heard::keysGone && juce::KeyPress::isKeyCurrentlyDown ((int) computerKeys[i]);
+        if (heard == Heard::keyDown)
+        {
+            // Its press is handed on next and starts the note; the host hears neither.
+            keysJustDown[(size_t) i] = down && ! keysSeenDown[(size_t) i];
+            used = used || (keysJustDown[(size_t) i] && ! shortcut);
+        }
+        // A key seen down stays so until it is seen up, unless the keys went elsewhere:
+        // there it may go up unseen, and it starts afresh when it goes down again here.
+        const bool handed = heard == Heard::keyDown || heard == Heard::keyUp;
+        keysSeenDown[(size_t) i] = handed ? down : keysSeenDown[(size_t) i] && down;
+
+        const auto note = (size_t) (computerKeysFrom + i);
+        if (keyNotes[note] && ! down)
+        {
+            keyNotes[note] = false;
             keyState.noteOff (getMidiChannel(), (int) note, 0.0f);
-        used = true;
+            used = true;
+        }
     }
     return used;
 }
+
+bool VavovKeyboard::keyStateChanged (bool isKeyDown) { return followKeys (isKeyDown ? Heard::keyDown : Heard::keyUp); }
+
+// A key whose note sounds (it started as the key went down, or the key repeats as it is
+// held) is used here; any other, a shortcut among them, goes on to the host.
+bool VavovKeyboard::keyPressed (const juce::KeyPress& key) { return followKeys (Heard::keyPress, computerKeyOf (key)); }
 
 void VavovKeyboard::focusLost (FocusChangeType)
 {
@@ -59,25 +135,11 @@ void VavovKeyboard::focusLost (FocusChangeType)
         releaseHeldNotes();
 }
 
-void VavovKeyboard::releaseKeysLetGo()
-{
-    for (int i = 0; computerKeys[i] != 0; ++i)
-    {
-        const auto note = (size_t) (computerKeysFrom + i);
-        if (keyNotes[note] && ! computerKey (i).isCurrentlyDown())
-        {
-            keyNotes[note] = false;
-            keyState.noteOff (getMidiChannel(), (int) note, 0.0f);
-        }
-    }
-}
+void VavovKeyboard::releaseKeysLetGo() { followKeys (Heard::look); }
 
 void VavovKeyboard::releaseHeldNotes()
 {
-    for (size_t note = 0; note < keyNotes.size(); ++note)
-        if (keyNotes[note])
-            keyState.noteOff (getMidiChannel(), (int) note, 0.0f);
-    keyNotes.reset();
+    followKeys (Heard::keysGone);
     // The notes the mouse holds.
     juce::MidiKeyboardComponent::focusLost (focusChangedDirectly);
 }

@@ -17,11 +17,12 @@
 
 using testsupport::ComputerKeys;
 using testsupport::findChild;
-using testsupport::waitFor;
+using testsupport::waitUntil;
 
 namespace
 {
-constexpr unsigned long keyA = 0x61, keyS = 0x73;
+namespace keysym = testsupport::keysym;
+constexpr unsigned long keyA = keysym::a, keyS = keysym::s;
 
 // A press and release of the mouse on the middle of the component, as the window system
 // hands them to the window; a menu the click opened is closed again.
@@ -40,26 +41,43 @@ void click (juce::Component& window, juce::Component& c)
     const int windows = juce::Desktop::getInstance().getNumComponents();
     if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
     {
-        EXPECT_TRUE (waitFor ([] { return juce::PopupMenu::dismissAllActiveMenus(); })) << "the combo box's menu opened";
-        EXPECT_TRUE (waitFor ([&] { return ! combo->isPopupActive() && juce::Desktop::getInstance().getNumComponents() < windows + 1; }));
+        EXPECT_TRUE (waitUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); })) << "the combo box's menu opened";
+        EXPECT_TRUE (waitUntil ([&] { return ! combo->isPopupActive() && juce::Desktop::getInstance().getNumComponents() < windows + 1; }));
     }
-    EXPECT_TRUE (waitFor ([&] { return peer->isFocused(); })) << "the window has the keys";
+    EXPECT_TRUE (waitUntil ([&] { return peer->isFocused(); })) << "the window has the keys";
+    // The desktop's word that the window has the focus may come after the click, and moves
+    // the framework's focus to the window: it is heard before the test goes on.
+    EXPECT_TRUE (testsupport::eventsHandled());
 }
 
 using testsupport::notesOn;
 using testsupport::notesOnAfterWaitingFor;
 using testsupport::sendHeard;
 
-// Counts the notes started on a keyboard state, however short they were.
+// The notes started on a keyboard state, however short they were, with their velocities.
 struct NotesStarted : juce::MidiKeyboardState::Listener
 {
     explicit NotesStarted (juce::MidiKeyboardState& s) : state (s) { state.addListener (this); }
     ~NotesStarted() override { state.removeListener (this); }
-    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { ++count; }
+    void handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity) override { started.push_back ({ note, velocity }); }
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
 
+    int count() const { return (int) started.size(); }
+    int countOf (int note) const
+    {
+        return (int) std::count_if (started.begin(), started.end(), [note] (const auto& n) { return n.first == note; });
+    }
+    // "72 74 ..." in the order they started, each with its velocity where that is not 1.
+    juce::String text() const
+    {
+        juce::StringArray notes;
+        for (const auto& [note, velocity] : started)
+            notes.add (juce::String (note) + (velocity == 1.0f ? juce::String() : "@" + juce::String (velocity)));
+        return notes.joinIntoString (" ");
+    }
+
     juce::MidiKeyboardState& state;
-    std::atomic<int> count { 0 };
+    std::vector<std::pair<int, float>> started; // message thread only, as the keys play
 };
 
 // The component a host puts on the desktop, with the plug-in's window inside it.
@@ -70,7 +88,13 @@ struct HostWindow : juce::Component
         heard.add (key);
         return false;
     }
+    bool keyStateChanged (bool) override
+    {
+        ++stateChanges;
+        return false;
+    }
     juce::Array<juce::KeyPress> heard;
+    int stateChanges = 0;
 };
 
 struct OpenWindow
@@ -101,8 +125,7 @@ struct OpenWindow
         ComputerKeys pointer;
         if (pointer.ready())
             pointer.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
-        waitFor ([this] { return rig.editor->isShowing() && rig.editor->getPeer() != nullptr; });
-        testsupport::pumpMessages (100);
+        waitUntil ([this] { return rig.editor->isShowing() && rig.editor->getPeer() != nullptr; });
     }
     ~OpenWindow()
     {
@@ -110,7 +133,7 @@ struct OpenWindow
         rig.editor.reset();
         host.reset();
         juce::PopupMenu::dismissAllActiveMenus();
-        waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+        waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     }
 
     // What is on the desktop: the host's window, or the editor itself.
@@ -167,15 +190,15 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
 
         // A control inside a popup of the window.
         e.showEffects();
-        ASSERT_TRUE (waitFor ([&] { return findChild<juce::CallOutBox> (e) != nullptr; }));
+        ASSERT_TRUE (waitUntil ([&] { return findChild<juce::CallOutBox> (e) != nullptr; }));
         auto* box = findChild<juce::CallOutBox> (e);
         auto* inner = findChild<juce::ComboBox> (*box);
         ASSERT_NE (inner, nullptr);
         click (e, *inner);
         EXPECT_TRUE (w.playsA (keys)) << "after a click on a combo box of the effects editor";
         e.dismissLaunched();
-        EXPECT_TRUE (waitFor ([&] { return findChild<juce::CallOutBox> (e) == nullptr; }));
-        EXPECT_TRUE (waitFor ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        EXPECT_TRUE (waitUntil ([&] { return findChild<juce::CallOutBox> (e) == nullptr; }));
+        EXPECT_TRUE (waitUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
         EXPECT_TRUE (w.playsA (keys)) << "once the effects editor closed";
     }
 
@@ -190,13 +213,13 @@ TEST (EditorKeys, TheComputerKeysKeepPlayingAfterAClickOnAnyControl)
     value->showEditor();
     auto* typing = value->getCurrentTextEditor();
     ASSERT_NE (typing, nullptr);
-    ASSERT_TRUE (waitFor ([&] { return typing->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (waitUntil ([&] { return typing->hasKeyboardFocus (true); }));
     NotesStarted started (state);
     for (const auto& [keysym, down] : { std::pair { keyA, true }, { keyS, true }, { keyA, false }, { keyS, false } })
     {
         EXPECT_TRUE (sendHeard (keys, keysym, down));
     }
-    EXPECT_EQ (started.count.load(), 0) << "typing into the knob's value plays nothing";
+    EXPECT_EQ (started.count(), 0) << "typing into the knob's value plays nothing";
     EXPECT_TRUE (typing->getText().endsWith ("as")) << typing->getText();
 
     // Closed as Escape or a click elsewhere closes it.
@@ -212,7 +235,7 @@ TEST (EditorKeys, TheKeysPlayAgainOnceAValueBoxCloses)
 {
     ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
-    constexpr unsigned long returnKey = 0xff0d, escapeKey = 0xff1b, minus = 0x2d, six = 0x36;
+    using keysym::minus, keysym::six, keysym::returnKey, keysym::escape;
     struct Case
     {
         const char* what;
@@ -221,9 +244,9 @@ TEST (EditorKeys, TheKeysPlayAgainOnceAValueBoxCloses)
     };
     const Case cases[] = {
         { "the master volume, -6 and Return", false, { minus, six, returnKey } },
-        { "the master volume, Escape", false, { escapeKey } },
+        { "the master volume, Escape", false, { escape } },
         { "the synth's cutoff, -6 and Return", true, { minus, six, returnKey } },
-        { "the synth's cutoff, Escape", true, { escapeKey } },
+        { "the synth's cutoff, Escape", true, { escape } },
     };
     for (const bool inHost : { true, false })
     {
@@ -235,11 +258,11 @@ TEST (EditorKeys, TheKeysPlayAgainOnceAValueBoxCloses)
             auto* value = findChild<juce::Label> (c.cutoff ? e.cutoff.slider : e.volume.slider);
             ASSERT_NE (value, nullptr);
             testsupport::clickThrough (w.window(), *value);
-            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() != nullptr
+            ASSERT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor() != nullptr
                                                && value->getCurrentTextEditor()->hasKeyboardFocus (false); }))
                 << "a click on the value opens its box";
-            testsupport::typeKeys (keys, c.typed);
-            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
+            ASSERT_TRUE (testsupport::typeKeys (keys, c.typed));
+            ASSERT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
             EXPECT_TRUE (w.playsA (keys));
         }
     }
@@ -278,7 +301,7 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
         e.synthScreen.setFavourite = [] (const juce::String&, bool) {};
         click (e, c.knobFocused ? static_cast<juce::Component&> (e.cutoff.slider) : e.keyboard);
         // Each key goes to the window that holds the desktop's focus when it is sent.
-        ASSERT_TRUE (waitFor ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
+        ASSERT_TRUE (waitUntil ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
         ASSERT_TRUE (sendHeard (keys, keyA, true));
         ASSERT_EQ (notesOnAfterWaitingFor (state, 1), 1) << "the key plays";
 
@@ -290,14 +313,14 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
             ASSERT_NE (value, nullptr);
             value->showEditor();
             ASSERT_NE (value->getCurrentTextEditor(), nullptr);
-            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor()->hasKeyboardFocus (true); }));
+            ASSERT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor()->hasKeyboardFocus (true); }));
         }
         else if (c.goes == Goes::browser)
         {
             e.synthScreen.showBrowser();
             auto* browser = findChild<sectionscreen::SoundBrowser> (e);
             ASSERT_NE (browser, nullptr);
-            ASSERT_TRUE (waitFor ([&] { return browser->search.hasKeyboardFocus (false); }));
+            ASSERT_TRUE (waitUntil ([&] { return browser->search.hasKeyboardFocus (false); }));
         }
         else
         {
@@ -305,7 +328,7 @@ TEST (EditorKeys, AHeldKeysNoteEndsWhenTheKeysGoElsewhere)
             other.setBounds (40, 40, 200, 120);
             other.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             other.setVisible (true);
-            ASSERT_TRUE (waitFor ([&] { other.grabKeyboardFocus(); return other.hasKeyboardFocus (false)
+            ASSERT_TRUE (waitUntil ([&] { other.grabKeyboardFocus(); return other.hasKeyboardFocus (false)
                                                                    && other.getPeer() != nullptr && other.getPeer()->isFocused(); }))
                 << "the other window has the keys, at the desktop too";
         }
@@ -348,9 +371,9 @@ TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
                                    : c.control == Control::comboBox    ? static_cast<juce::Component*> (&e.vibType.box)
                                                                        : static_cast<juce::Component*> (&e.layerKeys[1][0]);
         click (e, e.keyboard);
-        ASSERT_TRUE (waitFor ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
+        ASSERT_TRUE (waitUntil ([&] { return e.getPeer()->isFocused(); })) << "the window has the desktop's focus";
         NotesStarted started (state);
-        const int pressesBefore = keys.pressesSent();
+        const int aBefore = keys.pressesSent (keyA), sBefore = keys.pressesSent (keyS);
         ASSERT_TRUE (sendHeard (keys, keyA, true));
         ASSERT_TRUE (sendHeard (keys, keyS, true));
         ASSERT_EQ (notesOnAfterWaitingFor (state, 2), 2) << "the chord plays";
@@ -361,12 +384,14 @@ TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
         testsupport::clickThrough (e, *control);
         if (c.opensMenu)
         {
-            ASSERT_TRUE (waitFor ([&] { return modalsOpen() > 0 && juce::Desktop::getInstance().getNumComponents() > windows; }))
+            ASSERT_TRUE (waitUntil ([&] { return modalsOpen() > 0 && juce::Desktop::getInstance().getNumComponents() > windows; }))
                 << "the menu opened";
-            ASSERT_TRUE (waitFor ([&] { auto* menu = juce::Desktop::getInstance().getComponent (windows);
+            ASSERT_TRUE (waitUntil ([&] { auto* menu = juce::Desktop::getInstance().getComponent (windows);
                                         return menu != nullptr && menu->isShowing(); }));
         }
-        ASSERT_TRUE (waitFor ([&] { return control->hasKeyboardFocus (true) || e.keyboard.hasKeyboardFocus (false); }));
+        ASSERT_TRUE (waitUntil ([&] { return control->hasKeyboardFocus (true) || e.keyboard.hasKeyboardFocus (false); }));
+        // The window's 33 ms check looks at the keys with the menu open.
+        e.tick();
         EXPECT_EQ (notesOn (state), 2) << "the chord sounds on";
 
         // One key let go, then the other, while the menu is open.
@@ -377,42 +402,206 @@ TEST (EditorKeys, AChordHeldWhileTheMouseOpensAMenuSoundsUntilItsKeysAreLetGo)
         if (c.opensMenu)
         {
             EXPECT_EQ (modalsOpen(), 1) << "the menu is still open";
+            // A key pressed while the menu has the keys is the menu's; held as the menu
+            // closes, it plays nothing when the next key goes down.
+            ASSERT_TRUE (sendHeard (keys, keysym::d, true));
+            e.tick();
         }
 
         juce::PopupMenu::dismissAllActiveMenus();
-        ASSERT_TRUE (waitFor ([&] { return modalsOpen() == 0; })) << "the menu closed";
+        ASSERT_TRUE (waitUntil ([&] { return modalsOpen() == 0; })) << "the menu closed";
         EXPECT_TRUE (w.playsA (keys)) << "the keys play once the menu closed";
-        // The chord and the last a, and nothing struck again: no more notes started than
-        // presses were sent (a key the display server was slow to hand on is sent again by
-        // sendHeard, and may start a note of its own).
-        EXPECT_GE (started.count.load(), 3) << "the chord and the last a";
-        EXPECT_LE (started.count.load(), keys.pressesSent() - pressesBefore) << "nothing was struck again";
+        if (c.opensMenu)
+        {
+            ASSERT_TRUE (sendHeard (keys, keysym::d, false));
+        }
+        // Each key struck as often as it was pressed here, no more: the chord, then the last a.
+        EXPECT_EQ (started.countOf (72), keys.pressesSent (keyA) - aBefore) << "a: " << started.text();
+        EXPECT_EQ (started.countOf (74), keys.pressesSent (keyS) - sBefore) << "s: " << started.text();
+        EXPECT_EQ (started.text(), "72 74 72") << "the chord and the last a, at full velocity";
     }
 }
 
-// Every note the computer keys started ends when the window closes, as a host or the
-// player closes it with a key still down; opened again, the window shows no key lit.
-TEST (EditorKeys, ANoteHeldWhileTheWindowClosesEnds)
+// A note sounds exactly while its key is held: Shift, Ctrl or Alt pressed and let go while
+// one key or a chord is held ends nothing and starts nothing, also when the window's 33 ms
+// check looks at the keys in between. A key pressed while Ctrl or Alt is held is a
+// shortcut and plays nothing, not even as it repeats once the modifier is let go; with
+// Shift held it plays.
+TEST (EditorKeys, AModifierPressedOrLetGoWhileKeysAreHeldChangesNothing)
 {
     ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    struct Case
+    {
+        const char* what;
+        unsigned long modifier;
+        bool chord;          // 'a' and 's' held, else 'a'
+        const char* started; // the notes started, 'd' pressed with the modifier held among them
+    };
+    const Case cases[] = {
+        { "Shift, one key held", keysym::shift, false, "72 76" },
+        { "Shift, a chord held", keysym::shift, true, "72 74 76" },
+        { "Ctrl, one key held", keysym::ctrl, false, "72" },
+        { "Ctrl, a chord held", keysym::ctrl, true, "72 74" },
+        { "Alt, one key held", keysym::alt, false, "72" },
+        { "Alt, a chord held", keysym::alt, true, "72 74" },
+    };
+    OpenWindow w (0);
+    auto& e = *w.rig.editor;
+    auto& state = w.rig.processor->keyboardState;
+    click (e, e.keyboard);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NotesStarted started (state);
+        const int held = c.chord ? 2 : 1;
+        ASSERT_TRUE (sendHeard (keys, keyA, true));
+        if (c.chord)
+        {
+            ASSERT_TRUE (sendHeard (keys, keyS, true));
+        }
+        ASSERT_EQ (notesOn (state), held) << "the keys play";
+
+        ASSERT_TRUE (sendHeard (keys, c.modifier, true));
+        e.tick();
+        EXPECT_EQ (notesOn (state), held) << "pressed, the modifier ends nothing";
+        ASSERT_TRUE (sendHeard (keys, keysym::d, true));
+        const int withD = notesOn (state);
+        ASSERT_TRUE (sendHeard (keys, c.modifier, false));
+        e.tick();
+        EXPECT_EQ (notesOn (state), withD) << "let go, the modifier ends nothing and starts nothing";
+        // d held on repeats, as a held key does: the framework hands the window its state
+        // and its press again (the display's test extension sends no repeats). That starts
+        // nothing either.
+        e.getPeer()->handleKeyUpOrDown (true);
+        e.getPeer()->handleKeyPress (juce::KeyPress ('d', juce::ModifierKeys::currentModifiers.withoutMouseButtons(), 'd'));
+        EXPECT_EQ (notesOn (state), withD) << "d repeats";
+        ASSERT_TRUE (sendHeard (keys, keysym::d, false));
+        EXPECT_EQ (notesOn (state), held) << "d let go";
+
+        ASSERT_TRUE (sendHeard (keys, keyA, false));
+        EXPECT_EQ (notesOn (state), held - 1) << "a's note ends with its key";
+        if (c.chord)
+        {
+            ASSERT_TRUE (sendHeard (keys, keyS, false));
+            EXPECT_EQ (notesOn (state), 0) << "s's note ends with its key";
+        }
+        e.tick();
+        EXPECT_EQ (started.text(), c.started) << "d pressed with the modifier held sounded " << withD - held << " note";
+    }
+}
+
+// After the window's Alt was let go in another program's window (as alt+Tab leaves it),
+// the keys play at once when the desktop makes the window active again: the window's own
+// record of the modifiers still holds Alt down, as the last key it was handed left it.
+TEST (EditorKeys, TheKeysPlayAtOnceWhenTheWindowIsActiveAgainAfterAltWasLetGoElsewhere)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    auto& desktop = testsupport::DisplayLink::get();
     for (const bool inHost : { false, true })
     {
         SCOPED_TRACE (inHost ? "in a host's window" : "on the desktop");
         OpenWindow w (0, inHost);
+        auto& e = *w.rig.editor;
+        click (e, e.keyboard);
+        const testsupport::OtherProgramWindow other ({ 300, 300, 200, 120 });
+        ASSERT_TRUE (sendHeard (keys, keysym::alt, true)) << "Alt goes down in the window";
+        desktop.focus (other.window);
+        ASSERT_TRUE (waitUntil ([&] { return ! e.keyboard.hasKeyboardFocus (false); })) << "the window heard the keys left";
+        ASSERT_EQ (keys.key (keysym::alt, false), other.window) << "Alt is let go in the other program's window";
+        ASSERT_TRUE (juce::ModifierKeys::currentModifiers.isAltDown())
+            << "the case needs the window's record to hold Alt down still";
+
+        desktop.focus (testsupport::nativeWindowOf (w.window()));
+        EXPECT_TRUE (w.playsA (keys)) << "'a' plays at once";
+
+        // And a key the window hands on carries the modifiers as they are.
+        struct Heard : juce::KeyListener
+        {
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+            {
+                presses.add (key);
+                return false;
+            }
+            juce::Array<juce::KeyPress> presses;
+        } heard;
+        w.window().addKeyListener (&heard);
+        EXPECT_TRUE (testsupport::typeKeys (keys, { keysym::f5 }));
+        w.window().removeKeyListener (&heard);
+        ASSERT_EQ (heard.presses.size(), 1);
+        EXPECT_FALSE (heard.presses[0].getModifiers().isAltDown()) << "F5 reads as Alt+F5";
+    }
+}
+
+// Every note the window holds ends when the window closes, as a host or the player closes
+// it with a key still down or the mouse still on a key of the on-screen keyboard; opened
+// again, the window shows no key lit.
+TEST (EditorKeys, ANoteHeldWhileTheWindowClosesEnds)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    struct Case
+    {
+        const char* what;
+        bool inHost;
+        bool mouse; // a key of the on-screen keyboard held with the mouse, else two computer keys
+    };
+    const Case cases[] = {
+        { "two computer keys held, on the desktop", false, false },
+        { "two computer keys held, in a host's window", true, false },
+        { "the mouse held on a key, on the desktop", false, true },
+        { "the mouse held on a key, in a host's window", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OpenWindow w (0, c.inHost);
+        auto& e = *w.rig.editor;
         auto& state = w.rig.processor->keyboardState;
-        click (*w.rig.editor, w.rig.editor->keyboard);
-        ASSERT_TRUE (waitFor ([&] { return w.window().getPeer()->isFocused(); })) << "the window has the desktop's focus";
-        ASSERT_TRUE (sendHeard (keys, keyA, true));
-        ASSERT_TRUE (sendHeard (keys, keyS, true));
-        ASSERT_EQ (notesOnAfterWaitingFor (state, 2), 2) << "the keys play";
+        click (e, e.keyboard);
+        ASSERT_TRUE (waitUntil ([&] { return w.window().getPeer()->isFocused(); })) << "the window has the desktop's focus";
+        if (c.mouse)
+        {
+            const auto key = e.keyboard.getRectangleForKey (60);
+            const auto at = w.window().getLocalPoint (&e.keyboard, juce::Point<float> (key.getCentreX(), key.getBottom() - 10.0f));
+            w.window().getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                                    juce::MouseInputSource::defaultPressure,
+                                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            ASSERT_TRUE (state.isNoteOn (1, 60)) << "the key under the mouse plays";
+        }
+        else
+        {
+            ASSERT_TRUE (sendHeard (keys, keyA, true));
+            ASSERT_TRUE (sendHeard (keys, keyS, true));
+            ASSERT_EQ (notesOnAfterWaitingFor (state, 2), 2) << "the keys play";
+        }
 
         w.rig.editor.reset();
         EXPECT_EQ (notesOn (state), 0) << "the notes ended as the window closed";
-        // The releases reach no window of this process now.
-        keys.key (keyA, false);
-        keys.key (keyS, false);
-        testsupport::pumpMessages (0);
+        // The releases reach no window that plays now: the host's, or another one.
+        juce::Component other;
+        if (! c.inHost)
+        {
+            other.setWantsKeyboardFocus (true);
+            other.setBounds (40, 40, 200, 120);
+            other.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            other.setVisible (true);
+            ASSERT_TRUE (waitUntil ([&] { other.grabKeyboardFocus(); return other.getPeer()->isFocused(); }));
+        }
+        auto& stillOpen = c.inHost ? w.window() : other;
+        if (c.mouse)
+        {
+            stillOpen.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {}, juce::ModifierKeys(),
+                                                   juce::MouseInputSource::defaultPressure,
+                                                   juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+        else
+        {
+            EXPECT_TRUE (sendHeard (keys, keyA, false));
+            EXPECT_TRUE (sendHeard (keys, keyS, false));
+        }
 
         w.rig.editor = std::make_unique<CorradoEditor> (*w.rig.processor);
         EXPECT_EQ (notesOn (state), 0) << "opened again, no key is lit";
@@ -447,7 +636,7 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
             const auto keysym = (unsigned long) (unsigned char) *c;
             expected << *c;
             EXPECT_TRUE (sendHeard (keys, keysym, true)) << *c;
-            EXPECT_TRUE (waitFor ([&] { return browser->search.getText() == expected; })) << "typed " << *c;
+            EXPECT_TRUE (waitUntil ([&] { return browser->search.getText() == expected; })) << "typed " << *c;
             EXPECT_TRUE (sendHeard (keys, keysym, false)) << *c;
             expected = browser->search.getText();
         }
@@ -455,9 +644,11 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
 
     // What Search… in the screen's menu opens.
     e.synthScreen.showBrowser();
-    ASSERT_TRUE (waitFor ([&] { return findChild<sectionscreen::SoundBrowser> (e) != nullptr; })) << "the browser opened";
+    ASSERT_TRUE (waitUntil ([&] { return findChild<sectionscreen::SoundBrowser> (e) != nullptr; })) << "the browser opened";
     browser = findChild<sectionscreen::SoundBrowser> (e);
-    ASSERT_TRUE (waitFor ([&] { return browser->search.hasKeyboardFocus (false); }));
+    // The field has the keys as the call-out opens, and is given them again once it is on
+    // the screen: a click in the list before that would lose them to it.
+    ASSERT_TRUE (waitUntil ([&] { return browser->search.hasKeyboardFocus (false) && ! browser->focusLater.isTimerRunning(); }));
     type ("zen");
     EXPECT_EQ (browser->search.getText(), "zen");
 
@@ -467,12 +658,13 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
     EXPECT_EQ (browser->search.getText(), "zen u") << "typed in the list";
 
     // A letter typed with Alt held while the list has the keys is a shortcut, not text:
-    // the field is left as it was. (The virtual display's keyboard has no Alt modifier, so
-    // the key is handed to the window as its system would hand it.)
+    // the field is left as it was.
     // (A second click on the list could count as a double-click, which picks and closes.)
     browser->list.grabKeyboardFocus();
     ASSERT_TRUE (browser->list.hasKeyboardFocus (true));
-    e.getPeer()->handleKeyPress (juce::KeyPress ('x', juce::ModifierKeys::altModifier, 'x'));
+    ASSERT_TRUE (sendHeard (keys, keysym::alt, true));
+    ASSERT_TRUE (testsupport::typeKeys (keys, { 0x78 }));
+    ASSERT_TRUE (sendHeard (keys, keysym::alt, false));
     EXPECT_EQ (browser->search.getText(), "zen u") << "Alt+x typed nothing";
 
     // With nothing focused the keys go to the browser's call-out, and the keyboard does
@@ -481,52 +673,67 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
         bool keyboardTookThem = true;
         testsupport::AfterFocusMoves moved (nullptr, [&] { keyboardTookThem = e.keyboard.hasKeyboardFocus (false); });
         juce::Component::unfocusAllComponents();
-        ASSERT_TRUE (waitFor ([&] { return moved.done(); }));
+        ASSERT_TRUE (waitUntil ([&] { return moved.done(); }));
         EXPECT_FALSE (keyboardTookThem) << "the keyboard took the keys from the open browser";
     }
     // The first letter, a key of the keyboard, plays nothing either.
     type ("pri");
     EXPECT_EQ (browser->search.getText(), "zen upri") << "typed with nothing focused";
     EXPECT_EQ ((int) browser->rows.size(), 10) << "the list shows the uprights";
-    EXPECT_EQ (started.count.load(), 0) << "no letter played a note";
+    EXPECT_EQ (started.count(), 0) << "no letter played a note";
     e.dismissLaunched();
 }
 
 // A key the on-screen keyboard plays is used up by the window: the window around it (the
-// host's) never hears of it. A key it does not play goes on up, as hosts expect for their
-// own shortcuts.
+// host's) hears neither its press nor its release. Any other goes on up, as hosts expect
+// for their own shortcuts: a key the keyboard has no note for, and one of its keys pressed
+// with Ctrl, which is a shortcut and plays nothing.
 TEST (EditorKeys, AKeyTheKeyboardPlaysIsUsedAndNotPassedOnToTheHost)
 {
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
     struct Case
     {
         const char* what;
-        juce::KeyPress key;
-        bool used; // by the window, else passed on to the host
+        unsigned long key;
+        bool withCtrl;
+        int code;          // the key code of its press
+        const char* plays; // the notes it starts
     };
     const Case cases[] = {
-        { "a key of the keyboard", juce::KeyPress ('a', 0, 'a'), true },
-        { "another key of it", juce::KeyPress ('k', 0, 'k'), true },
-        { "a key it does not play", juce::KeyPress (juce::KeyPress::F5Key), false },
+        { "a key of the keyboard", keysym::a, false, 'a', "72" },
+        { "another key of it", keysym::k, false, 'k', "84" },
+        { "a key it does not play", keysym::f5, false, juce::KeyPress::F5Key, "" },
+        { "a key of it with Ctrl held", keysym::a, true, 'a', "" },
     };
 
-    testsupport::tolerateMissingWindowManager();
-    editortest::Rig rig (0);
-    auto& e = *rig.editor;
-    HostWindow host;
-    host.setBounds (60, 60, e.getWidth(), e.getHeight());
-    host.addAndMakeVisible (e);
-    host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    host.setVisible (true);
+    OpenWindow w (0, true);
+    auto& e = *w.rig.editor;
+    auto& host = *w.host;
     // A combo box holds the focus, as after a click on it: the keys reach the window from it.
-    ASSERT_TRUE (waitFor ([&] { e.vibType.box.grabKeyboardFocus(); return e.vibType.box.hasKeyboardFocus (true); }));
-    auto* peer = host.getPeer();
-    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (waitUntil ([&] { e.vibType.box.grabKeyboardFocus();
+                                  return e.vibType.box.hasKeyboardFocus (true) && host.getPeer()->isFocused(); }));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        const bool used = *c.plays != 0;
+        NotesStarted started (w.rig.processor->keyboardState);
         host.heard.clear();
-        EXPECT_EQ (peer->handleKeyPress (c.key), c.used);
-        EXPECT_EQ (host.heard.contains (c.key), ! c.used);
+        host.stateChanges = 0;
+        if (c.withCtrl)
+        {
+            ASSERT_TRUE (sendHeard (keys, keysym::ctrl, true));
+        }
+        ASSERT_TRUE (sendHeard (keys, c.key, true));
+        ASSERT_TRUE (sendHeard (keys, c.key, false));
+        if (c.withCtrl)
+        {
+            ASSERT_TRUE (sendHeard (keys, keysym::ctrl, false));
+        }
+        EXPECT_EQ (started.text(), c.plays);
+        const bool hostHeardThePress = std::any_of (host.heard.begin(), host.heard.end(),
+                                                    [&c] (const juce::KeyPress& k) { return k.getKeyCode() == c.code; });
+        EXPECT_EQ (hostHeardThePress, ! used);
+        EXPECT_EQ (host.stateChanges, used ? 0 : 2) << "the host hears the key go down and up";
     }
-    host.removeChildComponent (&e);
 }

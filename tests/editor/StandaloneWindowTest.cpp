@@ -10,10 +10,13 @@
 #include "support/FullDisk.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
+#include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
 using testsupport::waitFor;
+using testsupport::waitUntil;
+namespace keysym = testsupport::keysym;
 
 // The app itself, as its executable makes it.
 juce::JUCEApplicationBase* juce_CreateApplication();
@@ -41,7 +44,7 @@ struct AppWindow
         // A box a failed check left open goes before the window whose parts it shows.
         juce::PopupMenu::dismissAllActiveMenus();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+        waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
         window.reset();
         if (settings != nullptr)
             settings->saveIfNeeded();
@@ -62,11 +65,14 @@ struct AppWindow
 };
 
 // The window holds the keys, at the desktop and within: on a later message than the one
-// that gave them, so the test waits for it.
+// that gave them, so the test waits for it, and until the window has heard of every event
+// the display sent it meanwhile (the desktop's word that it has the focus among them, which
+// gives the framework's focus to the window again).
 bool hasTheKeys (const AppWindow& app)
 {
-    return waitFor ([&] { return app.window->getPeer() != nullptr && app.window->getPeer()->isFocused()
-                                 && app.editor()->keyboard.hasKeyboardFocus (false); });
+    const auto holds = [&] { return app.window->getPeer() != nullptr && app.window->getPeer()->isFocused()
+                                    && app.editor()->keyboard.hasKeyboardFocus (false); };
+    return waitUntil (holds) && testsupport::eventsHandled() && holds();
 }
 
 // A pointer event on a component at a local position, the button held since downAt.
@@ -114,29 +120,28 @@ void dragCorner (juce::Component& handle, juce::Point<int> by)
 
 // The editor fills the window but for its title bar and borders, and the window lies on the
 // display; a flat skin is drawn as large as fits, the panel at 1:1.
-void expectFilledAndOnScreen (const AppWindow& app, juce::Rectangle<int> userArea)
+::testing::AssertionResult filledAndOnScreen (const AppWindow& app, juce::Rectangle<int> userArea)
 {
     auto& window = *app.window;
     auto* editor = app.editor();
-    ASSERT_NE (editor, nullptr);
+    if (editor == nullptr)
+        return ::testing::AssertionFailure() << "no editor";
     const auto inside = window.getContentComponentBorder().subtractedFrom (window.getLocalBounds());
     const auto shown = window.getLocalArea (editor, editor->getLocalBounds());
     const auto off = juce::jmax (std::abs (shown.getX() - inside.getX()), std::abs (shown.getY() - inside.getY()),
                                  std::abs (shown.getRight() - inside.getRight()),
                                  std::abs (shown.getBottom() - inside.getBottom()));
-    EXPECT_LE (off, 1) << "the editor is drawn at " << shown.toString() << " in a window of " << window.getBounds().toString()
-                       << " whose inside is " << inside.toString();
-    EXPECT_TRUE (userArea.contains (window.getScreenBounds()))
-        << window.getScreenBounds().toString() << " in " << userArea.toString();
+    if (off > 1)
+        return ::testing::AssertionFailure() << "the editor is drawn at " << shown.toString() << " in a window of "
+                                             << window.getBounds().toString() << " whose inside is " << inside.toString();
+    if (! userArea.contains (window.getScreenBounds()))
+        return ::testing::AssertionFailure() << window.getScreenBounds().toString() << " lies outside " << userArea.toString();
     const auto scale = editor->getTransform().mat00;
-    if (editor->panel != nullptr)
-    {
-        EXPECT_FLOAT_EQ (scale, 1.0f);
-    }
-    else
-    {
-        EXPECT_GT ((float) editor->getHeight() * scale, (float) userArea.getHeight() - 80.0f) << "scale " << scale;
-    }
+    if (editor->panel != nullptr && std::abs (scale - 1.0f) > 1.0e-6f)
+        return ::testing::AssertionFailure() << "the panel is drawn at a scale of " << scale;
+    if (editor->panel == nullptr && ! ((float) editor->getHeight() * scale > (float) userArea.getHeight() - 80.0f))
+        return ::testing::AssertionFailure() << "the flat window is drawn at a scale of " << scale << ", smaller than fits";
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -149,7 +154,7 @@ TEST (StandaloneWindow, TheComputerKeysPlayFromTheStartAndAfterANotice)
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
     AppWindow app;
     app.window->open();
-    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     const auto area = app.window->getScreenBounds();
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
     // The corner of the screen farthest from the window.
@@ -162,7 +167,7 @@ TEST (StandaloneWindow, TheComputerKeysPlayFromTheStartAndAfterANotice)
     // A notice of the window, as one at start-up, closed with its button.
     juce::AlertWindow::showAsync (uiseams::warningBox ("Notice", "Something to say", app.editor()), nullptr);
     juce::AlertWindow* notice = nullptr;
-    ASSERT_TRUE (waitFor ([&]
+    ASSERT_TRUE (waitUntil ([&]
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && notice == nullptr; ++i)
             notice = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
@@ -172,7 +177,7 @@ TEST (StandaloneWindow, TheComputerKeysPlayFromTheStartAndAfterANotice)
     auto* ok = testsupport::findChild<juce::TextButton> (*notice);
     ASSERT_NE (ok, nullptr);
     ok->triggerClick();
-    ASSERT_TRUE (waitFor ([&] { return open == nullptr; })) << "the notice closed";
+    ASSERT_TRUE (waitUntil ([&] { return open == nullptr; })) << "the notice closed";
     EXPECT_TRUE (hasTheKeys (app)) << "after the notice closed";
     EXPECT_TRUE (playsA (keys, state, *app.window)) << "after the notice closed";
 }
@@ -202,7 +207,7 @@ TEST_F (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAt
 {
     AppWindow app;
     app.window->open();
-    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     const auto userArea = juce::Desktop::getInstance().getDisplays().getDisplayForRect (app.window->getScreenBounds())->userArea;
 
     struct Case
@@ -224,10 +229,10 @@ TEST_F (StandaloneWindowSmallDisplay, ScalesTheFlatWindowToFitAndKeepsThePanelAt
         if (CorradoLookAndFeel::currentSkin != c.skin)
             editor.chooseSkin (c.skin);
         // The window mode follows the skin on a later message, and the window its size.
-        ASSERT_TRUE (waitFor ([&] { return (editor.panel != nullptr) == (c.skin == 2); }));
+        ASSERT_TRUE (waitUntil ([&] { return (editor.panel != nullptr) == (c.skin == 2); }));
         const auto fits = [&] { return userArea.contains (app.window->getScreenBounds()); };
         const auto scale = [&] { return editor.getTransform().mat00; };
-        EXPECT_TRUE (waitFor ([&] { return c.scaled ? fits() && scale() < 0.999f : scale() == 1.0f; }));
+        EXPECT_TRUE (waitUntil ([&] { return c.scaled ? fits() && scale() < 0.999f : scale() == 1.0f; }));
         const auto& shown = editor;
         if (c.scaled)
         {
@@ -296,7 +301,7 @@ TEST_F (StandaloneWindowSmallDisplay, AResizeAfterSkinsAndRestartsKeepsTheEditor
     const auto opened = [&]
     {
         app->window->open();
-        return waitFor ([&] { return app->window->isShowing() && app->editor() != nullptr; });
+        return waitUntil ([&] { return app->window->isShowing() && app->editor() != nullptr; });
     };
     ASSERT_TRUE (opened());
     const auto userArea = juce::Desktop::getInstance().getDisplays().getDisplayForRect (app->window->getScreenBounds())->userArea;
@@ -367,9 +372,9 @@ TEST_F (StandaloneWindowSmallDisplay, AResizeAfterSkinsAndRestartsKeepsTheEditor
         }
         ASSERT_EQ (CorradoLookAndFeel::currentSkin, step.skin);
         // The window mode follows the skin on a later message, and the window its size.
-        ASSERT_TRUE (waitFor ([&] { return (app->editor()->panel != nullptr) == panel; }));
-        testsupport::pumpMessages (100);
-        expectFilledAndOnScreen (*app, userArea);
+        ASSERT_TRUE (waitUntil ([&] { return (app->editor()->panel != nullptr) == panel; }));
+        waitUntil ([&] { return (bool) filledAndOnScreen (*app, userArea); });
+        EXPECT_TRUE (filledAndOnScreen (*app, userArea));
         const auto bounds = app->window->getScreenBounds();
         if (step.action == Do::dragTo)
         {
@@ -391,7 +396,7 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
 {
     testsupport::ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
-    constexpr unsigned long returnKey = 0xff0d, escapeKey = 0xff1b, minus = 0x2d, six = 0x36;
+    using keysym::minus, keysym::six, keysym::returnKey, keysym::escape;
     enum class Opens { valueBox, optionsMenu, settingsDialog };
     struct Case
     {
@@ -401,13 +406,13 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
     };
     const Case cases[] = {
         { "the master volume's value box, -6 and Return", Opens::valueBox, { minus, six, returnKey } },
-        { "the master volume's value box, Escape", Opens::valueBox, { escapeKey } },
-        { "the Options menu, Escape", Opens::optionsMenu, { escapeKey } },
-        { "the Audio/MIDI Settings dialog, Escape", Opens::settingsDialog, { escapeKey } },
+        { "the master volume's value box, Escape", Opens::valueBox, { escape } },
+        { "the Options menu, Escape", Opens::optionsMenu, { escape } },
+        { "the Audio/MIDI Settings dialog, Escape", Opens::settingsDialog, { escape } },
     };
     AppWindow app;
     app.window->open();
-    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
     keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
     auto& state = app.processor().keyboardState;
@@ -422,10 +427,10 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
             auto* value = testsupport::findChild<juce::Label> (editor.volume.slider);
             ASSERT_NE (value, nullptr);
             testsupport::clickThrough (*app.window, *value);
-            ASSERT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() != nullptr
+            ASSERT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor() != nullptr
                                                && value->getCurrentTextEditor()->hasKeyboardFocus (false); }));
-            testsupport::typeKeys (keys, c.typed);
-            EXPECT_TRUE (waitFor ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
+            EXPECT_TRUE (testsupport::typeKeys (keys, c.typed));
+            EXPECT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
         }
         else
         {
@@ -442,24 +447,13 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
             {
                 app.window->pluginHolder->showAudioSettingsDialog();
             }
-            ASSERT_TRUE (waitFor ([&] { return modals() > 0 && desktop.getNumComponents() > windows; })) << "it opened";
+            ASSERT_TRUE (waitUntil ([&] { return modals() > 0 && desktop.getNumComponents() > windows; })) << "it opened";
             // The menu takes the keys that reach the window; the dialog takes the desktop's focus.
             auto* opened = desktop.getComponent (desktop.getNumComponents() - 1);
-            ASSERT_TRUE (waitFor ([&] { return opened->isShowing() && opened->getPeer() != nullptr
+            ASSERT_TRUE (waitUntil ([&] { return opened->isShowing() && opened->getPeer() != nullptr
                                                && (c.opens == Opens::optionsMenu || opened->getPeer()->isFocused()); }));
-            // Now and then the first Escape comes before the dialog's controls are ready for
-            // it, and it is pressed again.
-            bool closed = false;
-            for (int attempt = 0; attempt < 20 && ! closed; ++attempt)
-            {
-                testsupport::typeKeys (keys, c.typed);
-                for (int i = 0; i < 50 && ! closed; ++i)
-                {
-                    testsupport::pumpMessages (10);
-                    closed = modals() == 0;
-                }
-            }
-            EXPECT_TRUE (closed) << "it closed";
+            EXPECT_TRUE (testsupport::typeKeys (keys, c.typed));
+            EXPECT_TRUE (waitUntil ([&] { return modals() == 0; })) << "it closed";
         }
         EXPECT_TRUE (playsA (keys, state, *app.window));
     }
@@ -474,7 +468,7 @@ TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
     AppWindow app;
     app.window->open();
-    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
     keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
     ASSERT_TRUE (hasTheKeys (app));
@@ -487,7 +481,7 @@ TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
         bool keptThen = false;
         testsupport::AfterFocusMoves moved (&layerKey, [&] { keptThen = layerKey.hasKeyboardFocus (false); });
         testsupport::clickThrough (*app.window, layerKey);
-        ASSERT_TRUE (waitFor ([&] { return moved.done(); })) << "the click gave the layer key the keys";
+        ASSERT_TRUE (waitUntil ([&] { return moved.done(); })) << "the click gave the layer key the keys";
         EXPECT_TRUE (keptThen) << "the layer key kept the keys once the window heard they moved";
     }
     app.window->takeKeys();
@@ -500,7 +494,7 @@ TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
         const int windows = desktop.getNumComponents();
         juce::AlertWindow::showAsync (uiseams::warningBox ("Notice", text, &editor), nullptr);
         juce::AlertWindow* notice = nullptr;
-        waitFor ([&]
+        waitUntil ([&]
         {
             for (int i = windows; i < desktop.getNumComponents() && notice == nullptr; ++i)
                 notice = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
@@ -516,11 +510,11 @@ TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
     bool keyboardTookThem = true;
     testsupport::AfterFocusMoves moved (nullptr, [&] { keyboardTookThem = editor.keyboard.hasKeyboardFocus (false); });
     testsupport::findChild<juce::TextButton> (*second)->triggerClick();
-    ASSERT_TRUE (waitFor ([&] { return secondOpen == nullptr && moved.done(); })) << "the second notice closed";
+    ASSERT_TRUE (waitUntil ([&] { return secondOpen == nullptr && moved.done(); })) << "the second notice closed";
     EXPECT_FALSE (keyboardTookThem) << "the keyboard took the keys while the first notice was open";
     ASSERT_NE (firstOpen, nullptr);
     testsupport::findChild<juce::TextButton> (*firstOpen)->triggerClick();
-    ASSERT_TRUE (waitFor ([&] { return firstOpen == nullptr; })) << "the first notice closed";
+    ASSERT_TRUE (waitUntil ([&] { return firstOpen == nullptr; })) << "the first notice closed";
     EXPECT_TRUE (playsA (keys, app.processor().keyboardState, *app.window)) << "with both closed, the keys play";
 }
 
@@ -530,10 +524,10 @@ TEST (StandaloneWindow, AKeyHeldWhileTheOptionsMenuOpensSoundsUntilItIsLetGo)
 {
     testsupport::ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
-    constexpr unsigned long keyA = 0x61;
+    constexpr unsigned long keyA = keysym::a;
     AppWindow app;
     app.window->open();
-    ASSERT_TRUE (waitFor ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
     keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
     ASSERT_TRUE (hasTheKeys (app));
@@ -546,19 +540,197 @@ TEST (StandaloneWindow, AKeyHeldWhileTheOptionsMenuOpensSoundsUntilItIsLetGo)
     auto* options = testsupport::findChild<juce::TextButton> (*app.window);
     ASSERT_NE (options, nullptr);
     testsupport::clickThrough (*app.window, *options);
-    ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows && desktop.getComponent (windows)->isShowing(); }))
+    ASSERT_TRUE (waitUntil ([&] { return desktop.getNumComponents() > windows && desktop.getComponent (windows)->isShowing(); }))
         << "the menu opened";
     // Once the focus moves have been told.
     bool notesThen = false;
     juce::MessageManager::callAsync ([&] { notesThen = true; });
-    ASSERT_TRUE (waitFor ([&] { return notesThen; }));
+    ASSERT_TRUE (waitUntil ([&] { return notesThen; }));
+    // The window's 33 ms check looks at the keys with the menu open.
+    app.editor()->tick();
     EXPECT_EQ (testsupport::notesOn (state), 1) << "the note sounds on with the menu open";
     ASSERT_TRUE (testsupport::sendHeard (keys, keyA, false));
     EXPECT_EQ (testsupport::notesOnAfterWaitingFor (state, 0), 0) << "its release ends it";
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the menu is still open";
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    ASSERT_TRUE (waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_TRUE (playsA (keys, state, *app.window)) << "nothing is left on, and the keys play";
+}
+
+// Tab and Shift+Tab move the keyboard focus among the controls of the window, never to the
+// title bar's Options button, where the keys would play nothing: at each stop they play.
+TEST (StandaloneWindow, TabMovesTheFocusAmongTheControlsAndTheKeysPlayAtEachStop)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    ASSERT_TRUE (hasTheKeys (app));
+    auto& state = app.processor().keyboardState;
+    for (const bool back : { false, true })
+    {
+        SCOPED_TRACE (back ? "Shift+Tab" : "Tab");
+        for (int stop = 0; stop < 3; ++stop)
+        {
+            auto* before = juce::Component::getCurrentlyFocusedComponent();
+            if (back)
+            {
+                ASSERT_TRUE (testsupport::sendHeard (keys, keysym::shift, true));
+            }
+            ASSERT_TRUE (testsupport::typeKeys (keys, { keysym::tab }));
+            if (back)
+            {
+                ASSERT_TRUE (testsupport::sendHeard (keys, keysym::shift, false));
+            }
+            EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), before) << "the focus moved";
+            EXPECT_TRUE (playsA (keys, state, *app.window)) << "at stop " << stop;
+        }
+        app.editor()->keyboard.grabKeyboardFocus();
+    }
+}
+
+// A drag of the top edge or of a top corner of the panel's window keeps its bottom edge
+// where it was, and a drag of a left corner its right edge, where the size rule gives the
+// window another size than the pointer asked for (the smallest size, the panel's aspect).
+TEST (StandaloneWindow, ADragOfTheTopOrALeftEdgeKeepsTheEdgeAcrossWhereItWas)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> at; // where the drag starts, as a share of the window's width and height
+        juce::Point<int> by;
+        bool keepsBottom, keepsRight;
+    };
+    const Case cases[] = {
+        { "the top edge down past the smallest size", { 0.5f, 0.0f }, { 0, 150 }, true, false },
+        { "the top-right corner mostly up", { 1.0f, 0.0f }, { 6, -120 }, true, false },
+        { "the top-left corner mostly up", { 0.0f, 0.0f }, { -6, -120 }, true, true },
+        { "the top-left corner mostly left", { 0.0f, 0.0f }, { -200, -6 }, true, true },
+        { "the bottom-left corner mostly left", { 0.0f, 1.0f }, { -200, 6 }, false, true },
+    };
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    app.editor()->chooseSkin (2);
+    ASSERT_TRUE (waitUntil ([&] { return app.editor()->panel != nullptr && app.window->isResizable(); }));
+    juce::ResizableBorderComponent* border = nullptr;
+    ASSERT_TRUE (waitUntil ([&] { return (border = testsupport::findChild<juce::ResizableBorderComponent> (*app.window)) != nullptr; }));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // From a middling size in the middle of the display, where every drag has room.
+        const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        app.window->setBoundsConstrained (juce::Rectangle<int> (1100, 400).withCentre (userArea.getCentre()));
+        const auto before = app.window->getBounds();
+        const juce::Point<float> from (juce::jlimit (1.0f, (float) border->getWidth() - 2.0f, c.at.x * (float) border->getWidth()),
+                                       juce::jlimit (1.0f, (float) border->getHeight() - 2.0f, c.at.y * (float) border->getHeight()));
+        const auto to = from + c.by.toFloat();
+        auto& handle = static_cast<juce::Component&> (*border);
+        handle.mouseDown (pointerAt (handle, from, from));
+        handle.mouseDrag (pointerAt (handle, to, from));
+        handle.mouseUp (pointerAt (handle, to, from));
+        const auto after = app.window->getBounds();
+        EXPECT_NE (after, before) << "the window follows the drag";
+        if (c.keepsBottom)
+        {
+            EXPECT_EQ (after.getBottom(), before.getBottom()) << before.toString() << " to " << after.toString();
+        }
+        if (c.keepsRight)
+        {
+            EXPECT_EQ (after.getRight(), before.getRight()) << before.toString() << " to " << after.toString();
+        }
+    }
+}
+
+// Under a window manager: Alt goes down in the window, the desktop makes another
+// program's window active (as alt+Tab does), Alt comes up there, and the desktop makes this
+// window active again: the keys play at once, as the window takes them for the keyboard.
+// (The window's own record held Alt down, as the last key it was handed left it.)
+TEST (StandaloneWindow, UnderAWindowManagerTheKeysPlayAtOnceWhenTheWindowIsActiveAgain)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    testsupport::WindowManager manager;
+    ASSERT_TRUE (manager.problem.isEmpty()) << manager.problem;
+    if (! testsupport::inOwnProcess())
+        return;
+    auto& desktop = testsupport::DisplayLink::get();
+    const testsupport::OtherProgramWindow other ({ 60, 60, 300, 200 });
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (hasTheKeys (app)) << "the window opens with the keys";
+    auto& state = app.processor().keyboardState;
+    const auto window = testsupport::nativeWindowOf (*app.window);
+
+    struct Case
+    {
+        const char* what;
+        bool keyboardFocused; // else the window itself holds the keys as it goes
+    };
+    for (const auto& c : { Case { "the keyboard had the keys", true }, Case { "the window itself had them", false } })
+    {
+        SCOPED_TRACE (c.what);
+        if (c.keyboardFocused)
+            app.editor()->keyboard.grabKeyboardFocus();
+        else
+            app.window->grabKeyboardFocus();
+        ASSERT_TRUE (testsupport::sendHeard (keys, keysym::alt, true));
+        desktop.activate (other.window);
+        ASSERT_TRUE (waitUntil ([&] { return desktop.focusWindow() == other.window && ! app.window->hasKeyboardFocus (true); }))
+            << "the other window is active";
+        ASSERT_EQ (keys.key (keysym::alt, false), other.window) << "Alt came up in the other window";
+        desktop.activate (window);
+        EXPECT_TRUE (hasTheKeys (app)) << "the keyboard has the keys again";
+        EXPECT_TRUE (playsA (keys, state, *app.window)) << "the keys play at once";
+    }
+}
+
+// A minimised window is never brought back to take the keys: it stays down, and the keys
+// stay where they are.
+TEST (StandaloneWindow, UnderAWindowManagerAMinimisedWindowStaysMinimisedWhenItIsAskedToTakeTheKeys)
+{
+    testsupport::WindowManager manager;
+    ASSERT_TRUE (manager.problem.isEmpty()) << manager.problem;
+    if (! testsupport::inOwnProcess())
+        return;
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    ASSERT_TRUE (hasTheKeys (app));
+    app.window->setMinimised (true);
+    // A window still holding the desktop's focus would not be asked to come forward.
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isMinimised() && ! app.window->getPeer()->isFocused(); }))
+        << "the window manager minimised it and took its focus";
+    app.window->takeKeys();
+    // What the window asked of the desktop leaves with the framework's next question to the
+    // display (the framework holds its requests until then), and the window manager handles
+    // it before it takes in a window made after that.
+    (void) app.window->isMinimised();
+    const testsupport::OtherProgramWindow other ({ 60, 60, 300, 200 });
+    EXPECT_TRUE (app.window->isMinimised()) << "the window came back";
+}
+
+// Where the desktop leaves a new window without the focus, the window takes the keys once
+// it is on the screen: the keys play from the start.
+TEST (StandaloneWindow, UnderAWindowManagerThatFocusesNoNewWindowTheKeysPlayFromTheStart)
+{
+    testsupport::ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    testsupport::WindowManager manager (false);
+    ASSERT_TRUE (manager.problem.isEmpty()) << manager.problem;
+    if (! testsupport::inOwnProcess())
+        return;
+    const testsupport::OtherProgramWindow other ({ 60, 60, 300, 200 });
+    testsupport::DisplayLink::get().focus (other.window);
+    AppWindow app;
+    app.window->open();
+    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
+    EXPECT_TRUE (hasTheKeys (app));
+    EXPECT_TRUE (playsA (keys, app.processor().keyboardState, *app.window));
 }
 
 // The app's window closed by its own button (the window manager's close) with the disk full:

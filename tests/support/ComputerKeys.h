@@ -1,7 +1,8 @@
-// Real key presses and pointer moves, through the display server's test extension.
+// Real key presses and pointer moves, through the display server's test extension, and
+// what the tests of the computer keys check with them.
 #pragma once
 
-#include "support/MessagePump.h"
+#include "support/DisplayLink.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -9,69 +10,44 @@
 
 #include <gtest/gtest.h>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include <map>
 
 namespace testsupport
 {
-// Presses and releases keys as a keyboard does: through the display server's test
-// extension, to whichever window has the keyboard focus there.
+// X key symbols: a letter's or a digit's is its character.
+namespace keysym
+{
+constexpr unsigned long a = 0x61, d = 0x64, k = 0x6b, s = 0x73, minus = 0x2d, six = 0x36;
+constexpr unsigned long shift = 0xffe1, ctrl = 0xffe3, alt = 0xffe9, tab = 0xff09, returnKey = 0xff0d, escape = 0xff1b,
+                        f5 = 0xffc2;
+} // namespace keysym
+
+// Presses and releases keys as a keyboard does: to whichever window has the keyboard focus
+// at the display server, which says where it handed each one.
 class ComputerKeys
 {
 public:
-    ComputerKeys()
+    bool ready() const { return DisplayLink::get().ready(); }
+
+    // A key down or up; the window the server handed it to (0: none of this process's nor
+    // of the test's). The window hears of it on a later message.
+    unsigned long key (unsigned long keysym, bool down)
     {
-#if JUCE_LINUX
-        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
-        auto* xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-        auto open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
-        toCode = reinterpret_cast<unsigned char (*) (void*, unsigned long)> (dlsym (x11, "XKeysymToKeycode"));
-        flush = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XFlush"));
-        fake = reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (dlsym (xtst, "XTestFakeKeyEvent"));
-        fakeMotion = reinterpret_cast<int (*) (void*, int, int, int, unsigned long)> (dlsym (xtst, "XTestFakeMotionEvent"));
-        auto repeatOff = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XAutoRepeatOff"));
-        if (open != nullptr && toCode != nullptr && flush != nullptr && fake != nullptr && fakeMotion != nullptr
-            && repeatOff != nullptr)
-            display = open (nullptr);
-        // A key held while a slow machine catches up would otherwise repeat on the
-        // test's display, typing twice what was pressed once.
-        if (display != nullptr)
-            repeatOff (display);
-#endif
+        presses[keysym] += down ? 1 : 0;
+        return DisplayLink::get().key (keysym, down);
     }
 
-    bool ready() const { return display != nullptr; }
-
-    // A key by its X key symbol ('a' is 0x61), down or up; the window
-    // hears of it on a later message.
-    void key (unsigned long keysym, bool down)
+    // The presses of a key sent so far.
+    int pressesSent (unsigned long keysym) const
     {
-        fake (display, toCode (display, keysym), down ? 1 : 0, 0);
-        flush (display);
-        presses += down ? 1 : 0;
+        const auto found = presses.find (keysym);
+        return found != presses.end() ? found->second : 0;
     }
 
-    // The key presses sent so far, a press sent again included: a note may start for each.
-    int pressesSent() const { return presses; }
-
-    // The pointer moved to a point of the screen. Where no window holds the keys, the
-    // display server hands them to the window under the pointer.
-    void movePointer (int x, int y)
-    {
-        fakeMotion (display, -1, x, y, 0);
-        flush (display);
-    }
+    void movePointer (int x, int y) { DisplayLink::get().movePointer (x, y); }
 
 private:
-    void* display = nullptr;
-    int presses = 0;
-    unsigned char (*toCode) (void*, unsigned long) = nullptr;
-    int (*flush) (void*) = nullptr;
-    int (*fake) (void*, unsigned, int, unsigned long) = nullptr;
-    int (*fakeMotion) (void*, int, int, int, unsigned long) = nullptr;
+    std::map<unsigned long, int> presses;
 };
 
 // The notes on in a keyboard state, over every channel.
@@ -84,60 +60,83 @@ inline int notesOn (const juce::MidiKeyboardState& state)
     return on;
 }
 
-// The notes on once `count` of them are, or when the wait gives up.
+// The notes on once `count` of them are (or when only a hang would go on waiting).
 inline int notesOnAfterWaitingFor (const juce::MidiKeyboardState& state, int count)
 {
-    waitFor ([&] { return notesOn (state) == count; });
+    waitUntil ([&] { return notesOn (state) == count; });
     return notesOn (state);
 }
 
-// A window of this process heard of the key going down or up: the framework notes which
-// keys are down as it hands each key event on, so once it has, the event has been handled.
-inline bool keyHandled (unsigned long keysym, bool down)
+// Sends a key going down or up, and whether a window of this process took it in: the
+// framework notes which keys are down as it hands each key event on, so once it shows the
+// key so, the event has been handled. A key the server handed to no window of this process
+// fails at once and says where the desktop's focus was; one it handed to a window of this
+// process that never took it fails when only a hang would go on waiting.
+inline ::testing::AssertionResult sendHeard (ComputerKeys& keys, unsigned long keysym, bool down)
 {
-    // The key symbols of letters, digits and the blank are their characters.
-    return waitFor ([&] { return juce::KeyPress::isKeyCurrentlyDown ((int) keysym) == down; });
+    const auto what = [&] { return juce::String::toHexString ((juce::int64) keysym) + (down ? " down" : " up"); };
+    // A key let go where this process was not handed it still reads as down here until a
+    // window of it gets the keys and reads the desktop's record again: until then the
+    // record could not show whether the key sent now was taken in.
+    const auto agrees = [keysym] { return juce::KeyPress::isKeyCurrentlyDown ((int) keysym) == DisplayLink::get().isDown (keysym); };
+    if (! waitUntil (agrees))
+        return ::testing::AssertionFailure() << "before " << what() << ", this process never read the desktop's record of the key again";
+    const auto handedTo = keys.key (keysym, down);
+    if (! DisplayLink::isThisProcesses (handedTo))
+        return ::testing::AssertionFailure() << "the display server handed the key " << what() << " to "
+                                             << (handedTo != 0 ? "another program's window" : "no window")
+                                             << " (its focus is on window 0x"
+                                             << juce::String::toHexString ((juce::int64) DisplayLink::get().focusWindow())
+                                             << ")";
+    if (! waitUntil ([&] { return juce::KeyPress::isKeyCurrentlyDown ((int) keysym) == down; }))
+        return ::testing::AssertionFailure() << "the key " << what() << " reached window 0x"
+                                             << juce::String::toHexString ((juce::int64) handedTo)
+                                             << ", which never took it in";
+    return ::testing::AssertionSuccess();
 }
 
-// Sends a key going down or up, and whether a window heard it. Now and then, right after a
-// menu, a popup or a window came or went, the display server hands a key to no window of
-// this process although one of them holds its focus: such a key is sent once more (the key
-// turned the other way first, so that the server's own idea of it agrees). What the tests
-// check is where the windows send the keys they hear.
-inline bool sendHeard (ComputerKeys& keys, unsigned long keysym, bool down)
+// Presses and releases each key in turn, as typing does, each taken in before the next.
+inline ::testing::AssertionResult typeKeys (ComputerKeys& keys, std::initializer_list<unsigned long> keysyms)
 {
-    keys.key (keysym, down);
-    if (keyHandled (keysym, down))
-        return true;
-    keys.key (keysym, ! down);
-    keys.key (keysym, down);
-    return keyHandled (keysym, down);
+    for (const auto keysym : keysyms)
+        for (const bool down : { true, false })
+            if (auto heard = sendHeard (keys, keysym, down); ! heard)
+                return heard;
+    return ::testing::AssertionSuccess();
+}
+
+// Once this process has handled every event the display server sent it so far: a key
+// pressed and let go now reaches it after all of them. (Shift, which plays and types
+// nothing on its own.)
+inline ::testing::AssertionResult eventsHandled()
+{
+    ComputerKeys keys;
+    return typeKeys (keys, { keysym::shift });
 }
 
 // 'a' pressed and released once `window` holds the desktop's focus: whether it sounded
 // while down and stopped on release, and where the keys were when it did not.
 inline ::testing::AssertionResult playsA (ComputerKeys& keys, const juce::MidiKeyboardState& state, juce::Component& window)
 {
-    constexpr unsigned long keyA = 0x61;
     if (notesOn (state) != 0)
         return ::testing::AssertionFailure() << "a note was on before";
     // The display server hands a key to the window that holds its focus at that moment:
     // a menu or a box that closed a moment ago may hold it still, and the key is its.
     const auto focused = [&window] { auto* peer = window.getPeer(); return peer != nullptr && peer->isFocused(); };
-    if (! waitFor (focused))
+    if (! waitUntil (focused))
         return ::testing::AssertionFailure() << "the window never had the desktop's focus back";
-    const bool heardDown = sendHeard (keys, keyA, true);
+    if (auto heard = sendHeard (keys, keysym::a, true); ! heard)
+        return heard;
     const int down = notesOnAfterWaitingFor (state, 1);
-    sendHeard (keys, keyA, false);
+    if (auto heard = sendHeard (keys, keysym::a, false); ! heard)
+        return heard;
     const int up = notesOnAfterWaitingFor (state, 0);
     if (down == 1 && up == 0)
         return ::testing::AssertionSuccess();
     // Where the keys were, to tell a lost focus from a lost key.
     auto* holder = juce::Component::getCurrentlyFocusedComponent();
-    return ::testing::AssertionFailure() << down << " notes with the key down (the window "
-                                         << (heardDown ? "heard" : "never heard") << " it), " << up << " after (focus on "
-                                         << (holder != nullptr ? typeid (*holder).name() : "nothing") << ", the window "
-                                         << (focused() ? "has" : "lacks") << " the desktop's focus)";
+    return ::testing::AssertionFailure() << down << " notes with the key down, " << up << " after (focus on "
+                                         << (holder != nullptr ? typeid (*holder).name() : "nothing") << ")";
 }
 } // namespace testsupport
 
@@ -160,17 +159,6 @@ inline void clickThrough (juce::Component& window, juce::Component& c)
                             juce::MouseInputSource::defaultOrientation, time);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 40);
-}
-
-// Presses and releases each key in turn, as typing does (by X key symbol: Return is 0xff0d,
-// Escape 0xff1b).
-inline void typeKeys (ComputerKeys& keys, std::initializer_list<unsigned long> keysyms)
-{
-    for (const auto keysym : keysyms)
-    {
-        keys.key (keysym, true);
-        keys.key (keysym, false);
-    }
 }
 } // namespace testsupport
 

@@ -163,15 +163,16 @@ public:
     // Closes the call-out around the browser; tests replace it to see that it was asked.
     std::function<void()> dismiss;
 
-private:
     struct OneShot : juce::Timer
     {
         void timerCallback() override;
         std::function<void()> onFire;
     };
-
-    std::vector<juce::String> haystacks; // lower-cased "name category" of each item
+    // Gives the search field the keys once the call-out is on the screen; tests wait for it.
     OneShot focusLater;
+
+private:
+    std::vector<juce::String> haystacks; // lower-cased "name category" of each item
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundBrowser)
 };
