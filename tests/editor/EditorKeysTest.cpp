@@ -684,6 +684,50 @@ TEST (EditorKeys, LettersGoIntoTheSoundBrowsersSearch)
     e.dismissLaunched();
 }
 
+// While the sound browser takes the keys with nothing in it focused (its call-out is
+// handed them), what they type goes into its search, and the host's window around the
+// plug-in hears neither their presses nor their going down and up: a key the on-screen
+// keyboard has no note for first, then one of its own.
+TEST (EditorKeys, KeysTheSoundBrowserTakesAreNotPassedOnToTheHost)
+{
+    ComputerKeys keys;
+    ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
+    OpenWindow w (0, true);
+    auto& e = *w.rig.editor;
+    auto& host = *w.host;
+    screentest::ItemSet set (20, { "Zen Upright", "Grand" });
+    e.synthScreen.getItems = [&set] { return set.items; };
+    e.synthScreen.getFavourites = [] { return juce::StringArray(); };
+    e.synthScreen.setFavourite = [] (const juce::String&, bool) {};
+    click (e, e.keyboard);
+    ASSERT_TRUE (waitUntil ([&] { return host.getPeer()->isFocused(); }));
+
+    e.synthScreen.showBrowser();
+    sectionscreen::SoundBrowser* browser = nullptr;
+    ASSERT_TRUE (waitUntil ([&] { return (browser = findChild<sectionscreen::SoundBrowser> (e)) != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return browser->search.hasKeyboardFocus (false) && ! browser->focusLater.isTimerRunning(); }));
+    {
+        testsupport::AfterFocusMoves moved (nullptr, [] {});
+        juce::Component::unfocusAllComponents();
+        ASSERT_TRUE (waitUntil ([&] { return moved.done(); }));
+    }
+    NotesStarted started (w.rig.processor->keyboardState);
+    host.heard.clear();
+    host.stateChanges = 0;
+    // The first key reaches the call-out and the window around it; the search field has
+    // the keys from then on.
+    for (const auto keysym : { (unsigned long) 'z', keysym::s })
+    {
+        ASSERT_TRUE (sendHeard (keys, keysym, true));
+        ASSERT_TRUE (sendHeard (keys, keysym, false));
+    }
+    EXPECT_TRUE (waitUntil ([&] { return browser->search.getText() == "zs"; })) << browser->search.getText();
+    EXPECT_EQ (started.count(), 0) << "no key played a note";
+    EXPECT_EQ (host.heard.size(), 0) << "the host heard a press";
+    EXPECT_EQ (host.stateChanges, 0) << "the host heard keys go down or up";
+    e.dismissLaunched();
+}
+
 // A key the on-screen keyboard plays is used up by the window: the window around it (the
 // host's) hears neither its press nor its release. Any other goes on up, as hosts expect
 // for their own shortcuts: a key the keyboard has no note for, and one of its keys pressed
