@@ -419,6 +419,19 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
     ASSERT_TRUE (hasTheKeys (app));
     auto& editor = *app.editor();
     const auto modals = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+    // The last key closes what it was typed into, as it goes down. Its release goes wherever
+    // the desktop's focus is by then: to no window at all once a dialog has gone with it.
+    const auto typeAndClose = [&keys] (std::initializer_list<unsigned long> typed) -> ::testing::AssertionResult
+    {
+        const std::vector<unsigned long> all (typed);
+        for (size_t i = 0; i + 1 < all.size(); ++i)
+            if (auto heard = testsupport::typeKeys (keys, { all[i] }); ! heard)
+                return heard;
+        if (auto heard = testsupport::sendHeard (keys, all.back(), true); ! heard)
+            return heard;
+        keys.key (all.back(), false);
+        return ::testing::AssertionSuccess();
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -429,7 +442,7 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
             testsupport::clickThrough (*app.window, *value);
             ASSERT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor() != nullptr
                                                && value->getCurrentTextEditor()->hasKeyboardFocus (false); }));
-            EXPECT_TRUE (testsupport::typeKeys (keys, c.typed));
+            EXPECT_TRUE (typeAndClose (c.typed));
             EXPECT_TRUE (waitUntil ([&] { return value->getCurrentTextEditor() == nullptr; })) << "the box closed";
         }
         else
@@ -452,7 +465,7 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
             auto* opened = desktop.getComponent (desktop.getNumComponents() - 1);
             ASSERT_TRUE (waitUntil ([&] { return opened->isShowing() && opened->getPeer() != nullptr
                                                && (c.opens == Opens::optionsMenu || opened->getPeer()->isFocused()); }));
-            EXPECT_TRUE (testsupport::typeKeys (keys, c.typed));
+            EXPECT_TRUE (typeAndClose (c.typed));
             EXPECT_TRUE (waitUntil ([&] { return modals() == 0; })) << "it closed";
         }
         EXPECT_TRUE (playsA (keys, state, *app.window));
