@@ -8,13 +8,13 @@ build-mutate/ (or --work-dir). For every mutant a worker writes the changed file
 its copy, rebuilds the line's test target incrementally, runs the line's gtest filter,
 and writes the original file back. The working tree itself is never touched.
 
-Outcomes: "caught" (a test failed), "caught by timeout", "NOT CAUGHT" (every selected
-test passed), and "caught by build" for a line marked as meant not to build whose
-change indeed does not compile. List errors count neither as caught nor as not caught,
-each named with its line and why: an exact text not found exactly once, a filter that
-selects no test, tests that fail on the unchanged tree, a change that does not build
-(unless marked so) or that builds although marked so, and a test binary missing after
-its build or running no test.
+Outcomes: "caught" (a test failed; the tests that failed are named), "caught by
+timeout", "NOT CAUGHT" (every selected test passed), and "caught by build" for a line
+marked as meant not to build whose change indeed does not compile. List errors count
+neither as caught nor as not caught, each named with its line and why: an exact text not
+found exactly once, a filter that selects no test, tests that fail on the unchanged
+tree, a change that does not build (unless marked so) or that builds although marked so,
+and a test binary missing after its build or running no test.
 
 The window tests (editor_tests, panel_tests) run each under a virtual display of their
 worker's own (xvfb-run), so no display is needed to start the run.
@@ -182,6 +182,7 @@ class Worker:
         self.copy = Path (args.work_dir) / f"w{index}" / REPO.name
         self.build = self.copy / "build"
         self.log = Path (args.work_dir) / f"w{index}.log"
+        self.failed = [] # the tests that failed in its last run
 
     def run (self, command, timeout=None, env=None):
         with open (self.log, "a", encoding="utf-8") as log:
@@ -240,6 +241,8 @@ class Worker:
         if rc is None:
             return None, 0
         found = re.search (r"\[==========\] (\d+) tests? from", text)
+        # The tests that failed, each once (the summary lists them again).
+        self.failed = list (dict.fromkeys (re.findall (r"^\[  FAILED  \] ([\w/.]+)", text, re.M)))
         return rc == 0, int (found.group (1)) if found else 0
 
 
@@ -285,12 +288,13 @@ def main():
             baseline_ready[key] = threading.Event()
             baseline[key] = None
 
-    def report (m, outcome):
+    def report (m, outcome, by=()):
         with lock:
             results[m.line] = outcome
             shown = "NOT CAUGHT" if outcome == "not caught" else outcome
             note = f"  [named equivalent: {m.equivalent}]" if m.equivalent else ""
-            print (f"{shown:>18}  {m.label()}{note}", flush=True)
+            failed = f"  [failed: {', '.join (by)}]" if by else ""
+            print (f"{shown:>18}  {m.label()}{note}{failed}", flush=True)
 
     # Mutants of one file run one after another on one worker, so a restore and the
     # next change touch the same file and each build recompiles a single source.
@@ -347,7 +351,7 @@ def main():
         elif passed and count == 0:
             return "no test ran"
         else:
-            report (m, "not caught" if passed else "caught")
+            report (m, "not caught" if passed else "caught", () if passed else worker.failed)
         return True
 
     def run_worker (worker):
