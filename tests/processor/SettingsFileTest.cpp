@@ -7,6 +7,7 @@
 #include "processor/UnreadableFiles.h"
 #include "processor/UserFolder.h"
 #include "support/Fifo.h"
+#include "support/HangGuard.h"
 #include "support/FullDisk.h"
 #include "support/HostileXml.h"
 #include "support/InChild.h"
@@ -251,7 +252,7 @@ TEST (SettingsFile, HostileFilesAreAnEmptySetOfKeysAndNumbersOutOfReachAreAbsent
         tvlsettings::file().replaceWithText (doc.text);
         tvlsettings::SettingsFile settings (tvlsettings::file(), tvlsettings::options());
         EXPECT_EQ (settings.getAllProperties().size(), 0) << doc.what;
-        EXPECT_LT (testsupport::elapsedMs (start), 5000.0) << doc.what;
+        EXPECT_LT (testsupport::elapsedMs (start), testsupport::kHangGuardMs) << doc.what;
     }
 
     auto settings = tvlsettings::shared();

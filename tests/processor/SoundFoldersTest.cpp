@@ -6,6 +6,7 @@
 #include "processor/UserFolder.h"
 #include "files/FolderWalk.h"
 #include "support/Fifo.h"
+#include "support/HangGuard.h"
 #include "support/TempHome.h"
 #include "support/ZipWriter.h"
 #include "FoundFiles.h"
@@ -194,7 +195,7 @@ TEST (SoundFolders, WalksStayOutOfSpecialFileSystemsAndEndAfterABound)
     settings->setValue ("soundFolders", "/proc\n/sys\n/dev");
     const auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (soundfolders::findPianos (*settings).isEmpty());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, testsupport::kHangGuardMs);
 
     EXPECT_TRUE (folderwalk::isSpecialFileSystem (juce::File ("/proc")));
     EXPECT_TRUE (folderwalk::isSpecialFileSystem (juce::File ("/sys")));
