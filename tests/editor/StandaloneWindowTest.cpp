@@ -75,6 +75,18 @@ bool hasTheKeys (const AppWindow& app)
     return waitUntil (holds) && testsupport::eventsHandled() && holds();
 }
 
+// Opens the app's window with the real pointer resting off it and its menus (a menu follows
+// the pointer to the entry under it): whether the keys are then the keyboard's.
+bool openedWithTheKeys (AppWindow& app, testsupport::ComputerKeys& keys)
+{
+    app.window->open();
+    if (! waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }))
+        return false;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    return hasTheKeys (app);
+}
+
 // A pointer event on a component at a local position, the button held since downAt.
 juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt)
 {
@@ -411,12 +423,8 @@ TEST (StandaloneWindow, TheComputerKeysPlayAgainOnceABoxAMenuOrADialogCloses)
         { "the Audio/MIDI Settings dialog, Escape", Opens::settingsDialog, { escape } },
     };
     AppWindow app;
-    app.window->open();
-    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
-    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
+    ASSERT_TRUE (openedWithTheKeys (app, keys));
     auto& state = app.processor().keyboardState;
-    ASSERT_TRUE (hasTheKeys (app));
     auto& editor = *app.editor();
     const auto modals = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
     // The last key closes what it was typed into, as it goes down. Its release goes wherever
@@ -480,11 +488,7 @@ TEST (StandaloneWindow, TheWindowLeavesTheKeysWhereAControlOrANoticeHoldsThem)
     testsupport::ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
     AppWindow app;
-    app.window->open();
-    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
-    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
-    ASSERT_TRUE (hasTheKeys (app));
+    ASSERT_TRUE (openedWithTheKeys (app, keys));
     auto& editor = *app.editor();
 
     // A layer key clicked last holds the keys: what would give them to the keyboard (the
@@ -539,11 +543,7 @@ TEST (StandaloneWindow, AKeyHeldWhileTheOptionsMenuOpensSoundsUntilItIsLetGo)
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
     constexpr unsigned long keyA = keysym::a;
     AppWindow app;
-    app.window->open();
-    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
-    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
-    ASSERT_TRUE (hasTheKeys (app));
+    ASSERT_TRUE (openedWithTheKeys (app, keys));
     auto& state = app.processor().keyboardState;
     ASSERT_TRUE (testsupport::sendHeard (keys, keyA, true));
     ASSERT_EQ (testsupport::notesOnAfterWaitingFor (state, 1), 1) << "the key plays";
@@ -577,11 +577,7 @@ TEST (StandaloneWindow, TabMovesTheFocusAmongTheControlsAndTheKeysPlayAtEachStop
     testsupport::ComputerKeys keys;
     ASSERT_TRUE (keys.ready()) << "the display server's test extension (libxtst6) is needed";
     AppWindow app;
-    app.window->open();
-    ASSERT_TRUE (waitUntil ([&] { return app.window->isShowing() && app.editor() != nullptr; }));
-    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    keys.movePointer (screen.getRight() - 1, screen.getBottom() - 1);
-    ASSERT_TRUE (hasTheKeys (app));
+    ASSERT_TRUE (openedWithTheKeys (app, keys));
     auto& state = app.processor().keyboardState;
     for (const bool back : { false, true })
     {
